@@ -1,0 +1,93 @@
+// pattario-cli: the batch companion of Pattario. Every command works on the
+// installation's database unless --db PATH names another.
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+#include "tools/cli.h"
+
+namespace pattario::cli {
+
+namespace {
+std::map<std::string, Command>& Registry() {
+  static std::map<std::string, Command> registry;
+  return registry;
+}
+
+void PrintHelp(std::ostream& out) {
+  out << "Uso: pattario-cli [--db PATH] COMANDO [ARGOMENTI]\n\n"
+         "Compagno a riga di comando di Pattario.\n"
+         "Database predefinito: " PATTARIO_DATABASE_PATH "\n\nComandi:\n";
+  for (const auto& [name, command] : Registry())
+    out << "  " << command.usage << "\n      " << command.summary << "\n";
+  out << "  --help\n      mostra questo aiuto\n";
+}
+}  // namespace
+
+Registrar::Registrar(Command command) {
+  auto name = command.name;
+  Registry().emplace(std::move(name), std::move(command));
+}
+
+const std::map<std::string, Command>& Commands() { return Registry(); }
+
+bool Args::HasFlag(const std::string& name) const {
+  return std::find(flags.begin(), flags.end(), name) != flags.end();
+}
+
+std::string Args::Option(const std::string& name) const {
+  auto it = options.find(name);
+  return it == options.end() ? std::string() : it->second;
+}
+
+}  // namespace pattario::cli
+
+int main(int argc, char** argv) {
+  using namespace pattario::cli;
+  std::vector<std::string> words(argv + 1, argv + argc);
+  Args args;
+  args.db = PATTARIO_DATABASE_PATH;
+  const Command* command = nullptr;
+  try {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const std::string& word = words[i];
+      if (word == "--help" || word == "-h") {
+        PrintHelp(std::cout);
+        return 0;
+      }
+      if (word.rfind("--", 0) == 0) {
+        bool isFlag = command && std::find(command->flagNames.begin(), command->flagNames.end(),
+                                           word) != command->flagNames.end();
+        if (isFlag) {
+          args.flags.push_back(word);
+          continue;
+        }
+        if (i + 1 >= words.size()) throw UsageError("l'opzione " + word + " richiede un valore");
+        if (word == "--db")
+          args.db = words[++i];
+        else
+          args.options[word] = words[++i];
+        continue;
+      }
+      if (!command) {
+        auto it = Commands().find(word);
+        if (it == Commands().end()) throw UsageError("comando sconosciuto: " + word);
+        command = &it->second;
+        continue;
+      }
+      args.positional.push_back(word);
+    }
+    if (!command) {
+      PrintHelp(std::cerr);
+      return 2;
+    }
+    return command->run(args);
+  } catch (const UsageError& e) {
+    std::cerr << "pattario-cli: " << e.what() << "\n";
+    if (command) std::cerr << "Uso: pattario-cli " << command->usage << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "pattario-cli: errore: " << e.what() << "\n";
+    return 1;
+  }
+}
