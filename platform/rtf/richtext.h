@@ -29,7 +29,7 @@ struct TFontParams {
 enum TParaAlignment : std::uint8_t { paLeft, paRight, paCenter, paJustify };
 
 struct TextRun {
-  std::string Text;  // UTF-8; never holds a paragraph break
+  std::string Text;  // UTF-8; never holds a paragraph break ("\n", "\r") nor a NUL
   TFontParams Font;
   bool operator==(const TextRun&) const = default;
 };
@@ -37,11 +37,23 @@ struct TextRun {
 struct Paragraph {
   TParaAlignment Alignment = paLeft;
   std::vector<TextRun> Runs;
+  // The character record of the paragraph's closing break. In the editor the break is a
+  // character of its own and has attributes like any other: the export writes them before
+  // "\par" when they differ from the last run's ("\f1\fs20  \f0\fs22 \par " is a line holding
+  // a blank in font 1 at 10 points whose break is in font 0 at 11 points), and an empty line
+  // gets its height from them. The last paragraph has no break: its BreakFont is not written,
+  // and the reader sets it to the default font (what the editor shows at the end of the text).
+  TFontParams BreakFont;
   bool operator==(const Paragraph&) const = default;
 };
 
 // A document: at least one paragraph once read; paragraphs are separated by breaks,
 // the last paragraph has none.
+//
+// The reader yields documents in a normal form, which Normalize (rtf.h) also produces:
+// at least one paragraph; no empty run; no two neighbouring runs of one paragraph with equal
+// records; BkColor 0 where HasBkClr is false; the last paragraph's BreakFont the default font.
+// For such documents ReadRtf(WriteRtf(doc)) == doc.
 struct RichText {
   std::vector<Paragraph> Paragraphs;
   bool operator==(const RichText&) const = default;

@@ -1,5 +1,49 @@
 #pragma once
 // The program's one RTF reader and one RTF writer, and the plain lines of a text.
+//
+// Reader (ReadRtf, AppendRtf)
+// - A text that does not begin with "{\rtf" is plain text: every "\r\n", "\n" or "\r" is a
+//   paragraph break, and all text is in the default font.
+// - Otherwise the text is read to its end: text after the outermost closing brace is further
+//   content, read in the state outside every group; a complete document nested as a group is
+//   read in place (its header words and its font and colour tables define fonts and colours,
+//   later definitions of a number replacing earlier ones; its body adds text).
+// - "\uN" yields its character (either sign; two escapes of a surrogate pair yield one
+//   character); afterwards as many characters are skipped as the last "\ucN" of the group
+//   says, none when the text declares no "\uc" (the stored texts need that).
+// - Bytes beyond ASCII in text are read as UTF-8; a byte that is not part of a valid UTF-8
+//   sequence is read through the code page, as "\'hh" is: the font's "\fcharset" when it
+//   names one, else "\ansicpg" (1252 when none is declared; single-byte code pages only).
+// - Words the reader knows: see rtf_controlwords.h. "\line" and "\row" end a paragraph like
+//   "\par"; "\tab" and "\cell" give a tab. "{\*...}", "\info", "\stylesheet", "\pict" and the
+//   other destinations of that table are skipped whole; "\binN" data is skipped raw.
+// - Text that names no font, no size or no colour takes those of the default font; "\fsN"
+//   is rounded to whole points (half points up) and kept within 1 to 1638 points.
+// - "\par" ends a paragraph and records the character format in force as its BreakFont.
+//   A paragraph takes the alignment in force when it starts and again whenever text is added
+//   to it or "\pard", "\ql", "\qr", "\qc", "\qj" are read while it is the current one.
+// - Never throws on malformed input and never recurses on the depth of groups: whatever can be
+//   read is kept. NUL bytes are dropped. Memory stays proportional to the input.
+//
+// Writer (WriteRtf), the editor's export form, byte for byte:
+//   {\rtf1\ansi\ansicpg1252\deff0\uc0 {\fonttbl{\f0\fnil NAME;}...}{\colortbl ;\redR\greenG\blueB;...}
+//   \pard\uc0\plain\uc0[\qr|\qc|\qj] RUNS... \par [\pard\uc0\qX ]RUNS... }
+// - The font table lists the families used, numbered in order of first use; the colour table
+//   starts with the automatic colour (index 0, used for black text and for "no background"),
+//   then every other colour used, in order of first use.
+// - Every paragraph's first run, every run whose record differs from the one before, and a
+//   break whose record differs (or that ends an empty paragraph) begin with "\f" the font
+//   number, "\fs" twice the size, then the style words that changed ("\b", "\b0", "\i", "\i0",
+//   "\ul", "\ulnone", "\strike", "\strike0", "\cfN", "\cbN", "\super", "\sub", "\nosupersub")
+//   and one blank. A break is "\par "; "\pard\uc0" and the alignment word follow it when the
+//   next paragraph's alignment differs.
+// - A backslash is written "\\", braces "\{" and "\}", a tab "\tab ". Every other character
+//   below 32 and every character from 127 up is "\u", its UTF-16 code in decimal (negative
+//   above 32767, a surrogate pair beyond the BMP) and one blank, with no substitute after it.
+//   Invalid UTF-8 bytes in the model are taken as code page 1252.
+// - Decided departure: "\uc0" in the header and right after every "\pard" and "\plain"
+//   written, so that readers that follow the format's default of one substitute (LibreOffice,
+//   AbiWord, pandoc, which resets the count at "\pard" and "\plain") skip nothing.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,9 +52,23 @@
 
 namespace pattario {
 
+// The record given to text that names no font, size or colour, and the last paragraph's
+// BreakFont: "FreeSans" at 10 points (the main editor's 13 pixels), black, plain.
+TFontParams RtfDefaultFont();
+
 // Reads RTF (or plain text, when it does not begin with "{\rtf") into the model.
 // Never throws on malformed input: whatever can be read is kept.
 RichText ReadRtf(std::string_view text);
+RichText ReadRtf(std::string_view text, const TFontParams& defaultFont);
+
+// Reads `text` as RTF (always, also when it does not begin with "{\rtf") appended to
+// `document`, exactly as ReadRtf(WriteRtf(document) + text) would: its font numbers and
+// colour indexes first mean those of WriteRtf(document)'s tables, its first text continues
+// the last paragraph. Costs the length of `text` plus the size of the document's tables, not
+// a re-reading of the whole document: the whole-document assembly appends article by article.
+// `document` should be in the normal form (richtext.h).
+void AppendRtf(RichText& document, std::string_view text,
+               const TFontParams& defaultFont = RtfDefaultFont());
 
 // Writes the editor's export form: one complete document, "\par " between paragraphs,
 // "\uN " for every character from code 127 up, "\uc0" declared.
@@ -19,5 +77,8 @@ std::string WriteRtf(const RichText& document);
 // The text's lines as the editor's Lines gives them: breaks split lines, a final empty
 // line is not counted.
 std::vector<std::string> PlainLines(const RichText& document);
+
+// Brings a document into the normal form described in richtext.h.
+void Normalize(RichText& document, const TFontParams& defaultFont = RtfDefaultFont());
 
 }  // namespace pattario

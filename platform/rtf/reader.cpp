@@ -1,0 +1,592 @@
+// The RTF reader (see rtf.h): tokens from the tokenizer, a group state copied on "{" and
+// restored on "}" from an explicit stack, and the text written into a RichText.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/rtf/codepages.h"
+#include "platform/rtf/controlwords.h"
+#include "platform/rtf/exporttables.h"
+#include "platform/rtf/rtf.h"
+#include "platform/rtf/tokenizer.h"
+#include "platform/rtf/utf8.h"
+
+namespace pattario {
+
+namespace {
+
+using namespace rtf;
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr std::int32_t kMaxHalfPoints = 3276;     // 1638 points
+constexpr std::size_t kMaxFontNameBytes = 64;      // every run carries a copy of its font's name
+constexpr std::uint32_t kAutoColour = 0xFFFFFFFFu;
+
+// The character format of a group, as the RTF names it (numbers and indexes, not names).
+struct CharFormat {
+  std::int32_t font = -1;      // "\fN"; -1: the default font ("\deffN")
+  std::int32_t halfPoints = 0; // "\fsN"; 0: the default size
+  TFontStyles style = 0;
+  TVScriptPos vscript = TVScriptPos::vpNormal;
+  std::int32_t foreground = 0;  // colour table index; 0 is the automatic colour unless defined
+  std::int32_t background = 0;  // colour table index; 0: none
+  bool operator==(const CharFormat&) const = default;
+};
+
+enum class Destination : std::uint8_t { Body, FontTable, ColorTable };
+
+struct GroupState {
+  CharFormat chr;
+  TParaAlignment alignment = paLeft;
+  Destination destination = Destination::Body;
+  std::int32_t unicodeSkip = 0;  // "\ucN"; none declared: skip nothing
+  bool operator==(const GroupState&) const = default;
+};
+
+struct FontDefinition {
+  std::string name;
+  std::int32_t codePage = 0;  // from "\fcharset"; 0: the document's
+};
+
+bool IsRtf(std::string_view text) { return text.substr(0, 5) == "{\\rtf"; }
+
+// Appends `bytes` as UTF-8: valid sequences as they are, other bytes through `page`.
+void AppendDecoded(std::string& out, std::string_view bytes, const CodePageHigh& page) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const std::size_t start = i;
+    while (i < size && data[i] < 0x80) ++i;
+    out.append(bytes.data() + start, i - start);
+    while (i < size && data[i] >= 0x80) {
+      char32_t code;
+      const std::size_t length = DecodeUtf8(data + i, size - i, code);
+      if (length > 0) {
+        out.append(bytes.data() + i, length);
+        i += length;
+      } else {
+        AppendUtf8(out, DecodeByte(page, data[i]));
+        ++i;
+      }
+    }
+  }
+}
+
+// Characters in `bytes`, counting a valid UTF-8 sequence as one: how far `count` skips.
+std::size_t SkipCharacters(std::string_view bytes, std::int64_t& count) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0;
+  while (count > 0 && i < bytes.size()) {
+    char32_t code;
+    const std::size_t length = data[i] < 0x80 ? 1 : DecodeUtf8(data + i, bytes.size() - i, code);
+    i += length > 0 ? length : 1;
+    --count;
+  }
+  return i;
+}
+
+class Reader {
+ public:
+  Reader(RichText& document, const TFontParams& defaultFont)
+      : m_document(document), m_default(defaultFont) {
+    if (m_document.Paragraphs.empty()) m_document.Paragraphs.emplace_back();
+  }
+
+  // Font numbers and colour indexes as WriteRtf numbers them for the document.
+  void DefineTablesOf(const RichText& document) {
+    ExportTables tables(document);
+    for (std::size_t i = 0; i < tables.Fonts().size(); ++i)
+      m_fonts[static_cast<std::int32_t>(i)] = FontDefinition{tables.Fonts()[i], 0};
+    m_colours.assign(1, kAutoColour);
+    m_colours.insert(m_colours.end(), tables.Colours().begin(), tables.Colours().end());
+    m_defaultFontNumber = 0;
+  }
+
+  void ReadRtfText(std::string_view text) {
+    Tokenizer tokenizer(text);
+    m_tokenizer = &tokenizer;
+    for (Token token = tokenizer.Next(); token.kind != TokenKind::End; token = tokenizer.Next()) {
+      switch (token.kind) {
+        case TokenKind::GroupOpen:
+          OpenGroup();
+          break;
+        case TokenKind::GroupClose:
+          CloseGroup();
+          break;
+        case TokenKind::Word:
+          OnWord(token);
+          break;
+        case TokenKind::Symbol:
+          OnSymbol(token.symbol);
+          break;
+        case TokenKind::Hex:
+          OnHex(token.symbol);
+          break;
+        case TokenKind::Text:
+          OnText(token.text);
+          break;
+        case TokenKind::End:
+          break;
+      }
+    }
+    m_tokenizer = nullptr;
+  }
+
+  void ReadPlainText(std::string_view text) {
+    const CodePageHigh& page = CodePage(1252);
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+      std::size_t end = text.find_first_of("\r\n", pos);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(pos, end - pos);
+      for (std::size_t nul; !line.empty();) {
+        nul = line.find('\0');
+        std::string_view piece = line.substr(0, nul);
+        if (!piece.empty()) AppendDecoded(RunText(), piece, page);
+        if (nul == std::string_view::npos) break;
+        line.remove_prefix(nul + 1);
+      }
+      if (end == text.size()) break;
+      EndParagraph();
+      pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+  }
+
+  void Finish() {
+    FlushSurrogate();
+    m_document.Paragraphs.back().BreakFont = m_default;
+  }
+
+ private:
+  // ---- groups
+  void OpenGroup() {
+    if (!m_saved.empty() && m_saved.back().second < std::numeric_limits<std::uint32_t>::max() &&
+        m_saved.back().first == m_state)
+      ++m_saved.back().second;  // a run of groups that change nothing costs one entry
+    else
+      m_saved.emplace_back(m_state, 1);
+    m_pendingSkip = 0;
+  }
+
+  void CloseGroup() {
+    if (m_saved.empty()) return;  // a "}" without its "{"
+    if (m_state.destination == Destination::FontTable) CommitFontEntry();
+    m_state = m_saved.back().first;
+    if (--m_saved.back().second == 0) m_saved.pop_back();
+    m_pendingSkip = 0;
+  }
+
+  bool InGroup() const { return !m_saved.empty(); }
+
+  void SkipGroup() {
+    if (!InGroup()) return;
+    m_tokenizer->SkipRestOfGroup();
+    CloseGroup();
+  }
+
+  // ---- control words
+  void OnWord(const Token& token) {
+    if (token.word.empty()) return;
+    const ControlWord* word = FindControlWord(token.word);
+    if (!word) return;
+    const std::int32_t param = token.param;
+    const bool on = !token.hasParam || param != 0;
+    CharFormat& chr = m_state.chr;
+    const bool body = m_state.destination == Destination::Body;
+    switch (word->id) {
+      case WordId::Ignore:
+        break;
+      case WordId::Ansi:
+        m_codePage = 1252;
+        break;
+      case WordId::Mac:
+        m_codePage = 10000;
+        break;
+      case WordId::Pc:
+        m_codePage = 437;
+        break;
+      case WordId::Pca:
+        m_codePage = 850;
+        break;
+      case WordId::AnsiCpg:
+        if (token.hasParam) m_codePage = param;
+        break;
+      case WordId::Deff:
+        m_defaultFontNumber = token.hasParam ? param : 0;
+        ++m_generation;
+        break;
+      case WordId::FontTable:
+        if (!InGroup()) break;
+        m_state.destination = Destination::FontTable;
+        m_entry = FontEntry{};
+        break;
+      case WordId::ColorTable:
+        if (!InGroup()) break;
+        m_state.destination = Destination::ColorTable;
+        m_colours.clear();
+        m_pendingColour = PendingColour{};
+        ++m_generation;
+        break;
+      case WordId::Font:
+        if (m_state.destination == Destination::FontTable) {
+          CommitFontEntry();
+          m_entry.number = token.hasParam ? param : 0;
+          m_entry.active = true;
+        } else {
+          chr.font = token.hasParam ? std::max(param, 0) : 0;
+        }
+        break;
+      case WordId::FontCharset:
+        if (m_state.destination == Destination::FontTable) m_entry.charset = param;
+        break;
+      case WordId::Red:
+      case WordId::Green:
+      case WordId::Blue:
+        if (m_state.destination == Destination::ColorTable) {
+          const auto component = static_cast<std::uint32_t>(std::clamp(param, 0, 255));
+          const int shift = word->id == WordId::Red ? 0 : word->id == WordId::Green ? 8 : 16;
+          m_pendingColour.rgb = (m_pendingColour.rgb & ~(0xFFu << shift)) | (component << shift);
+          m_pendingColour.defined = true;
+        }
+        break;
+      case WordId::Par:
+        if (body) EndParagraph();
+        break;
+      case WordId::Pard:
+        SetAlignment(paLeft);
+        break;
+      case WordId::AlignLeft:
+        SetAlignment(paLeft);
+        break;
+      case WordId::AlignRight:
+        SetAlignment(paRight);
+        break;
+      case WordId::AlignCenter:
+        SetAlignment(paCenter);
+        break;
+      case WordId::AlignJustify:
+        SetAlignment(paJustify);
+        break;
+      case WordId::Tab:
+        if (body) Emit(U'\t');
+        break;
+      case WordId::Character:
+        Emit(word->character);
+        break;
+      case WordId::Plain:
+        chr = CharFormat{};
+        break;
+      case WordId::FontSize:
+        chr.halfPoints = token.hasParam && param > 0 ? std::min(param, kMaxHalfPoints) : 0;
+        break;
+      case WordId::Bold:
+        SetStyle(fsBold, on);
+        break;
+      case WordId::Italic:
+        SetStyle(fsItalic, on);
+        break;
+      case WordId::Strike:
+        SetStyle(fsStrikeOut, on);
+        break;
+      case WordId::Underline:
+        SetStyle(fsUnderline, on);
+        break;
+      case WordId::UnderlineNone:
+        SetStyle(fsUnderline, false);
+        break;
+      case WordId::Super:
+        chr.vscript = TVScriptPos::vpSuperScript;
+        break;
+      case WordId::Sub:
+        chr.vscript = TVScriptPos::vpSubScript;
+        break;
+      case WordId::NoSuperSub:
+        chr.vscript = TVScriptPos::vpNormal;
+        break;
+      case WordId::Foreground:
+        chr.foreground = std::max(param, 0);
+        break;
+      case WordId::Background:
+        chr.background = std::max(param, 0);
+        break;
+      case WordId::Unicode:
+        if (token.hasParam) OnUnicode(param);
+        break;
+      case WordId::UnicodeSkip:
+        m_state.unicodeSkip = token.hasParam ? std::max(param, 0) : 1;
+        break;
+      case WordId::Binary:
+        if (token.hasParam) m_tokenizer->SkipBytes(param);
+        break;
+      case WordId::Skip:
+        SkipGroup();
+        break;
+    }
+  }
+
+  void OnSymbol(unsigned char symbol) {
+    switch (symbol) {
+      case '\\':
+      case '{':
+      case '}':
+        if (!SkipOne()) Emit(symbol);
+        break;
+      case '~':
+        if (!SkipOne()) Emit(U'\u00A0');
+        break;
+      case '_':
+        if (!SkipOne()) Emit(U'\u2011');
+        break;
+      case '*':
+        SkipGroup();
+        break;
+      case '\r':
+      case '\n':
+        if (m_state.destination == Destination::Body) EndParagraph();
+        break;
+      default:
+        break;  // "\-", "\:", "\|", a truncated "\'" and unknown symbols
+    }
+  }
+
+  void OnHex(unsigned char byte) {
+    if (SkipOne()) return;
+    const std::int32_t page = m_state.destination == Destination::FontTable ? EntryCodePage() : TextCodePage();
+    Emit(DecodeByte(CodePage(page), byte));
+  }
+
+  void OnUnicode(std::int32_t param) {
+    std::int64_t code = param;
+    if (code < 0) code += 65536;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      FlushSurrogate();
+      m_highSurrogate = static_cast<char32_t>(code);
+    } else if (code >= 0xDC00 && code <= 0xDFFF) {
+      if (m_highSurrogate) {
+        Put(0x10000 + ((m_highSurrogate - 0xD800) << 10) + (static_cast<char32_t>(code) - 0xDC00));
+        m_highSurrogate = 0;
+      } else {
+        Put(kReplacement);
+      }
+    } else {
+      Emit(code < 0 || code > 0x10FFFF ? kReplacement : static_cast<char32_t>(code));
+    }
+    m_pendingSkip = m_state.unicodeSkip;
+  }
+
+  void OnText(std::string_view text) {
+    if (m_pendingSkip > 0) text.remove_prefix(SkipCharacters(text, m_pendingSkip));
+    if (text.empty()) return;
+    switch (m_state.destination) {
+      case Destination::Body:
+        FlushSurrogate();
+        AppendDecoded(RunText(), text, CodePage(TextCodePage()));
+        break;
+      case Destination::FontTable:
+        for (std::size_t semicolon; !text.empty();) {
+          semicolon = text.find(';');
+          if (m_entry.active) AppendDecoded(m_entry.name, text.substr(0, semicolon), CodePage(EntryCodePage()));
+          if (semicolon == std::string_view::npos) break;
+          CommitFontEntry();
+          text.remove_prefix(semicolon + 1);
+        }
+        break;
+      case Destination::ColorTable:
+        for (char c : text)
+          if (c == ';') {
+            m_colours.push_back(m_pendingColour.defined ? m_pendingColour.rgb : kAutoColour);
+            m_pendingColour = PendingColour{};
+          }
+        ++m_generation;
+        break;
+    }
+  }
+
+  // ---- characters
+  // True when the character at hand is a substitute to skip after "\uN".
+  bool SkipOne() {
+    if (m_pendingSkip <= 0) return false;
+    --m_pendingSkip;
+    return true;
+  }
+
+  void Emit(char32_t code) {
+    FlushSurrogate();
+    Put(code);
+  }
+
+  void Put(char32_t code) {
+    if (code == 0 || code == U'\r' || code == U'\n') return;
+    switch (m_state.destination) {
+      case Destination::Body:
+        AppendUtf8(RunText(), code);
+        break;
+      case Destination::FontTable:
+        if (m_entry.active) AppendUtf8(m_entry.name, code);
+        break;
+      case Destination::ColorTable:
+        break;
+    }
+  }
+
+  void FlushSurrogate() {
+    if (!m_highSurrogate) return;
+    m_highSurrogate = 0;
+    Put(kReplacement);
+  }
+
+  // The text of the run that takes text in the current format, made when needed.
+  std::string& RunText() {
+    Paragraph& paragraph = m_document.Paragraphs.back();
+    paragraph.Alignment = m_state.alignment;
+    if (m_runValid && m_runFormat == m_state.chr && m_runGeneration == m_generation)
+      return paragraph.Runs.back().Text;
+    TFontParams font = Resolve(m_state.chr);
+    if (paragraph.Runs.empty() || !(paragraph.Runs.back().Font == font))
+      paragraph.Runs.push_back(TextRun{std::string(), std::move(font)});
+    m_runFormat = m_state.chr;
+    m_runGeneration = m_generation;
+    m_runValid = true;
+    return paragraph.Runs.back().Text;
+  }
+
+  void EndParagraph() {
+    FlushSurrogate();
+    m_document.Paragraphs.back().BreakFont = Resolve(m_state.chr);
+    m_document.Paragraphs.emplace_back().Alignment = m_state.alignment;
+    m_runValid = false;
+  }
+
+  void SetAlignment(TParaAlignment alignment) {
+    m_state.alignment = alignment;
+    if (m_state.destination == Destination::Body) m_document.Paragraphs.back().Alignment = alignment;
+  }
+
+  void SetStyle(TFontStyle bit, bool on) {
+    TFontStyles& style = m_state.chr.style;
+    style = on ? (style | bit) : (style & ~bit);
+  }
+
+  // ---- tables
+  TFontParams Resolve(const CharFormat& chr) const {
+    TFontParams font;
+    const FontDefinition* definition = FindFont(chr.font);
+    font.Name = definition ? definition->name : m_default.Name;
+    font.Size = chr.halfPoints > 0 ? (chr.halfPoints + 1) / 2 : m_default.Size;
+    const std::uint32_t foreground = Colour(chr.foreground);
+    font.Color = foreground == kAutoColour ? m_default.Color : foreground;
+    font.Style = chr.style;
+    const std::uint32_t background = chr.background > 0 ? Colour(chr.background) : kAutoColour;
+    font.HasBkClr = background != kAutoColour;
+    font.BkColor = font.HasBkClr ? background : 0;
+    font.VScriptPos = chr.vscript;
+    return font;
+  }
+
+  const FontDefinition* FindFont(std::int32_t number) const {
+    auto it = m_fonts.find(number >= 0 ? number : m_defaultFontNumber);
+    return it == m_fonts.end() ? nullptr : &it->second;
+  }
+
+  std::uint32_t Colour(std::int32_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < m_colours.size() ? m_colours[index] : kAutoColour;
+  }
+
+  std::int32_t TextCodePage() const {
+    const FontDefinition* definition = FindFont(m_state.chr.font);
+    return definition && definition->codePage ? definition->codePage : m_codePage;
+  }
+
+  std::int32_t EntryCodePage() const {
+    const std::int32_t page = CodePageOfCharset(m_entry.charset);
+    return page ? page : m_codePage;
+  }
+
+  void CommitFontEntry() {
+    if (!m_entry.active) return;
+    std::string& name = m_entry.name;
+    const auto first = name.find_first_not_of(' ');
+    name.erase(0, first == std::string::npos ? name.size() : first);
+    if (name.size() > kMaxFontNameBytes) {
+      std::size_t cut = kMaxFontNameBytes;
+      while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+      name.resize(cut);
+    }
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (!name.empty())
+      m_fonts[m_entry.number] = FontDefinition{std::move(name), CodePageOfCharset(m_entry.charset)};
+    else
+      m_fonts.erase(m_entry.number);
+    m_entry = FontEntry{};
+    ++m_generation;
+  }
+
+  struct FontEntry {
+    bool active = false;
+    std::int32_t number = 0;
+    std::int32_t charset = 0;
+    std::string name;
+  };
+  struct PendingColour {
+    bool defined = false;
+    std::uint32_t rgb = 0;
+  };
+
+  RichText& m_document;
+  const TFontParams m_default;
+  Tokenizer* m_tokenizer = nullptr;
+
+  GroupState m_state;
+  std::vector<std::pair<GroupState, std::uint32_t>> m_saved;  // states to restore, run-length coded
+
+  // Document-wide: later definitions replace earlier ones (a nested document's tables).
+  std::unordered_map<std::int32_t, FontDefinition> m_fonts;
+  std::vector<std::uint32_t> m_colours;
+  std::int32_t m_defaultFontNumber = -1;
+  std::int32_t m_codePage = 1252;
+  FontEntry m_entry;
+  PendingColour m_pendingColour;
+
+  std::int64_t m_pendingSkip = 0;  // substitutes still to skip after "\uN"
+  char32_t m_highSurrogate = 0;
+
+  // The current run was made for this format under these tables.
+  bool m_runValid = false;
+  CharFormat m_runFormat;
+  std::uint64_t m_generation = 0;
+  std::uint64_t m_runGeneration = 0;
+};
+
+}  // namespace
+
+TFontParams RtfDefaultFont() {
+  TFontParams font;
+  font.Name = "FreeSans";
+  font.Size = 10;
+  return font;
+}
+
+RichText ReadRtf(std::string_view text) { return ReadRtf(text, RtfDefaultFont()); }
+
+RichText ReadRtf(std::string_view text, const TFontParams& defaultFont) {
+  RichText document;
+  Reader reader(document, defaultFont);
+  if (IsRtf(text))
+    reader.ReadRtfText(text);
+  else
+    reader.ReadPlainText(text);
+  reader.Finish();
+  return document;
+}
+
+void AppendRtf(RichText& document, std::string_view text, const TFontParams& defaultFont) {
+  Reader reader(document, defaultFont);
+  reader.DefineTablesOf(document);
+  reader.ReadRtfText(text);
+  reader.Finish();
+}
+
+}  // namespace pattario
