@@ -1,0 +1,132 @@
+#include "platform/report/export.h"
+
+#include <cairo-pdf.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/rtf/rtf.h"
+
+namespace pattario::report {
+
+namespace {
+
+constexpr double kA4WidthPoints = 210 / 25.4 * 72;
+constexpr double kA4HeightPoints = 297 / 25.4 * 72;
+
+struct SurfaceDestroy {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextDestroy {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+
+// The writer escapes a form feed as "\u12 "; the pages are joined with one, which then becomes
+// a page break. Text of the pages never holds one (it is dropped from their runs).
+constexpr char kPageMark = '\f';
+constexpr std::string_view kWrittenPageMark = "\\u12 ";
+constexpr std::string_view kPageBreak = "\\page ";
+
+void DropPageMarks(Paragraph& paragraph) {
+  for (TextRun& run : paragraph.Runs)
+    run.Text.erase(std::remove(run.Text.begin(), run.Text.end(), kPageMark), run.Text.end());
+}
+
+// Replaces every written page mark (a "\u12 " that is a control word, not text after an
+// escaped backslash) by a page break.
+std::string WithPageBreaks(const std::string& rtf) {
+  std::string out;
+  out.reserve(rtf.size());
+  std::size_t i = 0;
+  while (i < rtf.size()) {
+    if (rtf[i] == '\\' && rtf.compare(i, kWrittenPageMark.size(), kWrittenPageMark) == 0) {
+      out += kPageBreak;
+      i += kWrittenPageMark.size();
+    } else if (rtf[i] == '\\' && i + 1 < rtf.size()) {
+      out.append(rtf, i, 2);  // an escaped symbol or the start of a control word
+      i += 2;
+    } else {
+      out += rtf[i++];
+    }
+  }
+  return out;
+}
+
+void Check(cairo_status_t status, const std::string& path) {
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error("impossibile scrivere " + path + ": " +
+                             cairo_status_to_string(status));
+}
+
+}  // namespace
+
+void ExportPdf(const PreparedReport& report, const std::string& path) {
+  std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+      cairo_pdf_surface_create(path.c_str(), kA4WidthPoints, kA4HeightPoints));
+  Check(cairo_surface_status(surface.get()), path);
+  if (!report.Title.empty())
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, report.Title.c_str());
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Pattario");
+  {
+    std::unique_ptr<cairo_t, ContextDestroy> cr(cairo_create(surface.get()));
+    for (const Page& page : report.Pages) {
+      cairo_save(cr.get());
+      cairo_scale(cr.get(), kPointsPerPixel, kPointsPerPixel);
+      PaintPage(page, cr.get());
+      cairo_restore(cr.get());
+      cairo_show_page(cr.get());
+    }
+    Check(cairo_status(cr.get()), path);
+  }
+  cairo_surface_finish(surface.get());
+  Check(cairo_surface_status(surface.get()), path);
+}
+
+std::vector<RichText> PageTexts(const PreparedReport& report) {
+  std::vector<RichText> pages;
+  for (const Page& page : report.Pages) {
+    std::vector<const TextItem*> texts;
+    for (const DisplayItem& item : page.Items)
+      if (const auto* text = std::get_if<TextItem>(&item)) texts.push_back(text);
+    std::stable_sort(texts.begin(), texts.end(), [](const TextItem* a, const TextItem* b) {
+      return a->Top() < b->Top() || (a->Top() == b->Top() && a->X < b->X);
+    });
+    RichText document;
+    for (const TextItem* text : texts) {
+      document.Paragraphs.push_back(text->Paragraph->Slice(text->FirstLine, text->LineCount));
+      DropPageMarks(document.Paragraphs.back());
+    }
+    pages.push_back(std::move(document));
+  }
+  return pages;
+}
+
+std::string ToRtf(const PreparedReport& report) {
+  RichText whole;
+  bool first = true;
+  for (RichText& page : PageTexts(report)) {
+    if (page.Paragraphs.empty()) page.Paragraphs.emplace_back();
+    if (!first) {
+      Paragraph& top = page.Paragraphs.front();
+      TextRun mark;
+      mark.Text = std::string(1, kPageMark);
+      if (!top.Runs.empty()) mark.Font = top.Runs.front().Font;
+      top.Runs.insert(top.Runs.begin(), std::move(mark));
+    }
+    first = false;
+    for (Paragraph& paragraph : page.Paragraphs) whole.Paragraphs.push_back(std::move(paragraph));
+  }
+  return WithPageBreaks(WriteRtf(whole));
+}
+
+void ExportRtf(const PreparedReport& report, const std::string& path) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) throw std::runtime_error("impossibile scrivere " + path);
+  file << ToRtf(report);
+  file.close();
+  if (!file) throw std::runtime_error("impossibile scrivere " + path);
+}
+
+}  // namespace pattario::report

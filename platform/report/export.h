@@ -1,0 +1,37 @@
+#pragma once
+// Saving prepared pages: PDF through Cairo (no display needed), and RTF through the program's
+// one RTF writer ("Formato RichText").
+#include <string>
+#include <vector>
+
+#include "platform/report/page.h"
+#include "platform/rtf/richtext.h"
+
+namespace pattario::report {
+
+// Writes every page as one PDF page of A4 size. Throws std::runtime_error when the file cannot
+// be written.
+void ExportPdf(const PreparedReport& report, const std::string& path);
+
+// The text of each page: from top to bottom (left to right on one height), every piece of text
+// as a paragraph, in its fonts and with its alignment; positions and rules are not kept.
+std::vector<RichText> PageTexts(const PreparedReport& report);
+
+// The pages as one RTF document written by the program's one writer, "\page" between pages.
+std::string ToRtf(const PreparedReport& report);
+
+// Writes ToRtf to a file. Throws std::runtime_error when the file cannot be written.
+void ExportRtf(const PreparedReport& report, const std::string& path);
+
+// A save format of the report preview.
+struct SaveFormat {
+  std::string DisplayName;
+  std::string Extension;  // with its dot
+  void (*Save)(const PreparedReport& report, const std::string& path);
+};
+
+// The report engine's rich-text save format (the main window's RLRichFilter1) and PDF.
+inline const SaveFormat kRichTextFormat{"Formato RichText", ".rtf", &ExportRtf};
+inline const SaveFormat kPdfFormat{"Documento PDF", ".pdf", &ExportPdf};
+
+}  // namespace pattario::report

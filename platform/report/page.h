@@ -1,0 +1,57 @@
+#pragma once
+// Prepared pages as display lists, and the one painter that serves the screen, the printer and
+// PDF.
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/report/layout.h"
+#include "platform/report/textlayout.h"
+
+namespace pattario::report {
+
+// Lines [FirstLine, FirstLine + LineCount) of a laid-out paragraph, whose top left corner is at
+// (X, Y) on the page (Y may lie above the page when the paragraph began on an earlier one).
+struct TextItem {
+  std::shared_ptr<const ParagraphLayout> Paragraph;
+  int FirstLine = 0;
+  int LineCount = 0;
+  double X = 0;
+  double Y = 0;
+  // Where the text sits on the page, for ordering and export: the top of its first line.
+  double Top() const;
+};
+
+struct RuleItem {
+  double X1 = 0;
+  double Y1 = 0;
+  double X2 = 0;
+  double Y2 = 0;
+  double Width = 1;
+  TColor Color = clBlack;
+};
+
+using DisplayItem = std::variant<TextItem, RuleItem>;
+
+struct Page {
+  int Number = 1;      // page numbers start at 1
+  double Width = 794;  // the paper, in pixels at 96 dpi
+  double Height = 1123;
+  std::vector<DisplayItem> Items;
+};
+
+// The pages of one run of a report; a report prepared anew gives a new value.
+struct PreparedReport {
+  std::string Title;        // the report's name, for the window and the PDF's metadata
+  std::vector<Page> Pages;  // at least one
+};
+
+// Paints a page in page pixels (1 unit = 1/96 inch, origin at the paper's top left corner) on a
+// white background. The caller sets the scale: 1 for the screen at 100%, the zoom factor for a
+// preview, kPointsPerPixel for PDF or a print context in points.
+void PaintPage(const Page& page, cairo_t* cr);
+
+}  // namespace pattario::report

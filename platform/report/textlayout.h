@@ -1,0 +1,76 @@
+#pragma once
+// Text laid out with Pango for the reports: one paragraph of runs with an alignment, wrapped at
+// word boundaries to a width, measured line by line so that a page can take whole lines.
+//
+// Layout happens once, in pixels of the page, on a Pango context of our own with unhinted
+// metrics and unrounded glyph positions, so that the same lines come out on the screen at any
+// zoom, on the printer and in PDF.
+#include <pango/pangocairo.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/report/layout.h"
+#include "platform/rtf/richtext.h"
+
+namespace pattario::report {
+
+struct GObjectUnref {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+
+struct LineMetrics {
+  double Top = 0;  // from the top of the paragraph
+  double Bottom = 0;
+  double Baseline = 0;
+  double X = 0;   // left edge of the line, after alignment
+  int Start = 0;  // byte range of the line in the paragraph's text
+  int Length = 0;
+};
+
+// How a run's character record falls back on the control's font: a run with no font name and
+// no size is entirely in the control's font (its style bits are added, its colour is used when
+// not black); otherwise the name and size that the run lacks are the control's.
+Font RunFont(const TFontParams& run, const Font& controlFont);
+
+class ParagraphLayout {
+ public:
+  // width > 0 wraps at word boundaries to that width (breaking a word only when it alone is
+  // wider); ellipsize cuts a single unwrapped line at width with "…" instead.
+  ParagraphLayout(const Paragraph& paragraph, const Font& controlFont, double width,
+                  bool ellipsize = false);
+
+  double Width() const { return m_width; }    // the widest line
+  double Height() const { return m_height; }  // all lines
+  const std::vector<LineMetrics>& Lines() const { return m_lines; }
+  const std::string& Text() const { return m_text; }
+
+  // Draws the lines [first, first + count) with the paragraph's top left corner at (x, y).
+  void PaintLines(cairo_t* cr, double x, double y, int first, int count) const;
+
+  // The runs of lines [first, first + count), with every font resolved, for export.
+  Paragraph Slice(int first, int count) const;
+
+ private:
+  Paragraph m_source;
+  Font m_controlFont;
+  std::string m_text;
+  std::unique_ptr<PangoLayout, GObjectUnref> m_layout;
+  std::vector<PangoLayoutLine*> m_pangoLines;  // owned by m_layout
+  std::vector<LineMetrics> m_lines;
+  double m_width = 0;
+  double m_height = 0;
+};
+
+struct FontDescriptionFree {
+  void operator()(PangoFontDescription* description) const {
+    pango_font_description_free(description);
+  }
+};
+using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescriptionFree>;
+
+// A Pango font description for a report font: the family set with set_family (a name such as
+// "Times New Roman" is not parsed for style words), the height as an absolute size in pixels.
+FontDescriptionPtr NewFontDescription(const Font& font);
+
+}  // namespace pattario::report

@@ -1,0 +1,14 @@
+#include "reports/caption.h"
+
+namespace pattario::reports {
+
+std::string ArticleCaption(std::int64_t number, std::string_view separator,
+                           std::string_view title) {
+  std::string caption = "Art. ";
+  caption += std::to_string(number);
+  caption += separator;
+  caption += title;
+  return caption;
+}
+
+}  // namespace pattario::reports
