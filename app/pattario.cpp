@@ -2,15 +2,18 @@
 #include <gtk/gtk.h>
 #include <gtkmm.h>
 
-#include <cstdio>
+#include <cxxabi.h>
+
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <typeinfo>
 
-#include <cxxabi.h>
-
 #include "app/pattariop.h"
+#include "platform/gtk/errormessage.h"
+#include "preview/vistastampa.h"
+#include "store/articlestore.h"
+#include "store/databasepath.h"
 
 namespace {
 
@@ -21,14 +24,14 @@ std::string KindOf(const std::exception& e) {
   return status == 0 && name ? name.get() : typeid(e).name();
 }
 
-// Start-up failed before any window: standard output gets the report, and a desktop
-// user, who sees no standard output, gets the same text in a box when there is a display.
+// Start-up failed before any window: standard output gets the error's kind and text, and a
+// desktop user, who sees no standard output, gets the same text in a box.
 int ReportStartupFailure(const std::exception& e, bool haveDisplay) {
   std::string text = KindOf(e) + ": " + e.what();
   std::cout << text << std::endl;
   if (haveDisplay) {
     Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-    box.set_title("Pattario");
+    box.set_title(pattario::ApplicationTitle);
     box.run();
   }
   return 1;
@@ -37,20 +40,33 @@ int ReportStartupFailure(const std::exception& e, bool haveDisplay) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool haveDisplay = gtk_init_check(&argc, &argv);
-  if (!haveDisplay) {
+  const std::string databasePath = pattario::InstalledDatabasePath();
+  if (!gtk_init_check(&argc, &argv)) {
+    // No display: the database is still checked first, so its error is the one reported.
+    try {
+      pattario::ArticleStore probe(databasePath);
+    } catch (const std::exception& e) {
+      return ReportStartupFailure(e, false);
+    }
     std::cout << "Gtk::Error: impossibile aprire il display" << std::endl;
     return 1;
   }
   Gtk::Main kit(argc, argv);
+  g_set_application_name(pattario::ApplicationTitle);
+
   std::unique_ptr<pattario::TPattarioF> mainWindow;
+  std::unique_ptr<pattario::Tstampa> previewWindow;
   try {
-    mainWindow = std::make_unique<pattario::TPattarioF>();
+    mainWindow = std::make_unique<pattario::TPattarioF>(databasePath);
     pattario::PattarioF = mainWindow.get();
+    previewWindow = std::make_unique<pattario::Tstampa>();
+    pattario::stampa = previewWindow.get();
   } catch (const std::exception& e) {
-    return ReportStartupFailure(e, haveDisplay);
+    return ReportStartupFailure(e, true);
   }
+  pattario::InstallDefaultErrorHandler();
   Gtk::Main::run(*mainWindow);
+  pattario::stampa = nullptr;
   pattario::PattarioF = nullptr;
   return 0;
 }

@@ -1,15 +1,259 @@
 #include "app/pattariop.h"
 
+#include <sstream>
+
+#include "platform/gtk/errormessage.h"
+#include "preview/savefile.h"
+
 namespace pattario {
 
 TPattarioF* PattarioF = nullptr;
 
-TPattarioF::TPattarioF() {
+namespace {
+
+Gdk::Color Rgb(int red, int green, int blue) {
+  Gdk::Color color;
+  color.set_rgb(red * 257, green * 257, blue * 257);
+  return color;
+}
+
+void SizeButton(Gtk::Widget& widget, int width, int height = -1) {
+  widget.set_size_request(width, height);
+}
+
+}  // namespace
+
+TPattarioF::TPattarioF(const std::string& databasePath)
+    : Store(databasePath),
+      ZConnection1(Store.ZConnection1),
+      ZTable1(Store.ZTable1),
+      Datasource1(Store.Datasource1),
+      ZTable2(Store.ZTable2),
+      Datasource2(Store.Datasource2),
+      ToolBar1(RichMemo1, *this, EditorWindow::Main) {
   set_title("Pattario");
   set_default_size(1145, 819);
   set_position(Gtk::WIN_POS_CENTER);
+  BuildLayout();
+  for (DataLink* link : std::initializer_list<DataLink*>{&DBEdit1, &DBEdit4, &DBEdit3, &DBEdit2,
+                                                         &DBMemo1, &DBMemo2, &DBNavigator1})
+    link->SetDataSource(&Datasource1);
+  ConnectHandlers();
+  FormCreate();
 }
 
-TPattarioF::~TPattarioF() = default;
+TPattarioF::~TPattarioF() {
+  for (DataLink* link : std::initializer_list<DataLink*>{&DBEdit1, &DBEdit4, &DBEdit3, &DBEdit2,
+                                                         &DBMemo1, &DBMemo2, &DBNavigator1})
+    link->SetDataSource(nullptr);
+}
+
+void TPattarioF::BuildLayout() {
+  add(Layout);
+
+  // Panel1: editing and record buttons, the navigator, the close button at the right end.
+  Panel1.set_size_request(-1, 29);
+  Panel1.add(Panel1Row);
+  SizeButton(Button2, 176);
+  SizeButton(Button4, 168);
+  SizeButton(Button3, 96);
+  Button3.set_can_focus(false);  // skipped by the Tab key
+  SizeButton(btnRTFtoMemo, 152);
+  SizeButton(btnRTFtoMemo1, 152);
+  SizeButton(DBNavigator1, 297);
+  SpeedButton2Picture.set(Gtk::Stock::QUIT, Gtk::ICON_SIZE_MENU);
+  SpeedButton2.add(SpeedButton2Picture);
+  SpeedButton2.set_relief(Gtk::RELIEF_NONE);
+  SizeButton(SpeedButton2, 28);
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&Button2, &Button4, &Button3,
+                                                            &btnRTFtoMemo, &btnRTFtoMemo1,
+                                                            &DBNavigator1})
+    Panel1Row.pack_start(*w, false, false, 0);
+  Panel1Row.pack_end(SpeedButton2, false, false, 0);
+  Layout.pack_start(Panel1, false, false, 0);
+
+  // ToolBar1: the formatting toolbar, then the print and report buttons.
+  ToolBar1.set_size_request(-1, 29);
+  ToolBar1.Append(BitBtn1, 130);
+  ToolBar1.Append(BitBtn2, 160);
+  ToolBar1.Append(BitBtn3, 180);
+  ToolBar1.Append(BitBtn4, 130);
+  Layout.pack_start(ToolBar1, false, false, 0);
+
+  // Panel6: print-text preparation, light green.
+  Panel6.set_size_request(-1, 35);
+  Panel6.modify_bg(Gtk::STATE_NORMAL, Rgb(192, 220, 192));
+  Panel6.add(Panel6Row);
+  SizeButton(Button1, 248);
+  SizeButton(Button5, 267);
+  SizeButton(Button6, 190);
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&Button1, &Button5, &Button6})
+    Panel6Row.pack_start(*w, false, false, 0);
+  Layout.pack_start(Panel6, false, false, 0);
+
+  // Panel7: chapter and article, white.
+  Panel7.set_size_request(-1, 86);
+  Panel7.modify_bg(Gtk::STATE_NORMAL, Rgb(255, 255, 255));
+  Panel7.add(Panel7Area);
+  Panel7Area.put(Label1, 25, 11);
+  Panel7Area.put(DBEdit1, 96, 3);
+  Panel7Area.put(DBEdit4, 176, 4);
+  Panel7Area.put(Label2, 928, 19);
+  Panel7Area.put(Label3, 31, 51);
+  Panel7Area.put(DBEdit3, 96, 44);
+  Panel7Area.put(DBEdit2, 176, 44);
+  DBEdit1.set_size_request(60, 27);
+  DBEdit4.set_size_request(615, 27);
+  DBEdit3.set_size_request(60, 27);
+  DBEdit2.set_size_request(615, 27);
+  DBEdit4.set_max_length(510);
+  DBEdit2.set_max_length(510);
+  Layout.pack_start(Panel7, false, false, 0);
+
+  // Panel2 at the bottom; the left bands take the change of height.
+  Panel2.set_size_request(-1, 29);
+  Layout.pack_end(Panel2, false, false, 0);
+  Layout.pack_start(Middle, true, true, 0);
+
+  // Panel3: the status label, white.
+  Panel3.set_size_request(154, -1);
+  Panel3.modify_bg(Gtk::STATE_NORMAL, Rgb(255, 255, 255));
+  Panel3.add(Panel3Area);
+  Panel3Area.put(Label4, 28, 43);
+  Middle.pack_start(Panel3, false, false, 0);
+
+  // Panel4: the editor and the two memos, stacked; single border, bevel 2.
+  Panel4.set_size_request(640, -1);
+  Panel4.set_shadow_type(Gtk::SHADOW_ETCHED_IN);
+  Panel4.add(Panel4Stack);
+  RichMemo1.set_size_request(-1, 234);
+  DBMemo1.set_size_request(-1, 192);
+  DBMemo2.set_size_request(-1, 184);
+  RichMemo1.SetDefaultFont(Pango::FontDescription("FreeSans 13px"));
+  Panel4Stack.pack_start(RichMemo1, false, false, 0);
+  Panel4Stack.pack_start(DBMemo1, false, false, 0);
+  Panel4Stack.pack_start(DBMemo2, false, false, 0);
+  Middle.pack_start(Panel4, false, false, 0);
+
+  // Panel5 takes the change of width.
+  Panel5.set_size_request(351, -1);
+  Panel5.modify_bg(Gtk::STATE_NORMAL, Rgb(255, 255, 255));
+  Middle.pack_start(Panel5, true, true, 0);
+
+  show_all_children();
+}
+
+bool TPattarioF::OnPanelClick(GdkEventButton*, void (TPattarioF::*handler)()) {
+  (this->*handler)();
+  return false;
+}
+
+void TPattarioF::ConnectHandlers() {
+  signal_show().connect(sigc::mem_fun(*this, &TPattarioF::FormShow));
+  property_is_active().signal_changed().connect(sigc::mem_fun(*this, &TPattarioF::OnActiveChanged));
+  SpeedButton2.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::SpeedButton2Click));
+  Panel1.signal_button_press_event().connect(
+      [this](GdkEventButton* e) { return OnPanelClick(e, &TPattarioF::Panel1Click); });
+  Panel3.signal_button_press_event().connect(
+      [this](GdkEventButton* e) { return OnPanelClick(e, &TPattarioF::Panel3Click); });
+  RichMemo1.signal_changed().connect(sigc::mem_fun(*this, &TPattarioF::RichMemo1Change));
+  DBNavigator1.signal_before_action().connect(
+      sigc::mem_fun(*this, &TPattarioF::DBNavigator1BeforeAction));
+  DBNavigator1.signal_click().connect(sigc::mem_fun(*this, &TPattarioF::DBNavigator1Click));
+  btnRTFtoMemo.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::btnRTFtoMemoClick));
+  btnRTFtoMemo1.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::btnRTFtoMemo1Click));
+  BitBtn4.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn4Click));
+  Button2.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button2Click));
+  Button3.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button3Click));
+  Button4.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button4Click));
+}
+
+void TPattarioF::FormCreate() {
+  // The connection and the record set are already open: the first two steps do nothing.
+  if (!ZTable1.Active()) ZTable1.Open();
+  ZTable1.Last();
+  ToolBar1.LoadFontList();
+}
+
+void TPattarioF::FormShow() {
+  ToolBar1.LoadFontList();
+  RichMemo1.SetRtf(ZTable1.FieldByName("TestoArti").AsString());
+  ToolBar1.LoadSizeList();
+  m_activeSinceShow = false;
+  // Without a window manager nothing makes the window active: the first activation still
+  // follows the first show, as on a desktop.
+  Glib::signal_idle().connect_once([this] {
+    if (!m_activeSinceShow) FormActivate();
+  });
+}
+
+void TPattarioF::OnActiveChanged() {
+  if (!property_is_active().get_value()) return;
+  m_activeSinceShow = true;
+  FormActivate();
+}
+
+void TPattarioF::FormActivate() {
+  RichMemo1.SetRtf(ZTable1.FieldByName("testomemo").AsString());
+}
+
+void TPattarioF::SpeedButton2Click() { hide(); }
+
+void TPattarioF::LoadEditor() {
+  RichMemo1.SetRtf(ZTable1.FieldByName("testomemo").AsString());
+}
+
+void TPattarioF::StoreEditor() {
+  ZTable1.FieldByName("TestoArti").SetAsString(RichMemo1.Rtf());
+  ZTable1.FieldByName("testomemo").SetAsString(RichMemo1.Rtf());
+}
+
+void TPattarioF::DBNavigator1BeforeAction(TNavigateBtn button) {
+  switch (button) {
+    case nbEdit: LoadEditor(); break;
+    case nbPost: StoreEditor(); break;
+    default: break;
+  }
+}
+
+void TPattarioF::DBNavigator1Click(TNavigateBtn button) {
+  switch (button) {
+    case nbInsert:
+      RichMemo1.SetRtf("");
+      ZTable1.FieldByName("testomemo").SetAsString("-");
+      break;
+    case nbEdit: break;
+    default: LoadEditor(); break;
+  }
+}
+
+void TPattarioF::btnRTFtoMemoClick() {
+  ZTable1.Edit();
+  ZTable1.FieldByName("testomemo").SetAsString(RichMemo1.Rtf());
+}
+
+void TPattarioF::btnRTFtoMemo1Click() { LoadEditor(); }
+
+std::optional<std::string> TPattarioF::RunSaveDialog1() {
+  if (m_runSaveDialog) return m_runSaveDialog();
+  Gtk::FileChooserDialog SaveDialog1(*this, "Salva", Gtk::FILE_CHOOSER_ACTION_SAVE);
+  SaveDialog1.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+  SaveDialog1.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
+  SaveDialog1.set_do_overwrite_confirmation(false);
+  if (SaveDialog1.run() != Gtk::RESPONSE_OK) return std::nullopt;
+  return SaveDialog1.get_filename();
+}
+
+void TPattarioF::BitBtn4Click() {
+  std::optional<std::string> path = RunSaveDialog1();
+  if (!path) return;
+  std::ostringstream blocks;
+  WriteRecordFile(ZTable1, blocks);
+  try {
+    SaveFileReplacing(*path, blocks.str());
+  } catch (const std::exception& e) {
+    ShowErrorBox(e.what());
+  }
+}
 
 }  // namespace pattario

@@ -1,14 +1,116 @@
 #pragma once
-// TPattarioF: the main window. Owns the connection, the article record set and its data source.
+// TPattarioF: the main window. Owns the connection, both record sets and their data sources,
+// and carries every command of the program but the preview window's.
 #include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "editor/formattoolbar.h"
+#include "platform/gtk/dbcontrols.h"
+#include "platform/gtk/dbnavigator.h"
+#include "platform/gtk/richmemo.h"
+#include "store/articlestore.h"
 
 namespace pattario {
 
 class TPattarioF : public Gtk::Window {
  public:
-  // Opens the database at the installation's path; throws when the file or a table is missing.
-  TPattarioF();
+  // Opens the database at databasePath (the installation's path in the program); throws
+  // when the file or a table is missing.
+  explicit TPattarioF(const std::string& databasePath);
   ~TPattarioF() override;
+
+  // Non-visual components.
+  ArticleStore Store;  // ZConnection1, ZTable1, Datasource1, ZTable2, Datasource2
+  Connection& ZConnection1;
+  Table& ZTable1;
+  DataSource& Datasource1;
+  Table& ZTable2;
+  DataSource& Datasource2;
+
+  // Bands, top to bottom, then left to right.
+  Gtk::VBox Layout;
+  Gtk::EventBox Panel1;
+  Gtk::HBox Panel1Row;
+  Gtk::Button Button2{"Seleziona Paragrafo"};
+  Gtk::Button Button4{"Seleziona Tutto"};
+  Gtk::Button Button3{"Select Font"};
+  Gtk::Button btnRTFtoMemo{"RTF to DBMemo"};
+  Gtk::Button btnRTFtoMemo1{"RDBMemo To RTF"};
+  DBNavigator DBNavigator1;
+  Gtk::Button SpeedButton2;
+  Gtk::Image SpeedButton2Picture;
+
+  RichMemo RichMemo1;  // lives in Panel4; declared before the toolbar that works on it
+  FormatToolBar ToolBar1;
+  Gtk::Button BitBtn1{"con Fortes RTF"};
+  Gtk::Button BitBtn2{"Preview-Con codici"};
+  Gtk::Button BitBtn3{"con Fortes non DB-Rtf"};
+  Gtk::Button BitBtn4{"Salva un Record"};
+
+  Gtk::EventBox Panel6;
+  Gtk::HBox Panel6Row;
+  Gtk::Button Button1{"Adatta il testo per le stampe"};
+  Gtk::Button Button5{"Modifica testo per Fortes"};
+  Gtk::Button Button6{"Stampa Tutti i records"};
+
+  Gtk::EventBox Panel7;
+  Gtk::Fixed Panel7Area;
+  Gtk::Label Label1{"Capitolo"};
+  DBEdit DBEdit1{"NumCap"};
+  DBEdit DBEdit4{"DesCap"};
+  Gtk::Label Label2{"Descrizione"};
+  Gtk::Label Label3{"Articolo"};
+  DBEdit DBEdit3{"NumArti"};
+  DBEdit DBEdit2{"DesArti"};
+
+  Gtk::HBox Middle;
+  Gtk::EventBox Panel3;
+  Gtk::Fixed Panel3Area;
+  Gtk::Label Label4{"Label4"};
+  Gtk::Frame Panel4;
+  Gtk::VBox Panel4Stack;
+  DBMemo DBMemo1{"TestoArti"};
+  DBMemo DBMemo2{"testomemo"};
+  Gtk::EventBox Panel5;
+  Gtk::EventBox Panel2;
+
+  // Window events.
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+
+  // Handlers.
+  void SpeedButton2Click();
+  void Panel1Click() {}
+  void Panel3Click() {}
+  void RichMemo1Change() {}
+  void DBNavigator1BeforeAction(TNavigateBtn button);
+  void DBNavigator1Click(TNavigateBtn button);
+  void btnRTFtoMemoClick();
+  void btnRTFtoMemo1Click();
+  void BitBtn4Click();
+
+  // SaveDialog1: GTK's file chooser with no filter, no default extension and no question
+  // before replacing a file; answers the chosen path, or nothing when cancelled. Tests put
+  // a scripted stand-in here.
+  using SaveDialogRunner = std::function<std::optional<std::string>()>;
+  void SetSaveDialogRunner(SaveDialogRunner runner) { m_runSaveDialog = std::move(runner); }
+
+ private:
+  void BuildLayout();
+  void ConnectHandlers();
+  void LoadEditor();   // RichMemo1 from testomemo of the current record
+  void StoreEditor();  // the editor's RTF into TestoArti and testomemo
+  std::optional<std::string> RunSaveDialog1();
+  bool OnPanelClick(GdkEventButton* event, void (TPattarioF::*handler)());
+  void OnActiveChanged();
+
+  SaveDialogRunner m_runSaveDialog;
+  bool m_activeSinceShow = false;
 };
 
 extern TPattarioF* PattarioF;

@@ -1,0 +1,262 @@
+// The main window on a real database file: start-up, navigation and text transfer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/pattariop.h"
+#include "platform/gtk/errormessage.h"
+#include "tests/support/articledb.h"
+#include "tests/support/gui.h"
+
+namespace pattario {
+namespace {
+
+using testing::ArticleRow;
+using testing::RunPendingEvents;
+using testing::TempArticleDb;
+
+std::string Rtf(const std::string& body) {
+  return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 FreeSans;}}\\f0\\fs20 " + body + "}";
+}
+
+std::vector<ArticleRow> ThreeArticles() {
+  return {
+      {2, "Oggetto dell'appalto", Rtf("testo due"), Rtf("memo due"), 1, "Generalit\xc3\xa0"},
+      {1, "Definizioni", Rtf("testo uno"), Rtf("memo uno"), 1, "Generalit\xc3\xa0"},
+      {3, "Ammontare", Rtf("testo tre"), Rtf("memo tre"), 2, "Prezzi"},
+  };
+}
+
+std::string Plain(RichMemo& memo) { return memo.Text(); }
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void Open(const std::vector<ArticleRow>& rows) {
+    db = std::make_unique<TempArticleDb>(rows);
+    window = std::make_unique<TPattarioF>(db->Path());
+    PattarioF = window.get();
+    window->show();
+    RunPendingEvents();
+    static bool handlerInstalled = false;
+    if (!handlerInstalled) InstallDefaultErrorHandler();
+    handlerInstalled = true;
+    SetErrorMessageHook([this](const std::string&, const std::string& text) {
+      errors.push_back(text);
+      return ErrorAnswer::Ok;
+    });
+  }
+  void TearDown() override {
+    SetErrorMessageHook({});
+    PattarioF = nullptr;
+    window.reset();
+    RunPendingEvents();
+  }
+  void Press(TNavigateBtn button) {
+    window->DBNavigator1.Button(button).clicked();
+    RunPendingEvents();
+  }
+  bool Enabled(TNavigateBtn button) { return window->DBNavigator1.Button(button).is_sensitive(); }
+
+  std::unique_ptr<TempArticleDb> db;
+  std::unique_ptr<TPattarioF> window;
+  std::vector<std::string> errors;
+};
+
+TEST_F(MainWindowTest, StartsOnTheLastArticleShowingItsMemoText) {
+  Open(ThreeArticles());
+  EXPECT_EQ(window->get_title(), "Pattario");
+  EXPECT_EQ(window->DBEdit3.get_text(), "3");
+  EXPECT_EQ(window->DBEdit2.get_text(), "Ammontare");
+  EXPECT_EQ(window->DBEdit4.get_text(), "Prezzi");
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
+  EXPECT_EQ(window->Label4.get_text(), "Label4");
+  EXPECT_FALSE(Enabled(nbNext));
+  EXPECT_FALSE(Enabled(nbLast));
+  EXPECT_TRUE(Enabled(nbFirst));
+  EXPECT_TRUE(Enabled(nbPrior));
+  EXPECT_TRUE(Enabled(nbEdit));
+  EXPECT_FALSE(Enabled(nbPost));
+  EXPECT_FALSE(Enabled(nbCancel));
+}
+
+TEST_F(MainWindowTest, EmptyTableOpensWithEmptyFieldsAndEditor) {
+  Open({});
+  EXPECT_EQ(window->DBEdit3.get_text(), "");
+  EXPECT_EQ(window->DBEdit2.get_text(), "");
+  EXPECT_EQ(Plain(window->RichMemo1), "");
+  EXPECT_FALSE(Enabled(nbDelete));
+  EXPECT_FALSE(Enabled(nbNext));
+}
+
+TEST_F(MainWindowTest, NavigationLoadsTheEditorFromTheMemoText) {
+  Open(ThreeArticles());
+  Press(nbFirst);
+  EXPECT_EQ(window->DBEdit3.get_text(), "1");
+  EXPECT_EQ(Plain(window->RichMemo1), "memo uno");
+  EXPECT_FALSE(Enabled(nbFirst));
+  Press(nbNext);
+  EXPECT_EQ(window->DBEdit2.get_text(), "Oggetto dell'appalto");
+  EXPECT_EQ(Plain(window->RichMemo1), "memo due");
+}
+
+TEST_F(MainWindowTest, EditChangePostStoresTheSameRtfInBothFields) {
+  Open(ThreeArticles());
+  Press(nbEdit);
+  window->RichMemo1.SetRtf(Rtf("citt\\u224  nuova"));
+  Press(nbPost);
+  auto testoArti = db->Column(3, "TestoArti");
+  auto testomemo = db->Column(3, "testomemo");
+  ASSERT_TRUE(testoArti && testomemo);
+  EXPECT_EQ(*testoArti, *testomemo);
+  EXPECT_EQ(*testoArti, window->RichMemo1.Rtf());
+  EXPECT_EQ(Plain(window->RichMemo1), "citt\xc3\xa0 nuova");
+  EXPECT_EQ(window->ZTable1.State(), dsBrowse);
+}
+
+TEST_F(MainWindowTest, EditButtonReloadsTheEditorAndLosesItsChange) {
+  Open(ThreeArticles());
+  window->RichMemo1.SetRtf(Rtf("non salvato"));
+  Press(nbEdit);
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
+  EXPECT_EQ(window->ZTable1.State(), dsEdit);
+}
+
+TEST_F(MainWindowTest, TypingIntoABoundEditEntersEditWithoutReloadingTheEditor) {
+  Open(ThreeArticles());
+  window->RichMemo1.SetRtf(Rtf("testo cambiato"));
+  int position = window->DBEdit2.get_text_length();
+  window->DBEdit2.insert_text(" bis", -1, position);
+  RunPendingEvents();
+  EXPECT_EQ(window->ZTable1.State(), dsEdit);
+  EXPECT_EQ(Plain(window->RichMemo1), "testo cambiato");
+  Press(nbPost);
+  EXPECT_EQ(db->Column(3, "DesArti"), "Ammontare bis");
+  EXPECT_EQ(Plain(window->RichMemo1), "testo cambiato");
+  EXPECT_EQ(db->Column(3, "testomemo"), window->RichMemo1.Rtf());
+}
+
+TEST_F(MainWindowTest, MovingAfterTypingATitleStoresItWithoutAQuestion) {
+  Open(ThreeArticles());
+  window->DBEdit2.delete_text(0, -1);
+  int position = 0;
+  window->DBEdit2.insert_text("Nuovo titolo", -1, position);
+  Press(nbPrior);
+  EXPECT_EQ(db->Column(3, "DesArti"), "Nuovo titolo");
+  EXPECT_EQ(window->DBEdit3.get_text(), "2");
+}
+
+TEST_F(MainWindowTest, InsertThenMoveStoresDashInMemoText) {
+  Open(ThreeArticles());
+  Press(nbInsert);
+  EXPECT_EQ(window->ZTable1.State(), dsInsert);
+  EXPECT_EQ(Plain(window->RichMemo1), "");
+  EXPECT_EQ(window->DBMemo2.Text(), "-");
+  Press(nbFirst);
+  EXPECT_EQ(db->Count(), 4);
+  EXPECT_EQ(db->Count("testomemo = '-' AND (TestoArti IS NULL OR TestoArti = '')"), 1);
+}
+
+TEST_F(MainWindowTest, InsertThenCancelDiscardsTheNewRecord) {
+  Open(ThreeArticles());
+  Press(nbInsert);
+  Press(nbCancel);
+  EXPECT_EQ(db->Count(), 3);
+  EXPECT_EQ(window->ZTable1.State(), dsBrowse);
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
+}
+
+TEST_F(MainWindowTest, DeleteAnsweredWithCancelDeletesNothingButReloadsTheEditor) {
+  Open(ThreeArticles());
+  std::vector<std::string> questions;
+  window->DBNavigator1.SetConfirmHook([&](const std::string& q) {
+    questions.push_back(q);
+    return false;
+  });
+  window->RichMemo1.SetRtf(Rtf("modifica persa"));
+  Press(nbDelete);
+  EXPECT_EQ(questions, std::vector<std::string>{"Delete record?"});
+  EXPECT_EQ(db->Count(), 3);
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
+
+  window->DBNavigator1.SetConfirmHook([](const std::string&) { return true; });
+  Press(nbDelete);
+  EXPECT_EQ(db->Count(), 2);
+  EXPECT_EQ(window->DBEdit3.get_text(), "2");  // the last was deleted: the preceding is current
+  EXPECT_EQ(Plain(window->RichMemo1), "memo due");
+}
+
+TEST_F(MainWindowTest, RtfToMemoOnAnEmptyTableAppendsARecordInInsertState) {
+  Open({});
+  window->RichMemo1.SetRtf(Rtf("dall'editor"));
+  window->btnRTFtoMemo.clicked();
+  RunPendingEvents();
+  EXPECT_EQ(window->ZTable1.State(), dsInsert);
+  EXPECT_EQ(window->DBMemo2.Text(), window->RichMemo1.Rtf());
+  EXPECT_EQ(window->ZTable1.FieldByName("TestoArti").AsString(), "");
+}
+
+TEST_F(MainWindowTest, RdbMemoToRtfReadsThePendingMemoText) {
+  Open(ThreeArticles());
+  Press(nbEdit);
+  window->ZTable1.FieldByName("testomemo").SetAsString(Rtf("in sospeso"));
+  window->btnRTFtoMemo1.clicked();
+  RunPendingEvents();
+  EXPECT_EQ(Plain(window->RichMemo1), "in sospeso");
+}
+
+TEST_F(MainWindowTest, FailedPostShowsTheDefaultErrorAndKeepsTheEditor) {
+  Open(ThreeArticles());
+  db->Exec(
+      "CREATE TRIGGER no_updates BEFORE UPDATE ON pattcga BEGIN SELECT RAISE(ABORT, 'bloccato'); END");
+  Press(nbEdit);
+  window->RichMemo1.SetRtf(Rtf("da non perdere"));
+  window->DBNavigator1.Button(nbPost).clicked();  // the error escapes to the default handler
+  RunPendingEvents();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("bloccato"), std::string::npos);
+  EXPECT_NE(errors[0].find("\r\rPress OK to ignore and risk data corruption.\rPress Cancel to kill the program."),
+            std::string::npos);
+  EXPECT_EQ(window->ZTable1.State(), dsEdit);
+  EXPECT_EQ(Plain(window->RichMemo1), "da non perdere");
+}
+
+TEST_F(MainWindowTest, RecordFileHoldsSixHundredBytesPerArticleInOrder) {
+  Open(ThreeArticles());
+  auto out = db->Dir() / "record.dat";
+  window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
+  window->BitBtn4.clicked();
+  RunPendingEvents();
+  std::ifstream in(out, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 1800u);
+  EXPECT_EQ(bytes.substr(0, Rtf("testo uno").size()), Rtf("testo uno"));
+  EXPECT_EQ(bytes.substr(600, Rtf("testo due").size()), Rtf("testo due"));
+  EXPECT_EQ(bytes.substr(1200, Rtf("testo tre").size()), Rtf("testo tre"));
+  EXPECT_TRUE(window->ZTable1.Eof());
+  EXPECT_EQ(window->DBEdit3.get_text(), "3");
+}
+
+TEST_F(MainWindowTest, RecordFileThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+  Open(ThreeArticles());
+  auto out = db->Dir() / "missing-folder" / "record.dat";
+  window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
+  window->BitBtn4.clicked();
+  RunPendingEvents();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("record.dat"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(DefaultErrorTextTest, AppendsAFullStopOnlyWhenMissing) {
+  const std::string tail =
+      "\r\rPress OK to ignore and risk data corruption.\rPress Cancel to kill the program.";
+  EXPECT_EQ(DefaultErrorText("Errore"), "Errore." + tail);
+  EXPECT_EQ(DefaultErrorText("Errore."), "Errore." + tail);
+  EXPECT_EQ(DefaultErrorText(""), "." + tail);
+}
+
+}  // namespace
+}  // namespace pattario
