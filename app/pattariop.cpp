@@ -236,7 +236,7 @@ void TPattarioF::btnRTFtoMemo1Click() { LoadEditor(); }
 
 std::optional<std::string> TPattarioF::RunSaveDialog1() {
   if (m_runSaveDialog) return m_runSaveDialog();
-  Gtk::FileChooserDialog SaveDialog1(*this, "Salva", Gtk::FILE_CHOOSER_ACTION_SAVE);
+  Gtk::FileChooserDialog SaveDialog1(*this, "Salva con nome", Gtk::FILE_CHOOSER_ACTION_SAVE);
   SaveDialog1.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
   SaveDialog1.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
   SaveDialog1.set_do_overwrite_confirmation(false);

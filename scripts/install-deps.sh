@@ -8,7 +8,7 @@ packages=(build-essential cmake pkg-config
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-apps
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils dbus
-    pandoc libreoffice-writer-nogui abiword unrtf)
+    sqlite3 pandoc libreoffice-writer-nogui abiword unrtf)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -28,6 +28,7 @@ bool DBNavigator::ConfirmDelete() {
   const std::string question = "Delete record?";
   if (m_confirm) return m_confirm(question);
   Gtk::MessageDialog box(question, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_OK_CANCEL, true);
+  box.set_title("Conferma");
   if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) box.set_transient_for(*top);
   return box.run() == Gtk::RESPONSE_OK;
 }
