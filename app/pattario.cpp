@@ -12,6 +12,9 @@
 #include "app/pattariop.h"
 #include "platform/gtk/errormessage.h"
 #include "preview/vistastampa.h"
+#include "reports/qrpattariop.h"
+#include "reports/rep2p.h"
+#include "reports/repp.h"
 #include "store/articlestore.h"
 #include "store/databasepath.h"
 
@@ -55,10 +58,19 @@ int main(int argc, char** argv) {
   g_set_application_name(pattario::ApplicationTitle);
 
   std::unique_ptr<pattario::TPattarioF> mainWindow;
+  std::unique_ptr<pattario::TQRPattarioF> plainReportWindow;
+  std::unique_ptr<pattario::TRepF> richReportWindow;
+  std::unique_ptr<pattario::TRep2F> codeFilledReportWindow;
   std::unique_ptr<pattario::Tstampa> previewWindow;
   try {
     mainWindow = std::make_unique<pattario::TPattarioF>(databasePath);
     pattario::PattarioF = mainWindow.get();
+    plainReportWindow = std::make_unique<pattario::TQRPattarioF>(mainWindow->ReportArticles);
+    pattario::QRPattarioF = plainReportWindow.get();
+    richReportWindow = std::make_unique<pattario::TRepF>(mainWindow->ReportArticles);
+    pattario::RepF = richReportWindow.get();
+    codeFilledReportWindow = std::make_unique<pattario::TRep2F>(mainWindow->ReportArticles);
+    pattario::Rep2F = codeFilledReportWindow.get();
     previewWindow = std::make_unique<pattario::Tstampa>();
     pattario::stampa = previewWindow.get();
   } catch (const std::exception& e) {
@@ -67,6 +79,9 @@ int main(int argc, char** argv) {
   pattario::InstallDefaultErrorHandler();
   Gtk::Main::run(*mainWindow);
   pattario::stampa = nullptr;
+  pattario::Rep2F = nullptr;
+  pattario::RepF = nullptr;
+  pattario::QRPattarioF = nullptr;
   pattario::PattarioF = nullptr;
   return 0;
 }

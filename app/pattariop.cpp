@@ -3,11 +3,16 @@
 #include <sstream>
 
 #include "platform/gtk/errormessage.h"
+#include "prep/accents.h"
+#include "prep/fortes.h"
 #include "preview/savefile.h"
 
 namespace pattario {
 
 TPattarioF* PattarioF = nullptr;
+TQRPattarioF* QRPattarioF = nullptr;
+TRepF* RepF = nullptr;
+TRep2F* Rep2F = nullptr;
 
 namespace {
 
@@ -163,6 +168,13 @@ void TPattarioF::ConnectHandlers() {
   btnRTFtoMemo.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::btnRTFtoMemoClick));
   btnRTFtoMemo1.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::btnRTFtoMemo1Click));
   BitBtn4.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn4Click));
+  Button1.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::Button1Click));
+  Button5.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::Button5Click));
+  Button6.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::Button6Click));
+  BitBtn1.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn1Click));
+  BitBtn2.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn2Click));
+  BitBtn3.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn3Click));
+  ToolBar1.ToolButton11.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::ToolButton11Click));
   Button2.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button2Click));
   Button3.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button3Click));
   Button4.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button4Click));
@@ -254,6 +266,28 @@ void TPattarioF::BitBtn4Click() {
   } catch (const std::exception& e) {
     ShowErrorBox(e.what());
   }
+}
+
+}  // namespace pattario
+
+namespace pattario {
+
+// "Adatta il testo per le stampe": each stage is written into its memo, then the post stores
+// what the memos hold, with any other pending change of the record.
+void TPattarioF::Button1Click() {
+  Label4.set_text(std::to_string(prep::FirstU232Position(DBMemo2.Text())));
+  ZTable1.Edit();
+  for (const std::string& stage : prep::AdaptTestoArtiStages(DBMemo1.Text())) DBMemo1.SetText(stage);
+  DBMemo2.SetText(prep::AdaptTestomemo(DBMemo2.Text()));
+  ZTable1.Post();
+}
+
+// "Modifica testo per Fortes": the editor's plain lines into DBMemo1; the record's state is
+// left alone, so what becomes of the text depends on the user's next action.
+void TPattarioF::Button5Click() {
+  prep::FortesText plain = prep::PlainTextForFortes(RichMemo1.Lines());
+  Label4.set_text(std::to_string(plain.lineCount));
+  DBMemo1.SetText(plain.text);
 }
 
 }  // namespace pattario

@@ -11,7 +11,10 @@
 #include "editor/formattoolbar.h"
 #include "platform/gtk/dbcontrols.h"
 #include "platform/gtk/dbnavigator.h"
+#include "platform/gtk/printdialog.h"
 #include "platform/gtk/richmemo.h"
+#include "platform/report/datasourcerecords.h"
+#include "platform/report/export.h"
 #include "store/articlestore.h"
 
 namespace pattario {
@@ -30,6 +33,12 @@ class TPattarioF : public Gtk::Window {
   DataSource& Datasource1;
   Table& ZTable2;
   DataSource& Datasource2;
+  // The articles as the three reports walk them: Datasource1 over ZTable1.
+  report::DataSourceRecords ReportArticles{Store.Datasource1};
+  // The rich-text save format that every report preview offers.
+  const report::SaveFormat& RLRichFilter1 = report::kRichTextFormat;
+  // ToolButton11's printer dialog; tests give it a runner in place of a person.
+  PrintDialog PrintDialog1;
 
   // Bands, top to bottom, then left to right.
   Gtk::VBox Layout;
@@ -93,6 +102,15 @@ class TPattarioF : public Gtk::Window {
   void btnRTFtoMemoClick();
   void btnRTFtoMemo1Click();
   void BitBtn4Click();
+  void Button1Click();
+  void Button5Click();
+  // Print and report commands (app/pattariop_reports.cpp).
+  void BitBtn1Click();
+  void BitBtn2Click();
+  void BitBtn3Click();
+  void ToolButton11Click();
+  // Shows the preview window (app/pattariop_preview.cpp).
+  void Button6Click();
 
   // SaveDialog1: GTK's file chooser with no filter, no default extension and no question
   // before replacing a file; answers the chosen path, or nothing when cancelled. Tests put
@@ -113,6 +131,15 @@ class TPattarioF : public Gtk::Window {
   bool m_activeSinceShow = false;
 };
 
+class TQRPattarioF;
+class TRepF;
+class TRep2F;
+
+// The program's windows, each reachable through the name it bears; created at start in this
+// order after PattarioF, and destroyed at the end.
 extern TPattarioF* PattarioF;
+extern TQRPattarioF* QRPattarioF;
+extern TRepF* RepF;
+extern TRep2F* Rep2F;
 
 }  // namespace pattario

@@ -8,62 +8,16 @@
 
 #include "app/pattariop.h"
 #include "platform/gtk/errormessage.h"
-#include "tests/support/articledb.h"
-#include "tests/support/gui.h"
+#include "tests/support/mainwindow_fixture.h"
 
 namespace pattario {
 namespace {
 
-using testing::ArticleRow;
+using testing::MainWindowTest;
+using testing::Plain;
 using testing::RunPendingEvents;
-using testing::TempArticleDb;
-
-std::string Rtf(const std::string& body) {
-  return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 FreeSans;}}\\f0\\fs20 " + body + "}";
-}
-
-std::vector<ArticleRow> ThreeArticles() {
-  return {
-      {2, "Oggetto dell'appalto", Rtf("testo due"), Rtf("memo due"), 1, "Generalit\xc3\xa0"},
-      {1, "Definizioni", Rtf("testo uno"), Rtf("memo uno"), 1, "Generalit\xc3\xa0"},
-      {3, "Ammontare", Rtf("testo tre"), Rtf("memo tre"), 2, "Prezzi"},
-  };
-}
-
-std::string Plain(RichMemo& memo) { return memo.Text(); }
-
-class MainWindowTest : public ::testing::Test {
- protected:
-  void Open(const std::vector<ArticleRow>& rows) {
-    db = std::make_unique<TempArticleDb>(rows);
-    window = std::make_unique<TPattarioF>(db->Path());
-    PattarioF = window.get();
-    window->show();
-    RunPendingEvents();
-    static bool handlerInstalled = false;
-    if (!handlerInstalled) InstallDefaultErrorHandler();
-    handlerInstalled = true;
-    SetErrorMessageHook([this](const std::string&, const std::string& text) {
-      errors.push_back(text);
-      return ErrorAnswer::Ok;
-    });
-  }
-  void TearDown() override {
-    SetErrorMessageHook({});
-    PattarioF = nullptr;
-    window.reset();
-    RunPendingEvents();
-  }
-  void Press(TNavigateBtn button) {
-    window->DBNavigator1.Button(button).clicked();
-    RunPendingEvents();
-  }
-  bool Enabled(TNavigateBtn button) { return window->DBNavigator1.Button(button).is_sensitive(); }
-
-  std::unique_ptr<TempArticleDb> db;
-  std::unique_ptr<TPattarioF> window;
-  std::vector<std::string> errors;
-};
+using testing::Rtf;
+using testing::ThreeArticles;
 
 TEST_F(MainWindowTest, StartsOnTheLastArticleShowingItsMemoText) {
   Open(ThreeArticles());
