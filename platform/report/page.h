@@ -51,7 +51,8 @@ struct PreparedReport {
 
 // Paints a page in page pixels (1 unit = 1/96 inch, origin at the paper's top left corner) on a
 // white background. The caller sets the scale: 1 for the screen at 100%, the zoom factor for a
-// preview, kPointsPerPixel for PDF or a print context in points.
+// preview, kPointsPerPixel for PDF or for a print operation that uses the full page in points.
+// The text was laid out once with unhinted metrics, so every scale shows the same lines.
 void PaintPage(const Page& page, cairo_t* cr);
 
 }  // namespace pattario::report

@@ -1,5 +1,6 @@
 // The three layouts with their band events, over in-memory articles,
 // rendered to PDF and read back with pdftotext and pdffonts.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -398,6 +399,45 @@ TEST(RichTextExportTest, PagesAsRtfWithPageBreaks) {
   EXPECT_TRUE(Contains(lines, "Art. 40.  Titolo 40"));
   EXPECT_TRUE(Contains(lines, "Condizioni “generali”: perché, più, così, però."));
   EXPECT_EQ(lines.back(), std::to_string(prepared->Pages.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// The screen path: the same page painted on an image surface at 100 % and at 50 %.
+TEST(PaintPageTest, PaintsTheSamePageAtAnyScale) {
+  MemorySource source;
+  TQRPattarioF window(source);
+  auto prepared = window.StCap.Prepare();
+  ASSERT_TRUE(prepared);
+  const report::Page& page = prepared->Pages.at(0);
+  for (double scale : {1.0, 0.5}) {
+    SCOPED_TRACE(scale);
+    int width = static_cast<int>(page.Width * scale);
+    int height = static_cast<int>(page.Height * scale);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    report::PaintPage(page, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    auto grey = [&](double x, double y) {  // the green channel of the pixel at page pixels x, y
+      int px = static_cast<int>(x * scale);
+      int py = static_cast<int>(y * scale);
+      return data[py * stride + px * 4 + 1];
+    };
+    EXPECT_EQ(grey(5, 5), 255);           // white paper
+    EXPECT_LT(grey(400, 1017), 160);      // the footer's rule, 1 px along its top edge
+    EXPECT_EQ(grey(400, 1017 - 4), 255);  // nothing just above it
+    int inked = 0;                        // the title's letters, around the centre line
+    for (double x = 300; x < 500; x += 1 / scale)
+      for (double y = 56; y < 75; y += 1 / scale) inked += grey(x, y) < 128;
+    EXPECT_GT(inked, 20);
+    cairo_surface_destroy(surface);
+  }
 }
 
 }  // namespace
