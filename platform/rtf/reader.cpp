@@ -41,7 +41,7 @@ struct GroupState {
   CharFormat chr;
   TParaAlignment alignment = paLeft;
   Destination destination = Destination::Body;
-  std::int32_t unicodeSkip = 0;  // "\ucN"; none declared: skip nothing
+  std::int32_t unicodeSkip = -1;  // "\ucN"; -1: none declared (see OnUnicode)
   bool operator==(const GroupState&) const = default;
 };
 
@@ -109,6 +109,7 @@ class Reader {
     Tokenizer tokenizer(text);
     m_tokenizer = &tokenizer;
     for (Token token = tokenizer.Next(); token.kind != TokenKind::End; token = tokenizer.Next()) {
+      if (m_substitute != Substitute::None && SkipUndeclaredSubstitute(token)) continue;
       switch (token.kind) {
         case TokenKind::GroupOpen:
           OpenGroup();
@@ -168,18 +169,21 @@ class Reader {
       ++m_saved.back().second;  // a run of groups that change nothing costs one entry
     else
       m_saved.emplace_back(m_state, 1);
+    ++m_depth;
     m_pendingSkip = 0;
   }
 
   void CloseGroup() {
     if (m_saved.empty()) return;  // a "}" without its "{"
-    if (m_state.destination == Destination::FontTable) CommitFontEntry();
+    // An entry ends with the group it began in, not with a group nested in it ({\*\panose}).
+    if (m_state.destination == Destination::FontTable && m_depth <= m_entry.depth) CommitFontEntry();
     m_state = m_saved.back().first;
+    --m_depth;
     if (--m_saved.back().second == 0) m_saved.pop_back();
     m_pendingSkip = 0;
   }
 
-  bool InGroup() const { return !m_saved.empty(); }
+  bool InGroup() const { return m_depth > 0; }
 
   void SkipGroup() {
     if (!InGroup()) return;
@@ -234,6 +238,7 @@ class Reader {
         if (m_state.destination == Destination::FontTable) {
           CommitFontEntry();
           m_entry.number = token.hasParam ? param : 0;
+          m_entry.depth = m_depth;
           m_entry.active = true;
         } else {
           chr.font = token.hasParam ? std::max(param, 0) : 0;
@@ -271,7 +276,7 @@ class Reader {
         SetAlignment(paJustify);
         break;
       case WordId::Tab:
-        if (body) Emit(U'\t');
+        Emit(U'\t');
         break;
       case WordId::Character:
         Emit(word->character);
@@ -313,7 +318,7 @@ class Reader {
         chr.background = std::max(param, 0);
         break;
       case WordId::Unicode:
-        if (token.hasParam) OnUnicode(param);
+        if (token.hasParam) OnUnicode(param, token.delimited);
         break;
       case WordId::UnicodeSkip:
         m_state.unicodeSkip = token.hasParam ? std::max(param, 0) : 1;
@@ -358,7 +363,22 @@ class Reader {
     Emit(DecodeByte(CodePage(page), byte));
   }
 
-  void OnUnicode(std::int32_t param) {
+  // Without a "\ucN" in force the stored texts want nothing skipped after "\uN": their
+  // escapes end with a blank and are followed by text of their own. LibreOffice writes
+  // "\u224\'e0" and pandoc "\u224?" without declaring "\uc1", so a "\'hh" right after the
+  // escape, or a "?" right after its number, is taken as a substitute and skipped.
+  bool SkipUndeclaredSubstitute(Token& token) {
+    const Substitute expected = m_substitute;
+    m_substitute = Substitute::None;
+    if (token.kind == TokenKind::Hex) return true;
+    if (expected == Substitute::HexOrQuestionMark && token.kind == TokenKind::Text && token.text.front() == '?') {
+      token.text.remove_prefix(1);
+      return token.text.empty();
+    }
+    return false;
+  }
+
+  void OnUnicode(std::int32_t param, bool delimited) {
     std::int64_t code = param;
     if (code < 0) code += 65536;
     if (code >= 0xD800 && code <= 0xDBFF) {
@@ -374,7 +394,10 @@ class Reader {
     } else {
       Emit(code < 0 || code > 0x10FFFF ? kReplacement : static_cast<char32_t>(code));
     }
-    m_pendingSkip = m_state.unicodeSkip;
+    if (m_state.unicodeSkip >= 0)
+      m_pendingSkip = m_state.unicodeSkip;
+    else
+      m_substitute = delimited ? Substitute::Hex : Substitute::HexOrQuestionMark;
   }
 
   void OnText(std::string_view text) {
@@ -526,6 +549,7 @@ class Reader {
 
   struct FontEntry {
     bool active = false;
+    std::size_t depth = 0;  // of the group the entry began in
     std::int32_t number = 0;
     std::int32_t charset = 0;
     std::string name;
@@ -541,6 +565,7 @@ class Reader {
 
   GroupState m_state;
   std::vector<std::pair<GroupState, std::uint32_t>> m_saved;  // states to restore, run-length coded
+  std::size_t m_depth = 0;
 
   // Document-wide: later definitions replace earlier ones (a nested document's tables).
   std::unordered_map<std::int32_t, FontDefinition> m_fonts;
@@ -551,6 +576,8 @@ class Reader {
   PendingColour m_pendingColour;
 
   std::int64_t m_pendingSkip = 0;  // substitutes still to skip after "\uN"
+  enum class Substitute : std::uint8_t { None, Hex, HexOrQuestionMark };
+  Substitute m_substitute = Substitute::None;  // after "\uN" with no "\ucN" in force
   char32_t m_highSurrogate = 0;
 
   // The current run was made for this format under these tables.

@@ -1,7 +1,9 @@
 // The plain lines of a text, and the normal form of the model (see richtext.h).
 #include "platform/rtf/richtext.h"
 
+#include "platform/rtf/codepages.h"
 #include "platform/rtf/rtf.h"
+#include "platform/rtf/utf8.h"
 
 namespace pattario {
 
@@ -16,6 +18,36 @@ std::vector<std::string> PlainLines(const RichText& document) {
   return lines;
 }
 
+namespace {
+
+// Valid UTF-8 without NUL and CR, invalid bytes taken as code page 1252, as the reader does.
+void RepairText(std::string& text) {
+  bool clean = true;
+  for (unsigned char c : text) clean = clean && c != 0 && c != '\r' && c < 0x80;
+  if (clean) return;
+  std::string repaired;
+  repaired.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = bytes[i];
+    char32_t code;
+    std::size_t length = 1;
+    if (c == 0 || c == '\r') {
+    } else if (c < 0x80) {
+      repaired += static_cast<char>(c);
+    } else if ((length = rtf::DecodeUtf8(bytes + i, text.size() - i, code)) > 0) {
+      repaired.append(text, i, length);
+    } else {
+      length = 1;
+      rtf::AppendUtf8(repaired, rtf::DecodeByte(rtf::CodePage(1252), c));
+    }
+    i += length;
+  }
+  text = std::move(repaired);
+}
+
+}  // namespace
+
 void Normalize(RichText& document, const TFontParams& defaultFont) {
   if (document.Paragraphs.empty()) document.Paragraphs.emplace_back();
   auto normalFont = [](TFontParams& font) {
@@ -26,6 +58,7 @@ void Normalize(RichText& document, const TFontParams& defaultFont) {
     std::vector<TextRun> runs;
     runs.reserve(paragraph.Runs.size());
     for (TextRun& run : paragraph.Runs) {
+      RepairText(run.Text);
       if (run.Text.empty()) continue;
       normalFont(run.Font);
       if (!runs.empty() && runs.back().Font == run.Font)

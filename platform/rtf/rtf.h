@@ -9,8 +9,11 @@
 //   read in place (its header words and its font and colour tables define fonts and colours,
 //   later definitions of a number replacing earlier ones; its body adds text).
 // - "\uN" yields its character (either sign; two escapes of a surrogate pair yield one
-//   character); afterwards as many characters are skipped as the last "\ucN" of the group
-//   says, none when the text declares no "\uc" (the stored texts need that).
+//   character; out of range gives U+FFFD); afterwards as many characters are skipped as the
+//   last "\ucN" in force says. When the text declares no "\uc" nothing is skipped (the stored
+//   texts need that: their escapes end with a blank and the text after them is their own),
+//   except a "\'hh" right after the escape, or a "?" right after its number: LibreOffice
+//   writes "\u224\'e0" and pandoc "\u224?" without declaring "\uc1".
 // - Bytes beyond ASCII in text are read as UTF-8; a byte that is not part of a valid UTF-8
 //   sequence is read through the code page, as "\'hh" is: the font's "\fcharset" when it
 //   names one, else "\ansicpg" (1252 when none is declared; single-byte code pages only).

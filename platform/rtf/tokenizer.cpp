@@ -105,7 +105,10 @@ Token Tokenizer::ReadControl() {
     token.hasParam = true;
     token.param = static_cast<std::int32_t>(negative ? -value : value);
   }
-  if (m_pos < size && m_input[m_pos] == ' ') ++m_pos;  // the delimiter belongs to the word
+  if (m_pos < size && m_input[m_pos] == ' ') {  // the delimiter belongs to the word
+    ++m_pos;
+    token.delimited = true;
+  }
   return token;
 }
 

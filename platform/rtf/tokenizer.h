@@ -23,6 +23,7 @@ struct Token {
   std::string_view word;
   std::string_view text;
   bool hasParam = false;
+  bool delimited = false;  // a blank ended the word (and was consumed with it)
   std::int32_t param = 0;  // clamped to the range of int32
   unsigned char symbol = 0;
 };

@@ -186,7 +186,7 @@ class Writer {
       std::string_view name = fonts[i];
       for (std::size_t semicolon; (semicolon = name.find(';')) != std::string_view::npos;) {
         AppendEscaped(m_out, name.substr(0, semicolon));
-        m_out += "\\'3b";  // a literal ';' would end the name
+        m_out += "\\u59 ";  // a literal ';' would end the name
         name.remove_prefix(semicolon + 1);
       }
       AppendEscaped(m_out, name);
