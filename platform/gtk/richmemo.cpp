@@ -1,0 +1,714 @@
+#include "platform/gtk/richmemo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "platform/rtf/rtf.h"
+
+namespace pattario {
+
+namespace {
+
+// Font sizes are given in points; the pixel sizes of the program count 96 to the inch.
+constexpr double kPixelsPerInch = 96.0;
+// Sizes beyond this are kept in the record but drawn at this size.
+constexpr int kLargestDrawnSize = 1638;
+
+bool HasLineSeparator(const char* text, int len) {
+  if (std::memchr(text, '\r', len)) return true;
+  for (int i = 0; i + 2 < len; ++i)
+    if (text[i] == '\xE2' && text[i + 1] == '\x80' && text[i + 2] == '\xA9') return true;
+  return false;
+}
+
+// GtkTextBuffer also breaks lines at "\r", "\r\n" and U+2029; the editor keeps "\n" only,
+// so that a paragraph break is always one character.
+std::string OnlyNewlines(const char* text, int len) {
+  std::string out;
+  out.reserve(len);
+  for (int i = 0; i < len; ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < len && text[i + 1] == '\n') ++i;
+    } else if (i + 2 < len && text[i] == '\xE2' && text[i + 1] == '\x80' && text[i + 2] == '\xA9') {
+      out += '\n';
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// A run's text for the buffer: valid UTF-8 without NUL characters, and without line breaks
+// (a run holds none; a stray "\n", "\r" or U+2029 becomes a blank).
+std::string Insertable(std::string_view text) {
+  std::string out(text);
+  std::erase(out, '\0');
+  if (!g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) {
+    gchar* valid = g_utf8_make_valid(out.data(), static_cast<gssize>(out.size()));
+    out = valid;
+    g_free(valid);
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\n' || out[i] == '\r') {
+      out[i] = ' ';
+    } else if (out.compare(i, 3, "\xE2\x80\xA9") == 0) {
+      out.replace(i, 3, " ");
+    }
+  }
+  return out;
+}
+
+GdkColor GdkColorOf(TColor color) {
+  GdkColor c{};
+  c.red = static_cast<guint16>((color & 0xFF) * 257);
+  c.green = static_cast<guint16>(((color >> 8) & 0xFF) * 257);
+  c.blue = static_cast<guint16>(((color >> 16) & 0xFF) * 257);
+  return c;
+}
+
+int LineCount(GtkTextBuffer* buffer) { return gtk_text_buffer_get_line_count(buffer); }
+
+}  // namespace
+
+// Marks the editor's own changes of the buffer: they neither inherit attributes nor emit
+// signal_changed one by one (one emission at the end when the text changed).
+class RichMemo::InternalChange {
+ public:
+  explicit InternalChange(RichMemo& memo) : memo_(memo) { ++memo_.internal_; }
+  ~InternalChange() {
+    if (--memo_.internal_ == 0 && memo_.text_changed_inside_) {
+      memo_.text_changed_inside_ = false;
+      memo_.signal_changed_.emit();
+    }
+  }
+  InternalChange(const InternalChange&) = delete;
+  InternalChange& operator=(const InternalChange&) = delete;
+
+ private:
+  RichMemo& memo_;
+};
+
+RichMemo::RichMemo() : buffer_(view_.get_buffer()) {
+  set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  set_shadow_type(Gtk::SHADOW_IN);
+  view_.set_wrap_mode(Gtk::WRAP_WORD);
+  add(view_);
+  view_.show();
+  default_attributes_ = FontParamsOf(view_.get_style()->get_font());
+
+  GtkTextBuffer* b = buffer_->gobj();
+  handler_ids_ = {
+      g_signal_connect(b, "insert-text", G_CALLBACK(OnInsertText), this),
+      g_signal_connect_after(b, "insert-text", G_CALLBACK(OnInsertTextAfter), this),
+      g_signal_connect(b, "delete-range", G_CALLBACK(OnDeleteRange), this),
+      g_signal_connect_after(b, "delete-range", G_CALLBACK(OnDeleteRangeAfter), this),
+      g_signal_connect(b, "begin-user-action", G_CALLBACK(OnBeginUserAction), this),
+      g_signal_connect(b, "end-user-action", G_CALLBACK(OnEndUserAction), this),
+  };
+  changed_connection_ = buffer_->signal_changed().connect([this] {
+    if (internal_ > 0)
+      text_changed_inside_ = true;
+    else
+      signal_changed_.emit();
+  });
+  view_.signal_button_release_event().connect(
+      [this](GdkEventButton* event) {
+        const Gtk::Allocation area = view_.get_allocation();
+        if (event->button == 1 && event->x >= 0 && event->y >= 0 && event->x < area.get_width() &&
+            event->y < area.get_height())
+          signal_click_.emit();
+        return false;
+      },
+      false);
+  view_.signal_style_changed().connect(
+      [this](const Glib::RefPtr<Gtk::Style>&) { KeepSelectionVisible(); });
+  KeepSelectionVisible();
+}
+
+RichMemo::~RichMemo() {
+  changed_connection_.disconnect();
+  for (gulong id : handler_ids_) g_signal_handler_disconnect(buffer_->gobj(), id);
+  for (const PendingInsert& p : pending_) {
+    buffer_->delete_mark(p.start);
+    buffer_->delete_mark(p.end);
+  }
+}
+
+// Without the focus GtkTextView draws the selection in the "active" colours; make them
+// the selected colours so that a selection stays in view while the user works the toolbar.
+void RichMemo::KeepSelectionVisible() {
+  if (restyling_) return;
+  restyling_ = true;
+  const Glib::RefPtr<Gtk::Style> style = view_.get_style();
+  const Gdk::Color base = style->get_base(Gtk::STATE_SELECTED);
+  const Gdk::Color text = style->get_text(Gtk::STATE_SELECTED);
+  if (style->get_base(Gtk::STATE_ACTIVE) != base) view_.modify_base(Gtk::STATE_ACTIVE, base);
+  if (style->get_text(Gtk::STATE_ACTIVE) != text) view_.modify_text(Gtk::STATE_ACTIVE, text);
+  restyling_ = false;
+}
+
+void RichMemo::SetDefaultFont(const Pango::FontDescription& font) {
+  view_.modify_font(font);
+  default_attributes_ = FontParamsOf(font);
+}
+
+TFontParams RichMemo::FontParamsOf(const Pango::FontDescription& font, TColor color) {
+  TFontParams params;
+  params.Name = font.get_family().raw();
+  const double size = static_cast<double>(font.get_size()) / PANGO_SCALE;
+  params.Size = static_cast<std::int32_t>(
+      std::lround(font.get_size_is_absolute() ? size * 72.0 / kPixelsPerInch : size));
+  if (font.get_weight() >= Pango::WEIGHT_SEMIBOLD) params.Style |= fsBold;
+  if (font.get_style() != Pango::STYLE_NORMAL) params.Style |= fsItalic;
+  params.Color = color;
+  return params;
+}
+
+// ---- Tags -------------------------------------------------------------------------------
+
+GtkTextTag* RichMemo::Tag(TagKind kind, std::int64_t value, const std::string& name) {
+  std::string key =
+      std::to_string(static_cast<int>(kind)) + ':' + std::to_string(value) + ':' + name;
+  if (auto found = tags_by_key_.find(key); found != tags_by_key_.end()) return found->second;
+
+  GtkTextTag* tag = gtk_text_tag_new(nullptr);
+  switch (kind) {
+    case TagKind::Family:
+      if (!name.empty()) g_object_set(tag, "family", name.c_str(), nullptr);
+      break;
+    case TagKind::Size:
+      if (value > 0)
+        g_object_set(tag, "size-points",
+                     static_cast<double>(std::min<std::int64_t>(value, kLargestDrawnSize)),
+                     nullptr);
+      break;
+    case TagKind::Bold:
+      g_object_set(tag, "weight", PANGO_WEIGHT_BOLD, nullptr);
+      break;
+    case TagKind::Italic:
+      g_object_set(tag, "style", PANGO_STYLE_ITALIC, nullptr);
+      break;
+    case TagKind::Underline:
+      g_object_set(tag, "underline", PANGO_UNDERLINE_SINGLE, nullptr);
+      break;
+    case TagKind::StrikeOut:
+      g_object_set(tag, "strikethrough", TRUE, nullptr);
+      break;
+    case TagKind::Color: {
+      GdkColor c = GdkColorOf(static_cast<TColor>(value));
+      g_object_set(tag, "foreground-gdk", &c, nullptr);
+      break;
+    }
+    case TagKind::BkColor: {
+      GdkColor c = GdkColorOf(static_cast<TColor>(value));
+      g_object_set(tag, "background-gdk", &c, nullptr);
+      break;
+    }
+    case TagKind::HiddenBkColor:  // a background colour that is not shown (HasBkClr false)
+      break;
+    case TagKind::VScript: {
+      // name holds the size the raised or lowered text is drawn at
+      const int points = std::clamp(std::atoi(name.c_str()), 1, kLargestDrawnSize);
+      const bool super = value == static_cast<int>(TVScriptPos::vpSuperScript);
+      g_object_set(tag, "rise", (super ? points * PANGO_SCALE / 3 : -points * PANGO_SCALE / 5),
+                   "scale", PANGO_SCALE_SMALL, nullptr);
+      break;
+    }
+    case TagKind::Alignment: {
+      static constexpr GtkJustification kJustification[] = {GTK_JUSTIFY_LEFT, GTK_JUSTIFY_RIGHT,
+                                                            GTK_JUSTIFY_CENTER, GTK_JUSTIFY_FILL};
+      g_object_set(tag, "justification",
+                   kJustification[value <= paJustify ? value : std::int64_t{paLeft}], nullptr);
+      break;
+    }
+  }
+  gtk_text_tag_table_add(buffer_->get_tag_table()->gobj(), tag);
+  g_object_unref(tag);  // the table keeps it
+  tags_by_key_.emplace(std::move(key), tag);
+  tag_info_.emplace(tag, TagInfo{kind, name, value});
+  (kind == TagKind::Alignment ? alignment_tags_ : attribute_tags_).push_back(tag);
+  return tag;
+}
+
+std::vector<GtkTextTag*> RichMemo::TagsFor(const TFontParams& p) {
+  std::vector<GtkTextTag*> tags{Tag(TagKind::Family, 0, p.Name), Tag(TagKind::Size, p.Size)};
+  if (p.Style & fsBold) tags.push_back(Tag(TagKind::Bold, 0));
+  if (p.Style & fsItalic) tags.push_back(Tag(TagKind::Italic, 0));
+  if (p.Style & fsUnderline) tags.push_back(Tag(TagKind::Underline, 0));
+  if (p.Style & fsStrikeOut) tags.push_back(Tag(TagKind::StrikeOut, 0));
+  if (p.Color != 0) tags.push_back(Tag(TagKind::Color, p.Color));
+  if (p.HasBkClr)
+    tags.push_back(Tag(TagKind::BkColor, p.BkColor));
+  else if (p.BkColor != 0)
+    tags.push_back(Tag(TagKind::HiddenBkColor, p.BkColor));
+  if (p.VScriptPos != TVScriptPos::vpNormal)
+    tags.push_back(Tag(TagKind::VScript, static_cast<int>(p.VScriptPos),
+                       std::to_string(p.Size > 0 ? p.Size : default_attributes_.Size)));
+  return tags;
+}
+
+RichMemo::CharFormat RichMemo::FormatOf(GSList* tags) const {
+  CharFormat format;
+  for (GSList* item = tags; item; item = item->next) {
+    auto found = tag_info_.find(static_cast<GtkTextTag*>(item->data));
+    if (found == tag_info_.end()) continue;
+    const TagInfo& info = found->second;
+    TFontParams& f = format.font;
+    switch (info.kind) {
+      case TagKind::Family:
+        format.tagged = true;
+        f.Name = info.name;
+        break;
+      case TagKind::Size:
+        f.Size = static_cast<std::int32_t>(info.value);
+        break;
+      case TagKind::Bold:
+        f.Style |= fsBold;
+        break;
+      case TagKind::Italic:
+        f.Style |= fsItalic;
+        break;
+      case TagKind::Underline:
+        f.Style |= fsUnderline;
+        break;
+      case TagKind::StrikeOut:
+        f.Style |= fsStrikeOut;
+        break;
+      case TagKind::Color:
+        f.Color = static_cast<TColor>(info.value);
+        break;
+      case TagKind::BkColor:
+        f.HasBkClr = true;
+        f.BkColor = static_cast<TColor>(info.value);
+        break;
+      case TagKind::HiddenBkColor:
+        f.BkColor = static_cast<TColor>(info.value);
+        break;
+      case TagKind::VScript:
+        f.VScriptPos = static_cast<TVScriptPos>(info.value);
+        break;
+      case TagKind::Alignment:
+        format.alignment = static_cast<TParaAlignment>(info.value);
+        break;
+    }
+  }
+  if (!format.tagged) format.font = default_attributes_;
+  return format;
+}
+
+RichMemo::CharFormat RichMemo::FormatAt(const GtkTextIter& iter) const {
+  GSList* tags = gtk_text_iter_get_tags(&iter);
+  CharFormat format = FormatOf(tags);
+  g_slist_free(tags);
+  return format;
+}
+
+void RichMemo::RemoveAttributeTags(const GtkTextIter& start, const GtkTextIter& end) {
+  for (GtkTextTag* tag : attribute_tags_)
+    gtk_text_buffer_remove_tag(buffer_->gobj(), tag, &start, &end);
+}
+
+GtkTextIter RichMemo::IterAt(std::int64_t offset) const {
+  GtkTextIter iter;
+  gtk_text_buffer_get_iter_at_offset(
+      buffer_->gobj(), &iter, static_cast<gint>(std::clamp<std::int64_t>(offset, 0, CharCount())));
+  return iter;
+}
+
+int RichMemo::CharCount() const { return gtk_text_buffer_get_char_count(buffer_->gobj()); }
+
+// ---- Paragraph alignment ------------------------------------------------------------------
+
+TParaAlignment RichMemo::LineAlignment(int line) const {
+  GtkTextIter start;
+  gtk_text_buffer_get_iter_at_line(buffer_->gobj(), &start, line);
+  if (gtk_text_iter_is_end(&start)) return tail_alignment_;
+  return FormatAt(start).alignment.value_or(paLeft);
+}
+
+void RichMemo::AlignParagraphs(int first_line, int last_line, TParaAlignment alignment) {
+  GtkTextBuffer* b = buffer_->gobj();
+  GtkTextIter start, end;
+  gtk_text_buffer_get_iter_at_line(b, &start, first_line);
+  if (last_line + 1 < LineCount(b))
+    gtk_text_buffer_get_iter_at_line(b, &end, last_line + 1);
+  else
+    gtk_text_buffer_get_end_iter(b, &end);
+  for (GtkTextTag* tag : alignment_tags_) gtk_text_buffer_remove_tag(b, tag, &start, &end);
+  gtk_text_buffer_apply_tag(b, Tag(TagKind::Alignment, alignment), &start, &end);
+  if (last_line + 1 >= LineCount(b) && gtk_text_iter_starts_line(&end)) tail_alignment_ = alignment;
+}
+
+void RichMemo::SetParaAlignment(int start, int length, TParaAlignment alignment) {
+  InternalChange change(*this);
+  const GtkTextIter first = IterAt(start);
+  const std::int64_t first_offset = gtk_text_iter_get_offset(&first);
+  const std::int64_t end_offset =
+      std::min<std::int64_t>(first_offset + std::max(length, 0), CharCount());
+  const GtkTextIter last = IterAt(std::max(first_offset, end_offset - 1));
+  AlignParagraphs(gtk_text_iter_get_line(&first), gtk_text_iter_get_line(&last), alignment);
+}
+
+TParaAlignment RichMemo::GetParaAlignment(int offset) const {
+  const GtkTextIter iter = IterAt(offset);
+  return LineAlignment(gtk_text_iter_get_line(&iter));
+}
+
+bool RichMemo::GetParaRange(int offset, int& start, int& length) const {
+  GtkTextIter iter = IterAt(offset);
+  gtk_text_iter_set_line_offset(&iter, 0);
+  start = gtk_text_iter_get_offset(&iter);
+  length = gtk_text_iter_get_chars_in_line(&iter);
+  return true;
+}
+
+// ---- Selection ----------------------------------------------------------------------------
+
+int RichMemo::SelStart() const {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_selection_bounds(buffer_->gobj(), &start, &end);
+  return gtk_text_iter_get_offset(&start);
+}
+
+int RichMemo::SelLength() const {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_selection_bounds(buffer_->gobj(), &start, &end);
+  return gtk_text_iter_get_offset(&end) - gtk_text_iter_get_offset(&start);
+}
+
+void RichMemo::SetSelStart(int start) {
+  const GtkTextIter at = IterAt(start);
+  gtk_text_buffer_place_cursor(buffer_->gobj(), &at);
+  view_.scroll_mark_onscreen(buffer_->get_insert());
+}
+
+void RichMemo::SetSelLength(int length) {
+  const int start = SelStart();
+  const GtkTextIter from = IterAt(start);
+  const GtkTextIter to = IterAt(std::int64_t{start} + std::max(length, 0));
+  gtk_text_buffer_select_range(buffer_->gobj(), &to, &from);
+  view_.scroll_mark_onscreen(buffer_->get_insert());
+}
+
+void RichMemo::SelectAll() {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer_->gobj(), &start, &end);
+  gtk_text_buffer_select_range(buffer_->gobj(), &end, &start);
+}
+
+// ---- Character attributes -----------------------------------------------------------------
+
+bool RichMemo::GetTextAttributes(int offset, TFontParams& params) const {
+  if (offset < 0 || offset >= CharCount()) {
+    params = default_attributes_;
+    return false;
+  }
+  params = FormatAt(IterAt(offset)).font;
+  return true;
+}
+
+void RichMemo::SetTextAttributes(int start, int length, const TFontParams& params) {
+  if (length <= 0) return;
+  InternalChange change(*this);
+  const GtkTextIter from = IterAt(start);
+  const GtkTextIter to = IterAt(std::int64_t{gtk_text_iter_get_offset(&from)} + length);
+  if (gtk_text_iter_equal(&from, &to)) return;
+  RemoveAttributeTags(from, to);
+  for (GtkTextTag* tag : TagsFor(params))
+    gtk_text_buffer_apply_tag(buffer_->gobj(), tag, &from, &to);
+}
+
+void RichMemo::SetTextAttributes(int start, int length, const Pango::FontDescription& font,
+                                 TColor color) {
+  SetTextAttributes(start, length, FontParamsOf(font, color));
+}
+
+// ---- Content ------------------------------------------------------------------------------
+
+void RichMemo::SetRichText(const RichText& document) {
+  InternalChange change(*this);
+  GtkTextBuffer* b = buffer_->gobj();
+  // Emptied and filled away from the view, which then lays the text out once.
+  struct Detached {
+    GtkTextView* view;
+    GtkTextBuffer* buffer;
+    ~Detached() { gtk_text_view_set_buffer(view, buffer); }
+  } detached{view_.gobj(), b};
+  gtk_text_view_set_buffer(view_.gobj(), nullptr);
+  Clear();
+
+  // The whole text goes in at once; then every tag is applied once over each longest stretch
+  // of characters that carries it.
+  struct Span {
+    int end;  // character offset
+    std::vector<GtkTextTag*> tags;
+  };
+  std::string text;
+  std::vector<Span> spans;
+  int offset = 0;
+  auto add = [&](const std::string& piece, const TFontParams& font, GtkTextTag* alignment) {
+    text += piece;
+    offset += static_cast<int>(g_utf8_strlen(piece.data(), static_cast<gssize>(piece.size())));
+    spans.push_back(Span{offset, TagsFor(font)});
+    spans.back().tags.push_back(alignment);
+  };
+  const std::size_t count = document.Paragraphs.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Paragraph& paragraph = document.Paragraphs[i];
+    GtkTextTag* alignment = Tag(TagKind::Alignment, paragraph.Alignment);
+    const int paragraph_start = offset;
+    for (const TextRun& run : paragraph.Runs) {
+      const std::string piece = Insertable(run.Text);
+      if (!piece.empty()) add(piece, run.Font, alignment);
+    }
+    if (i + 1 < count) {
+      add("\n", paragraph.BreakFont, alignment);
+      continue;
+    }
+    if (paragraph.BreakFont != default_attributes_) tail_font_ = paragraph.BreakFont;
+    if (offset == paragraph_start) tail_alignment_ = paragraph.Alignment;
+  }
+
+  GtkTextIter at, to;
+  gtk_text_buffer_get_start_iter(b, &at);
+  gtk_text_buffer_insert(b, &at, text.data(), static_cast<gint>(text.size()));
+  std::vector<std::pair<GtkTextTag*, int>> open;  // tag, offset where its stretch began
+  auto close = [&](std::size_t index, int until) {
+    gtk_text_buffer_get_iter_at_offset(b, &at, open[index].second);
+    gtk_text_buffer_get_iter_at_offset(b, &to, until);
+    gtk_text_buffer_apply_tag(b, open[index].first, &at, &to);
+    open.erase(open.begin() + static_cast<std::ptrdiff_t>(index));
+  };
+  int span_start = 0;
+  for (const Span& span : spans) {
+    for (std::size_t k = open.size(); k-- > 0;)
+      if (std::find(span.tags.begin(), span.tags.end(), open[k].first) == span.tags.end())
+        close(k, span_start);
+    for (GtkTextTag* tag : span.tags)
+      if (std::none_of(open.begin(), open.end(), [tag](const auto& o) { return o.first == tag; }))
+        open.emplace_back(tag, span_start);
+    span_start = span.end;
+  }
+  while (!open.empty()) close(open.size() - 1, span_start);
+
+  gtk_text_buffer_get_start_iter(b, &at);
+  gtk_text_buffer_place_cursor(b, &at);
+}
+
+RichText RichMemo::GetRichText() const {
+  RichText document;
+  Paragraph paragraph;
+  bool need_alignment = true;  // the paragraph's first character is still to come
+  GtkTextIter at, next;
+  gtk_text_buffer_get_start_iter(buffer_->gobj(), &at);
+  while (!gtk_text_iter_is_end(&at)) {
+    next = at;
+    gtk_text_iter_forward_to_tag_toggle(&next, nullptr);
+    const CharFormat format = FormatAt(at);
+    gchar* text = gtk_text_iter_get_text(&at, &next);
+    for (const char* piece = text; *piece;) {
+      if (need_alignment) {
+        paragraph.Alignment = format.alignment.value_or(paLeft);
+        need_alignment = false;
+      }
+      const char* newline = std::strchr(piece, '\n');
+      const std::size_t length =
+          newline ? static_cast<std::size_t>(newline - piece) : std::strlen(piece);
+      if (length > 0) {
+        if (!paragraph.Runs.empty() && paragraph.Runs.back().Font == format.font)
+          paragraph.Runs.back().Text.append(piece, length);
+        else
+          paragraph.Runs.push_back(TextRun{std::string(piece, length), format.font});
+      }
+      if (!newline) break;
+      paragraph.BreakFont = format.font;
+      document.Paragraphs.push_back(std::move(paragraph));
+      paragraph = Paragraph{};
+      need_alignment = true;
+      piece = newline + 1;
+    }
+    g_free(text);
+    at = next;
+  }
+  if (need_alignment) paragraph.Alignment = tail_alignment_;
+  paragraph.BreakFont = tail_font_.value_or(default_attributes_);
+  document.Paragraphs.push_back(std::move(paragraph));
+  return document;
+}
+
+std::string RichMemo::Rtf() const {
+  try {
+    return WriteRtf(GetRichText());
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void RichMemo::SetRtf(std::string_view rtf) {
+  if (rtf.empty()) {
+    Clear();
+    return;
+  }
+  try {
+    SetRichText(ReadRtf(rtf, default_attributes_));
+  } catch (const std::exception&) {
+    // The import reports nothing; the editor keeps what was read before the failure.
+  }
+}
+
+void RichMemo::SaveRichText(std::ostream& out) const {
+  const std::string rtf = Rtf();
+  out.write(rtf.data(), static_cast<std::streamsize>(rtf.size()));
+}
+
+std::vector<std::string> RichMemo::Lines() const { return PlainLines(GetRichText()); }
+
+std::string RichMemo::Text() const {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer_->gobj(), &start, &end);
+  gchar* text = gtk_text_iter_get_text(&start, &end);
+  std::string out(text);
+  g_free(text);
+  return out;
+}
+
+void RichMemo::Clear() {
+  InternalChange change(*this);
+  for (const PendingInsert& p : pending_) {
+    buffer_->delete_mark(p.start);
+    buffer_->delete_mark(p.end);
+  }
+  pending_.clear();
+  gtk_text_buffer_set_text(buffer_->gobj(), "", 0);
+  tail_alignment_ = paLeft;
+  tail_font_.reset();
+}
+
+// ---- The user's edits ---------------------------------------------------------------------
+//
+// Text the user types or pastes takes the attributes of its neighbour (the character
+// before it, or at the start of a paragraph the one after it) where it brings none of its
+// own, and the alignment of the paragraph it went into; a paragraph that an edit joins or
+// splits stays aligned whole. Pasted text keeps the attributes it brought with it: GTK
+// applies them after inserting the text, inside the same user action, so the neighbour's
+// attributes are given when the user action ends, to what is still without tags.
+
+void RichMemo::OnInsertText(GtkTextBuffer* buffer, GtkTextIter* at, gchar* text, gint len,
+                            gpointer data) {
+  auto* memo = static_cast<RichMemo*>(data);
+  if (HasLineSeparator(text, len)) {
+    const std::string clean = OnlyNewlines(text, len);
+    g_signal_stop_emission_by_name(buffer, "insert-text");
+    gtk_text_buffer_insert(buffer, at, clean.data(), static_cast<gint>(clean.size()));
+    return;
+  }
+  if (memo->internal_ > 0) return;
+  if (gtk_text_iter_is_end(at)) memo->tail_font_.reset();
+  memo->captured_alignment_ = memo->LineAlignment(gtk_text_iter_get_line(at));
+}
+
+void RichMemo::OnInsertTextAfter(GtkTextBuffer* buffer, GtkTextIter* end, gchar* text, gint len,
+                                 gpointer data) {
+  auto* memo = static_cast<RichMemo*>(data);
+  if (memo->internal_ > 0) return;
+  GtkTextIter start = *end;
+  gtk_text_iter_backward_chars(&start, static_cast<gint>(g_utf8_strlen(text, len)));
+  // Inserted inside a tagged range, GtkTextBuffer gives the text the range's tags; start
+  // clean, so that only tags the inserter applies itself (pasting does) count as its own.
+  memo->RemoveAttributeTags(start, *end);
+  for (GtkTextTag* tag : memo->alignment_tags_)
+    gtk_text_buffer_remove_tag(buffer, tag, &start, end);
+  PendingInsert pending{
+      Glib::wrap(gtk_text_buffer_create_mark(buffer, nullptr, &start, TRUE), true),
+      Glib::wrap(gtk_text_buffer_create_mark(buffer, nullptr, end, FALSE), true),
+      memo->captured_alignment_};
+  memo->pending_.push_back(std::move(pending));
+  if (!memo->in_user_action_) memo->ProcessPendingInserts();
+}
+
+void RichMemo::ProcessPendingInserts() {
+  InternalChange change(*this);
+  GtkTextBuffer* b = buffer_->gobj();
+  std::vector<PendingInsert> pending;
+  pending.swap(pending_);
+  for (const PendingInsert& p : pending) {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_mark(b, &start, p.start->gobj());
+    gtk_text_buffer_get_iter_at_mark(b, &end, p.end->gobj());
+    buffer_->delete_mark(p.start);
+    buffer_->delete_mark(p.end);
+    if (gtk_text_iter_compare(&start, &end) >= 0) continue;
+
+    GtkTextIter neighbour = start;
+    bool has_neighbour = true;
+    if (!gtk_text_iter_starts_line(&start) || gtk_text_iter_is_end(&end))
+      has_neighbour = gtk_text_iter_backward_char(&neighbour);
+    else
+      neighbour = end;
+    if (has_neighbour) {
+      GSList* tags = gtk_text_iter_get_tags(&neighbour);
+      std::vector<GtkTextTag*> inherited;
+      for (GSList* item = tags; item; item = item->next) {
+        auto found = tag_info_.find(static_cast<GtkTextTag*>(item->data));
+        if (found != tag_info_.end() && found->second.kind != TagKind::Alignment)
+          inherited.push_back(found->first);
+      }
+      g_slist_free(tags);
+      if (!inherited.empty()) {
+        for (GtkTextIter at = start; gtk_text_iter_compare(&at, &end) < 0;) {
+          GtkTextIter next = at;
+          gtk_text_iter_forward_to_tag_toggle(&next, nullptr);
+          if (gtk_text_iter_compare(&next, &end) > 0) next = end;
+          if (!FormatAt(at).tagged)
+            for (GtkTextTag* tag : inherited) gtk_text_buffer_apply_tag(b, tag, &at, &next);
+          at = next;
+        }
+      }
+    }
+
+    const int first_line = gtk_text_iter_get_line(&start);
+    const int last_line = gtk_text_iter_get_line(&end);
+    AlignParagraphs(first_line, first_line, p.alignment);
+    for (int line = first_line + 1; line <= last_line; ++line) {
+      GtkTextIter line_start;
+      gtk_text_buffer_get_iter_at_line(b, &line_start, line);
+      const std::optional<TParaAlignment> own =
+          gtk_text_iter_is_end(&line_start) ? std::nullopt : FormatAt(line_start).alignment;
+      AlignParagraphs(line, line, own.value_or(p.alignment));
+    }
+  }
+}
+
+void RichMemo::OnDeleteRange(GtkTextBuffer*, GtkTextIter* start, GtkTextIter* end, gpointer data) {
+  auto* memo = static_cast<RichMemo*>(data);
+  if (memo->internal_ > 0) return;
+  GtkTextIter from = *start, to = *end;
+  gtk_text_iter_order(&from, &to);
+  memo->captured_alignment_ = memo->LineAlignment(gtk_text_iter_get_line(&from));
+  if (gtk_text_iter_is_end(&to)) memo->tail_font_.reset();
+}
+
+void RichMemo::OnDeleteRangeAfter(GtkTextBuffer*, GtkTextIter* start, GtkTextIter*, gpointer data) {
+  auto* memo = static_cast<RichMemo*>(data);
+  if (memo->internal_ > 0) return;
+  InternalChange change(*memo);
+  const int line = gtk_text_iter_get_line(start);
+  memo->AlignParagraphs(line, line, memo->captured_alignment_);
+}
+
+void RichMemo::OnBeginUserAction(GtkTextBuffer*, gpointer data) {
+  static_cast<RichMemo*>(data)->in_user_action_ = true;
+}
+
+void RichMemo::OnEndUserAction(GtkTextBuffer*, gpointer data) {
+  auto* memo = static_cast<RichMemo*>(data);
+  memo->in_user_action_ = false;
+  memo->ProcessPendingInserts();
+}
+
+}  // namespace pattario
