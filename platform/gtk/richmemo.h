@@ -91,7 +91,7 @@ class RichMemo : public Gtk::ScrolledWindow {
 
   // The text changed (typing, pasting, Rtf written, cleared).
   sigc::signal<void>& signal_changed() { return signal_changed_; }
-  // The left mouse button was released inside the editor (the caret has moved): OnClick.
+  // The left mouse button was released inside the editor, after the caret moved there.
   sigc::signal<void>& SignalClick() { return signal_click_; }
 
   Gtk::TextView& View() { return view_; }
