@@ -1,0 +1,146 @@
+// The whole-document assembly: articles of about 2 KB of stored text each, assembled group by
+// group (the program's road) and, for comparison, through the export and the import of the
+// whole document at every group (the stepwise road, whose time grows with the square).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/rtf/rtf.h"
+#include "preview/assembly.h"
+#include "store/articlestore.h"
+
+namespace {
+
+using namespace pattario;
+
+struct Article {
+  std::int32_t number;
+  std::string title;
+  std::string text;
+};
+
+// A stored text in the editor's export form: justified paragraphs with bold and italic
+// runs, accented letters, euro signs and curly quotes, about 2 KB.
+std::string ArticleText(int number) {
+  static const std::vector<std::string> sentences = {
+      "L'appaltatore \xC3\xA8 tenuto a eseguire le opere a regola d'arte, ",
+      "con materiali di qualit\xC3\xA0 certificata e conformi al \xE2\x80\x9C" "capitolato\xE2\x80\x9D, ",
+      "per un importo di \xE2\x82\xAC 12.500,00 oltre agli oneri per la sicurezza; ",
+      "la direzione dei lavori pu\xC3\xB2 ordinare prove e verifiche in ogni momento, ",
+      "perch\xC3\xA9 le opere risultino eseguite cos\xC3\xAC come previsto dal progetto. ",
+  };
+  TFontParams plain;
+  plain.Name = number % 3 == 0 ? "Liberation Serif" : "FreeSans";
+  plain.Size = 11;
+  TFontParams bold = plain;
+  bold.Style = fsBold;
+  TFontParams italic = plain;
+  italic.Style = fsItalic;
+  italic.Color = 0x800000;
+  RichText document;
+  std::size_t bytes = 0;
+  for (int p = 0; bytes < 2000; ++p) {
+    Paragraph& paragraph = document.Paragraphs.emplace_back();
+    paragraph.Alignment = paJustify;
+    paragraph.BreakFont = plain;
+    paragraph.Runs.push_back(TextRun{"Comma " + std::to_string(p + 1) + ". ", bold});
+    for (std::size_t s = 0; s < sentences.size(); ++s)
+      paragraph.Runs.push_back(TextRun{sentences[(s + p) % sentences.size()], s == 2 ? italic : plain});
+    Normalize(document);
+    bytes = WriteRtf(document).size();
+  }
+  return WriteRtf(document);
+}
+
+const std::vector<Article>& Articles(std::size_t count) {
+  static std::vector<Article> articles;
+  while (articles.size() < count) {
+    const int n = static_cast<int>(articles.size()) + 1;
+    articles.push_back({n, "Articolo n\xC2\xB0 " + std::to_string(n) + " \xE2\x80\x94 qualit\xC3\xA0 {" +
+                               std::to_string(n % 7) + "}",
+                        ArticleText(n)});
+  }
+  return articles;
+}
+
+void BM_Assemble(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::vector<Article>& articles = Articles(count);
+  std::size_t textBytes = 0;
+  for (std::size_t i = 0; i < count; ++i) textBytes += articles[i].text.size();
+  for (auto _ : state) {
+    DocumentAssembler assembler;
+    for (std::size_t i = 0; i < count; ++i)
+      assembler.AppendArticle(articles[i].number, articles[i].title, articles[i].text);
+    benchmark::DoNotOptimize(assembler.Document().Paragraphs.size());
+  }
+  state.counters["articles"] = static_cast<double>(count);
+  state.counters["text_KB_per_article"] = static_cast<double>(textBytes) / count / 1024.0;
+}
+BENCHMARK(BM_Assemble)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The road through the export and the import of the whole document at every group.
+void BM_Stepwise(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::vector<Article>& articles = Articles(count);
+  for (auto _ : state) {
+    RichText document = ClearedDocument();
+    for (std::size_t i = 0; i < count; ++i) {
+      document = ReadRtf(WriteRtf(document) + HeadingGroup(articles[i].number, articles[i].title));
+      document = ReadRtf(WriteRtf(document) + TextGroup(articles[i].text));
+    }
+    benchmark::DoNotOptimize(document.Paragraphs.size());
+  }
+  state.counters["articles"] = static_cast<double>(count);
+}
+BENCHMARK(BM_Stepwise)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The whole command without the display: a real database file, the table walk with its long
+// texts read from the file, the assembly and the export of the document.
+void BM_AssembleFromDatabaseAndWrite(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  char pattern[] = "/tmp/pattario-bench-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::filesystem::path dir = pattern;
+  const std::string path = (dir / "datigenerali.sdb").string();
+  {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(
+        "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER, DesArti VARCHAR(510),"
+        " abile VARCHAR(510), TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap VARCHAR(510),"
+        " testomemo TEXT); CREATE TABLE testo (testo TEXT);");
+    SQLite::Transaction transaction(db);
+    SQLite::Statement insert(db, "INSERT INTO pattcga (NumArti, DesArti, testomemo) VALUES (?, ?, ?)");
+    for (const Article& article : Articles(count)) {
+      insert.bind(1, article.number);
+      insert.bind(2, article.title);
+      insert.bind(3, article.text);
+      insert.exec();
+      insert.reset();
+    }
+    transaction.commit();
+  }
+  std::size_t rtfBytes = 0;
+  for (auto _ : state) {
+    ArticleStore store(path);
+    RichText document;
+    AssembleDocument(store.ZTable1, document);
+    rtfBytes = WriteRtf(document).size();
+  }
+  state.counters["articles"] = static_cast<double>(count);
+  state.counters["rtf_MB"] = static_cast<double>(rtfBytes) / 1e6;
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_AssembleFromDatabaseAndWrite)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,164 @@
+#include "preview/assembly.h"
+
+#include <charconv>
+
+#include "platform/data/table.h"
+#include "platform/rtf/codepages.h"
+#include "platform/rtf/exporttables.h"
+#include "platform/rtf/utf8.h"
+
+namespace pattario {
+
+namespace {
+
+void AppendNumber(std::string& out, std::int64_t value) {
+  char buffer[24];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+// "\uN " with the UTF-16 code, negative above 32767, a surrogate pair beyond the BMP.
+void AppendUnicodeEscape(std::string& out, char32_t code) {
+  auto escape = [&out](std::uint32_t unit) {
+    out += "\\u";
+    AppendNumber(out, unit > 32767 ? static_cast<std::int64_t>(unit) - 65536 : unit);
+    out += ' ';
+  };
+  if (code >= 0x10000) {
+    code -= 0x10000;
+    escape(0xD800 + (code >> 10));
+    escape(0xDC00 + (code & 0x3FF));
+  } else {
+    escape(code);
+  }
+}
+
+}  // namespace
+
+std::string RtfText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char c = bytes[i];
+    if (c >= 32 && c < 127) {
+      if (c == '\\' || c == '{' || c == '}') out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c == '\t') {
+      out += "\\tab ";
+      ++i;
+    } else if (c == '\r' || c == '\n') {
+      out += ' ';
+      i += (c == '\r' && i + 1 < size && bytes[i + 1] == '\n') ? 2 : 1;
+    } else if (c == 0) {
+      ++i;
+    } else if (c < 0x80) {
+      AppendUnicodeEscape(out, c);
+      ++i;
+    } else {
+      char32_t code;
+      std::size_t length = rtf::DecodeUtf8(bytes + i, size - i, code);
+      if (length == 0) {
+        code = rtf::DecodeByte(rtf::CodePage(1252), c);
+        length = 1;
+      }
+      AppendUnicodeEscape(out, code);
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string HeadingGroup(std::int32_t numArti, std::string_view desArti) {
+  std::string group;
+  group.reserve(kHeadingStart.size() + desArti.size() + 40);
+  group += kHeadingStart;
+  group += "Art. ";
+  AppendNumber(group, numArti);
+  group += kCaptionSeparator;
+  group += RtfText(desArti);
+  group += kParagraphEnd;
+  return group;
+}
+
+std::string TextGroup(std::string_view testomemo) {
+  std::string group;
+  group.reserve(testomemo.size() + kParagraphEnd.size());
+  group += testomemo;
+  group += kParagraphEnd;
+  return group;
+}
+
+RichText ClearedDocument(const TFontParams& defaultFont) {
+  RichText document;
+  Normalize(document, defaultFont);
+  return document;
+}
+
+DocumentAssembler::DocumentAssembler(const TFontParams& defaultFont)
+    : m_defaultFont(defaultFont), m_document(ClearedDocument(defaultFont)) {}
+
+void DocumentAssembler::Note(const TFontParams& font) {
+  bool brings = m_fontNames.insert(font.Name).second;
+  if (rtf::Rgb(font.Color) != 0) brings |= m_colours.insert(rtf::Rgb(font.Color)).second;
+  if (font.HasBkClr) brings |= m_colours.insert(rtf::Rgb(font.BkColor)).second;
+  if (brings) m_tableRecords.push_back(font);
+}
+
+void DocumentAssembler::AppendGroup(std::string_view rtf) {
+  // The tail: one paragraph whose runs carry the table records (its break repeats the last
+  // of them, so it brings nothing), then the document's last paragraph, which the group
+  // continues. Its export has the whole document's tables.
+  m_tail.Paragraphs.clear();
+  if (!m_tableRecords.empty()) {
+    Paragraph& records = m_tail.Paragraphs.emplace_back();
+    for (const TFontParams& font : m_tableRecords) records.Runs.push_back(TextRun{"x", font});
+    records.BreakFont = m_tableRecords.back();
+  }
+  const std::size_t continued = m_tail.Paragraphs.size();
+  m_tail.Paragraphs.push_back(std::move(m_document.Paragraphs.back()));
+  m_document.Paragraphs.pop_back();
+
+  AppendRtf(m_tail, rtf, m_defaultFont);
+
+  // Back into the document, noting in the export's order (runs, then the break of every
+  // paragraph but the last) what the continued paragraph and the new ones bring.
+  auto& paragraphs = m_tail.Paragraphs;
+  for (std::size_t i = continued; i < paragraphs.size(); ++i) {
+    for (const TextRun& run : paragraphs[i].Runs)
+      if (!run.Text.empty()) Note(run.Font);
+    if (i + 1 < paragraphs.size()) Note(paragraphs[i].BreakFont);
+    m_document.Paragraphs.push_back(std::move(paragraphs[i]));
+  }
+}
+
+void DocumentAssembler::AppendArticle(std::int32_t numArti, std::string_view desArti,
+                                      std::string_view testomemo) {
+  AppendGroup(HeadingGroup(numArti, desArti));
+  AppendGroup(TextGroup(testomemo));
+}
+
+void AssembleDocument(Table& table, RichText& document, const TFontParams& defaultFont) {
+  table.First();
+  const int count = table.RecordCount();
+  Field& numArti = table.FieldByName("NumArti");
+  Field& desArti = table.FieldByName("DesArti");
+  Field& testomemo = table.FieldByName("testomemo");
+  DocumentAssembler assembler(defaultFont);
+  try {
+    // Counts the records instead of testing for the end: the last Next leaves the table on
+    // its last record.
+    for (int i = 0; i < count; ++i) {
+      assembler.AppendArticle(numArti.AsInteger(), desArti.AsString(), testomemo.AsString());
+      table.Next();
+    }
+  } catch (...) {
+    document = assembler.TakeDocument();
+    throw;
+  }
+  document = assembler.TakeDocument();
+}
+
+}  // namespace pattario

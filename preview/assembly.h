@@ -1,0 +1,88 @@
+#pragma once
+// The whole-document assembly of the preview window, without a display: for every article
+// record in the table's order, a centred heading "Art. " + number + three blanks + title and
+// the article's stored text testomemo, as one rich text.
+//
+// Each article appends two groups of RTF to the document, the heading group and the text
+// group, each read as if appended to the export of the document built so far (AppendRtf):
+// the same content that exporting the editor, appending the group and importing the result,
+// twice per article, gives — without handing the whole document through the export and the
+// import at every step, so the time grows with the size of the document, not its square.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/rtf/richtext.h"
+#include "platform/rtf/rtf.h"
+
+namespace pattario {
+
+class Table;
+
+// The heading group's first piece: font 0, 11 points, underline off; paragraph settings
+// reset, centred, left indent 0, line spacing 200/240.
+inline constexpr std::string_view kHeadingStart = "\\f0\\fs22\\ulnone \\pard\\qc\\li0\\sl200\\slmult1 ";
+// Ends the heading's paragraph and the text's last paragraph: font 0, 10 points.
+inline constexpr std::string_view kParagraphEnd = "\\f0\\fs20 \\par ";
+// The blanks between number and title.
+inline constexpr std::string_view kCaptionSeparator = "   ";
+
+// Text written as RTF text, so that it reads back as typed: backslash and braces escaped,
+// a tab as "\tab ", every character from code 127 up (and every other control character)
+// as "\u" with its UTF-16 code and one blank, as the export writes them. A line break
+// becomes a blank: a heading is one line. Invalid UTF-8 bytes are taken as code page 1252.
+std::string RtfText(std::string_view text);
+
+// The heading group of one article: the first piece, "Art. ", the number in decimal, three
+// blanks, the title as RTF text, the paragraph end.
+std::string HeadingGroup(std::int32_t numArti, std::string_view desArti);
+
+// The text group of one article: the stored text as it is, then the paragraph end.
+std::string TextGroup(std::string_view testomemo);
+
+// What the editor holds once cleared: one empty paragraph.
+RichText ClearedDocument(const TFontParams& defaultFont = RtfDefaultFont());
+
+// Builds the document group by group, starting from the cleared editor. Each group is read as
+// AppendRtf reads it — as if appended to the export of the document so far — but AppendRtf is
+// handed only the document's last paragraph behind one paragraph of records that give the
+// export's font and colour tables, numbered as the whole document would give them (fonts and
+// colours in order of first use): a group costs its own length and the size of the tables,
+// not the size of the document.
+class DocumentAssembler {
+ public:
+  explicit DocumentAssembler(const TFontParams& defaultFont = RtfDefaultFont());
+
+  void AppendGroup(std::string_view rtf);
+  // The heading group, then the text group.
+  void AppendArticle(std::int32_t numArti, std::string_view desArti, std::string_view testomemo);
+
+  const RichText& Document() const { return m_document; }
+  // Hands the document over; the assembler is spent.
+  RichText TakeDocument() { return std::move(m_document); }
+
+ private:
+  // Takes note of a record that the export's tables list, in the export's order.
+  void Note(const TFontParams& font);
+
+  TFontParams m_defaultFont;
+  RichText m_document;
+  std::unordered_set<std::string> m_fontNames;
+  std::unordered_set<std::uint32_t> m_colours;
+  std::vector<TFontParams> m_tableRecords;  // the records that brought a font or colour, in order
+  RichText m_tail;                          // reused: table records, then the last paragraph
+};
+
+// The assembly over the article table (fields NumArti, DesArti, testomemo):
+// moves to the first record (which resolves a pending record: posted when changed, dropped
+// when not), empties the document, appends every article in the table's order, visiting as
+// many records as the table counts, and leaves the table on its last record.
+// `defaultFont` is the editor's font for text that names none.
+// A failure of the table propagates: when the first record cannot be reached the document is
+// left as it was, later it holds what was built so far.
+void AssembleDocument(Table& table, RichText& document,
+                      const TFontParams& defaultFont = RtfDefaultFont());
+
+}  // namespace pattario
