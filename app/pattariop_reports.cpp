@@ -1,0 +1,34 @@
+// The main window's print and report commands.
+#include "app/pattariop.h"
+#include "platform/gtk/progresswindow.h"
+#include "platform/gtk/reportpreview.h"
+#include "reports/qrpattariop.h"
+#include "reports/rep2p.h"
+#include "reports/repp.h"
+
+namespace pattario {
+
+namespace {
+
+// Prepares the report over every article (the walk posts a changed record first and leaves the
+// table on its last record) and opens its preview; a cancelled preparation opens nothing.
+void PrepareAndPreview(report::Report& report, const report::SaveFormat& richFilter, bool modal,
+                       Gtk::Window& parent) {
+  std::optional<report::PreparedReport> pages = PrepareWithProgress(report, &parent);
+  if (!pages) return;
+  ReportPreview::Open(std::move(*pages), {richFilter, report::kPdfFormat}, modal, &parent);
+}
+
+}  // namespace
+
+void TPattarioF::BitBtn1Click() { PrepareAndPreview(RepF->Repo, RLRichFilter1, false, *this); }
+
+void TPattarioF::BitBtn2Click() {
+  PrepareAndPreview(QRPattarioF->StCap, RLRichFilter1, true, *this);
+}
+
+void TPattarioF::BitBtn3Click() { PrepareAndPreview(Rep2F->Repo2, RLRichFilter1, false, *this); }
+
+void TPattarioF::ToolButton11Click() { PrintDialog1.Execute(this); }
+
+}  // namespace pattario

@@ -1,0 +1,70 @@
+#include "platform/gtk/printdialog.h"
+
+#include <stdexcept>
+
+namespace pattario {
+
+namespace {
+
+Glib::RefPtr<Gtk::PageSetup> A4Portrait() {
+  Glib::RefPtr<Gtk::PageSetup> setup = Gtk::PageSetup::create();
+  setup->set_paper_size(Gtk::PaperSize(Gtk::PAPER_NAME_A4));
+  setup->set_orientation(Gtk::PAGE_ORIENTATION_PORTRAIT);
+  return setup;
+}
+
+}  // namespace
+
+std::optional<PrintDialog::Choice> PrintDialog::Execute(Gtk::Window* parent) {
+  if (m_runner) return m_runner(parent);
+  return RunGtkDialog(parent);
+}
+
+std::optional<PrintDialog::Choice> PrintDialog::RunGtkDialog(Gtk::Window* parent) {
+  std::unique_ptr<Gtk::PrintUnixDialog> dialog =
+      parent ? std::make_unique<Gtk::PrintUnixDialog>(*parent, "Stampa")
+             : std::make_unique<Gtk::PrintUnixDialog>("Stampa");
+  dialog->set_manual_capabilities(Gtk::PRINT_CAPABILITY_PAGE_SET | Gtk::PRINT_CAPABILITY_COPIES |
+                                  Gtk::PRINT_CAPABILITY_COLLATE | Gtk::PRINT_CAPABILITY_REVERSE);
+  dialog->set_page_setup(A4Portrait());
+  if (m_lastSettings) dialog->set_settings(m_lastSettings);
+  dialog->set_modal(true);
+  const int response = dialog->run();
+  dialog->hide();
+  if (response != Gtk::RESPONSE_OK) return std::nullopt;
+
+  Choice choice;
+  choice.Settings = dialog->get_settings();
+  if (Glib::RefPtr<Gtk::Printer> printer = dialog->get_selected_printer())
+    choice.Settings->set_printer(printer->get_name());
+  choice.PageSetup = dialog->get_page_setup();
+  m_lastSettings = choice.Settings;
+  return choice;
+}
+
+Gtk::PrintOperationResult PrintReport(const report::PreparedReport& report,
+                                      const PrintDialog::Choice& choice, Gtk::Window* parent) {
+  Glib::RefPtr<Gtk::PrintOperation> operation = Gtk::PrintOperation::create();
+  operation->set_job_name(report.Title.empty() ? "Pattario" : report.Title);
+  operation->set_print_settings(choice.Settings ? choice.Settings : Gtk::PrintSettings::create());
+  operation->set_default_page_setup(choice.PageSetup ? choice.PageSetup : A4Portrait());
+  // The pages carry their own margins: paint on the whole sheet.
+  operation->set_use_full_page(true);
+  operation->set_n_pages(static_cast<int>(report.Pages.size()));
+  operation->signal_draw_page().connect(
+      [&report](const Glib::RefPtr<Gtk::PrintContext>& context, int pageNumber) {
+        const report::Page& page = report.Pages.at(static_cast<std::size_t>(pageNumber));
+        Cairo::RefPtr<Cairo::Context> cr = context->get_cairo_context();
+        const double scale = context->get_width() / page.Width;
+        cr->scale(scale, scale);
+        report::PaintPage(page, cr->cobj());
+      });
+  try {
+    return parent ? operation->run(Gtk::PRINT_OPERATION_ACTION_PRINT, *parent)
+                  : operation->run(Gtk::PRINT_OPERATION_ACTION_PRINT);
+  } catch (const Glib::Error& error) {
+    throw std::runtime_error("Stampa non riuscita: " + error.what());
+  }
+}
+
+}  // namespace pattario

@@ -1,0 +1,76 @@
+#include "platform/gtk/progresswindow.h"
+
+#include <algorithm>
+
+namespace pattario {
+
+ProgressWindow* ProgressWindow::s_current = nullptr;
+
+namespace {
+
+void RunPendingEvents() {
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+}  // namespace
+
+ProgressWindow::ProgressWindow(const std::string& reportName, Gtk::Window* parent)
+    : m_previous(s_current) {
+  s_current = this;
+  set_title(reportName.empty() ? "Preparazione" : reportName);
+  // Modal: while the pages are prepared the events run, and the main window must not start
+  // another command.
+  set_modal(true);
+  if (parent) set_transient_for(*parent);
+  set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+  set_resizable(false);
+  set_border_width(12);
+  set_default_size(320, -1);
+
+  Layout.set_spacing(8);
+  Layout.pack_start(Message, Gtk::PACK_SHRINK);
+  Layout.pack_start(Bar, Gtk::PACK_SHRINK);
+  Buttons.set_layout(Gtk::BUTTONBOX_END);
+  Buttons.pack_start(CancelButton, Gtk::PACK_SHRINK);
+  Layout.pack_start(Buttons, Gtk::PACK_SHRINK);
+  add(Layout);
+  CancelButton.signal_clicked().connect(sigc::mem_fun(*this, &ProgressWindow::Cancel));
+  show_all_children();
+}
+
+ProgressWindow::~ProgressWindow() { s_current = m_previous; }
+
+bool ProgressWindow::on_delete_event(GdkEventAny*) {
+  Cancel();
+  return true;  // the preparation closes the window when it stops
+}
+
+bool ProgressWindow::Step(const report::PrepareProgress& progress) {
+  if (progress.RecordCount > 0) {
+    Bar.set_fraction(std::min(1.0, static_cast<double>(progress.Record) / progress.RecordCount));
+    Bar.set_text(std::to_string(progress.Record) + " di " + std::to_string(progress.RecordCount));
+  } else {
+    Bar.pulse();
+  }
+  Message.set_text("Preparazione delle pagine: pagina " + std::to_string(progress.Pages));
+  RunPendingEvents();
+  return !m_cancelled;
+}
+
+std::optional<report::PreparedReport> PrepareWithProgress(report::Report& report,
+                                                          Gtk::Window* parent) {
+  ProgressWindow window(report.Name, parent);
+  window.show();
+  RunPendingEvents();
+  if (window.Cancelled()) return std::nullopt;
+  report::PrepareOptions options;
+  options.OnProgress = [&window](const report::PrepareProgress& progress) {
+    return window.Step(progress);
+  };
+  std::optional<report::PreparedReport> pages = report.Prepare(options);
+  window.hide();
+  if (window.Cancelled()) return std::nullopt;
+  return pages;
+}
+
+}  // namespace pattario

@@ -1,0 +1,49 @@
+#pragma once
+// The window shown while a report's pages are prepared: how far the preparation is, and a
+// button that cancels it. Preparation runs on the toolkit's thread; the window keeps the screen
+// alive by running pending events at every progress step.
+#include <gtkmm.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/report/report.h"
+
+namespace pattario {
+
+class ProgressWindow : public Gtk::Window {
+ public:
+  ProgressWindow(const std::string& reportName, Gtk::Window* parent);
+  ~ProgressWindow() override;
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+  Gtk::VBox Layout;
+  Gtk::Label Message{"Preparazione delle pagine..."};
+  Gtk::ProgressBar Bar;
+  Gtk::HButtonBox Buttons;
+  Gtk::Button CancelButton{"Annulla"};
+
+  // For report::PrepareOptions::OnProgress: shows the step, runs pending events and answers
+  // false once the user has cancelled.
+  bool Step(const report::PrepareProgress& progress);
+  bool Cancelled() const { return m_cancelled; }
+
+  // The newest window alive, if any (tests reach its button through it).
+  static ProgressWindow* Current() { return s_current; }
+
+ private:
+  bool on_delete_event(GdkEventAny* event) override;
+  void Cancel() { m_cancelled = true; }
+
+  bool m_cancelled = false;
+  ProgressWindow* m_previous;
+  static ProgressWindow* s_current;
+};
+
+// Prepares the report with a progress window over parent. Nothing when the user cancelled;
+// an error of the preparation reaches the caller after the window has gone.
+std::optional<report::PreparedReport> PrepareWithProgress(report::Report& report,
+                                                          Gtk::Window* parent);
+
+}  // namespace pattario

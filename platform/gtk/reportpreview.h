@@ -1,0 +1,111 @@
+#pragma once
+// The report preview: the prepared pages of a report on screen, one at a time, with paging,
+// zoom, printing (the print dialog first) and saving in the offered formats.
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/printdialog.h"
+#include "platform/report/export.h"
+#include "platform/report/page.h"
+
+namespace pattario {
+
+// One page painted at the preview's zoom by report::PaintPage.
+class PageView : public Gtk::DrawingArea {
+ public:
+  void Show(const report::Page* page, double zoom);
+
+ private:
+  bool on_expose_event(GdkEventExpose* event) override;
+
+  const report::Page* m_page = nullptr;
+  double m_zoom = 1;
+};
+
+class ReportPreview : public Gtk::Window {
+ public:
+  struct SaveChoice {
+    std::string Path;
+    std::size_t Format = 0;  // index into the offered formats
+  };
+  using SaveDialogRunner = std::function<std::optional<SaveChoice>(
+      Gtk::Window& parent, const std::vector<report::SaveFormat>& formats)>;
+
+  ReportPreview(report::PreparedReport pages, std::vector<report::SaveFormat> formats);
+  ReportPreview(const ReportPreview&) = delete;
+  ReportPreview& operator=(const ReportPreview&) = delete;
+
+  // Opens a preview of the pages, maximised and centred. A modal one blocks every other window
+  // and returns when it is closed; otherwise it stays open beside parent and this returns at
+  // once. The preview lives until it is closed.
+  static void Open(report::PreparedReport pages, const std::vector<report::SaveFormat>& formats,
+                   bool modal, Gtk::Window* parent);
+  // The previews open now, oldest first.
+  static std::vector<ReportPreview*> OpenPreviews();
+  static void CloseAll();
+
+  Gtk::VBox Layout;
+  Gtk::Toolbar ToolBar;
+  Gtk::ToolButton FirstPageButton{Gtk::Stock::GOTO_FIRST};
+  Gtk::ToolButton PriorPageButton{Gtk::Stock::GO_BACK};
+  Gtk::ToolButton NextPageButton{Gtk::Stock::GO_FORWARD};
+  Gtk::ToolButton LastPageButton{Gtk::Stock::GOTO_LAST};
+  Gtk::ToolItem PageItem;
+  Gtk::Label PageLabel;
+  Gtk::SeparatorToolItem Separator1;
+  Gtk::ToolButton ZoomOutButton{Gtk::Stock::ZOOM_OUT};
+  Gtk::ToolItem ZoomItem;
+  Gtk::Label ZoomLabel;
+  Gtk::ToolButton ZoomInButton{Gtk::Stock::ZOOM_IN};
+  Gtk::SeparatorToolItem Separator2;
+  Gtk::ToolButton PrintButton{Gtk::Stock::PRINT};
+  Gtk::ToolButton SaveButton{Gtk::Stock::SAVE_AS};
+  Gtk::ToolButton CloseButton{Gtk::Stock::CLOSE};
+  Gtk::ScrolledWindow Scroller;
+  Gtk::EventBox Backdrop;
+  Gtk::Alignment Centre{0.5, 0.5, 0, 0};
+  PageView Sheet;
+  PrintDialog PrintDialog1;
+
+  const report::PreparedReport& Pages() const { return m_pages; }
+  int PageIndex() const { return m_pageIndex; }  // from 0
+  int PageCount() const { return static_cast<int>(m_pages.Pages.size()); }
+  void ShowPage(int index);
+  void FirstPage() { ShowPage(0); }
+  void PriorPage() { ShowPage(m_pageIndex - 1); }
+  void NextPage() { ShowPage(m_pageIndex + 1); }
+  void LastPage() { ShowPage(PageCount() - 1); }
+
+  double Zoom() const { return m_zoom; }
+  void SetZoom(double zoom);  // kept between kZoomSteps' first and last
+  void ZoomIn();
+  void ZoomOut();
+  static const std::vector<double> kZoomSteps;
+
+  // The print command: the print dialog, then every page to the chosen printer.
+  void PrintPages();
+  // The save command: the save dialog, then the pages in the chosen format. A name without the
+  // format's extension gets it.
+  void SavePages();
+  const std::vector<report::SaveFormat>& Formats() const { return m_formats; }
+
+  // Tests answer in place of a person; by default GTK's file chooser is run.
+  void SetSaveDialogRunner(SaveDialogRunner runner) { m_runSaveDialog = std::move(runner); }
+
+ private:
+  void Refresh();
+  std::optional<SaveChoice> RunSaveDialog();
+
+  report::PreparedReport m_pages;
+  std::vector<report::SaveFormat> m_formats;
+  int m_pageIndex = 0;
+  double m_zoom = 1;
+  SaveDialogRunner m_runSaveDialog;
+};
+
+}  // namespace pattario

@@ -1,0 +1,451 @@
+// The main window's report commands: progress window, report preview (paging, zoom, saving),
+// the "Stampa" dialog, and a real print through CUPS.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/gtk/progresswindow.h"
+#include "platform/gtk/reportpreview.h"
+#include "platform/report/export.h"
+#include "platform/rtf/rtf.h"
+#include "reports/qrpattariop.h"
+#include "reports/rep2p.h"
+#include "reports/repp.h"
+#include "tests/support/cupspdf.h"
+#include "tests/support/mainwindow_fixture.h"
+
+namespace pattario {
+namespace {
+
+using testing::ArticleRow;
+using testing::CupsPdfPrinter;
+using testing::MainWindowTest;
+using testing::Rtf;
+using testing::RunCommand;
+using testing::RunPendingEvents;
+
+std::string PagesText(const report::PreparedReport& pages) {
+  std::string text;
+  for (const RichText& page : report::PageTexts(pages))
+    for (const std::string& line : PlainLines(page)) text += line + "\n";
+  return text;
+}
+
+void ClickTool(Gtk::ToolButton& button) {
+  g_signal_emit_by_name(button.gobj(), "clicked");
+  RunPendingEvents();
+}
+
+// Articles long enough to fill several pages of every layout.
+std::vector<ArticleRow> LongArticles(int count) {
+  std::string words;
+  for (int i = 0; i < 250; ++i) words += "parola ";
+  std::vector<ArticleRow> rows;
+  for (int n = 1; n <= count; ++n)
+    rows.push_back(
+        {n, "Articolo " + std::to_string(n), Rtf(words + "citt\xc3\xa0"), words, 1, "Capo"});
+  return rows;
+}
+
+class ReportCommandsTest : public MainWindowTest {
+ protected:
+  void OpenReports(const std::vector<ArticleRow>& rows) {
+    Open(rows);
+    plain = std::make_unique<TQRPattarioF>(window->ReportArticles);
+    rich = std::make_unique<TRepF>(window->ReportArticles);
+    codeFilled = std::make_unique<TRep2F>(window->ReportArticles);
+    QRPattarioF = plain.get();
+    RepF = rich.get();
+    Rep2F = codeFilled.get();
+  }
+  void TearDown() override {
+    ReportPreview::CloseAll();
+    RunPendingEvents();
+    QRPattarioF = nullptr;
+    RepF = nullptr;
+    Rep2F = nullptr;
+    codeFilled.reset();
+    rich.reset();
+    plain.reset();
+    MainWindowTest::TearDown();
+  }
+
+  ReportPreview& OnlyPreview() {
+    std::vector<ReportPreview*> open = ReportPreview::OpenPreviews();
+    if (open.size() != 1) throw std::runtime_error(std::to_string(open.size()) + " previews open");
+    return *open.front();
+  }
+
+  std::unique_ptr<TQRPattarioF> plain;
+  std::unique_ptr<TRepF> rich;
+  std::unique_ptr<TRep2F> codeFilled;
+};
+
+// What a modal preview showed while its command was still running; the preview is then closed.
+struct ModalVisit {
+  bool seen = false;
+  bool modal = false;
+  bool holdsTheGrab = false;
+  std::string text;
+};
+
+sigc::connection VisitAndClosePreview(ModalVisit& visit) {
+  return Glib::signal_timeout().connect(
+      [&visit] {
+        std::vector<ReportPreview*> open = ReportPreview::OpenPreviews();
+        if (open.empty()) return true;
+        ReportPreview& preview = *open.front();
+        visit.seen = true;
+        visit.modal = preview.get_modal();
+        visit.holdsTheGrab = gtk_grab_get_current() == GTK_WIDGET(preview.gobj());
+        visit.text = PagesText(preview.Pages());
+        g_signal_emit_by_name(preview.CloseButton.gobj(), "clicked");
+        return false;
+      },
+      10);
+}
+
+struct CommandCase {
+  const char* report;
+  Gtk::Button TPattarioF::*button;
+  bool modal;
+  const char* firstCaption;
+};
+
+const CommandCase kCommands[] = {
+    {"Repo", &TPattarioF::BitBtn1, false, "Art. 1.  Definizioni"},
+    {"StCap", &TPattarioF::BitBtn2, true, "Art. 1  Definizioni"},
+    {"Repo2", &TPattarioF::BitBtn3, false, "Art. 1.  Definizioni"},
+};
+
+TEST_F(ReportCommandsTest, EachCommandOpensItsPreviewAndLeavesTheTableOnTheLastRecord) {
+  OpenReports(testing::ThreeArticles());
+  for (const CommandCase& command : kCommands) {
+    SCOPED_TRACE(command.report);
+    Press(nbFirst);
+    ASSERT_EQ(window->DBEdit3.get_text(), "1");
+
+    ModalVisit visit;
+    sigc::connection watch = VisitAndClosePreview(visit);
+    (window.get()->*command.button).clicked();  // returns when the command has ended
+    watch.disconnect();
+    RunPendingEvents();
+
+    EXPECT_EQ(window->DBEdit3.get_text(), "3");
+    EXPECT_EQ(window->DBEdit2.get_text(), "Ammontare");
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
+    EXPECT_TRUE(errors.empty());
+    if (command.modal) {
+      // The command returned only after its preview had been closed.
+      EXPECT_TRUE(visit.seen);
+      EXPECT_TRUE(visit.modal);
+      EXPECT_TRUE(visit.holdsTheGrab);
+      EXPECT_NE(visit.text.find(command.firstCaption), std::string::npos) << visit.text;
+      EXPECT_TRUE(ReportPreview::OpenPreviews().empty());
+      continue;
+    }
+    EXPECT_FALSE(visit.seen);
+    ReportPreview& preview = OnlyPreview();
+    EXPECT_FALSE(preview.get_modal());
+    EXPECT_EQ(gtk_grab_get_current(), nullptr);  // the main window takes input
+    EXPECT_EQ(preview.Pages().Title, command.report);
+    EXPECT_EQ(preview.PageCount(), 1);
+    EXPECT_EQ(preview.PageLabel.get_text(), "Pagina 1 di 1");
+    EXPECT_GE(preview.get_width(), window->get_screen()->get_width() * 9 / 10);
+    std::string text = PagesText(preview.Pages());
+    EXPECT_NE(text.find(command.firstCaption), std::string::npos) << text;
+    EXPECT_LT(text.find("Definizioni"), text.find("Oggetto dell'appalto"));
+    EXPECT_LT(text.find("Oggetto dell'appalto"), text.find("Ammontare"));
+    ReportPreview::CloseAll();
+    RunPendingEvents();
+  }
+}
+
+TEST_F(ReportCommandsTest, ARecordChangedInEditStateIsPostedBeforeThePages) {
+  OpenReports(testing::ThreeArticles());
+  Press(nbFirst);
+  window->DBEdit2.set_text("Definizioni generali");
+  RunPendingEvents();
+  ASSERT_EQ(window->ZTable1.State(), dsEdit);
+
+  Click(window->BitBtn1);
+
+  EXPECT_EQ(window->ZTable1.State(), dsBrowse);
+  EXPECT_EQ(db->Column(1, "DesArti"), "Definizioni generali");
+  std::string text = PagesText(OnlyPreview().Pages());
+  EXPECT_NE(text.find("Art. 1.  Definizioni generali"), std::string::npos) << text;
+  EXPECT_EQ(window->DBEdit3.get_text(), "3");
+}
+
+TEST_F(ReportCommandsTest, CancelInTheProgressWindowOpensNothingAndSaysNothing) {
+  OpenReports(testing::ThreeArticles());
+  for (const CommandCase& command : kCommands) {
+    SCOPED_TRACE(command.report);
+    Press(nbFirst);
+    // The bound fields follow the walk: on the second article the user cancels.
+    bool progressShown = false;
+    sigc::connection cancel = window->DBEdit3.signal_changed().connect([&] {
+      if (window->DBEdit3.get_text() != "2" || !ProgressWindow::Current()) return;
+      progressShown = ProgressWindow::Current()->get_visible();
+      ProgressWindow::Current()->CancelButton.clicked();
+    });
+    ModalVisit visit;
+    sigc::connection watch = VisitAndClosePreview(visit);
+    (window.get()->*command.button).clicked();
+    watch.disconnect();
+    cancel.disconnect();
+    RunPendingEvents();
+
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(visit.seen);
+    EXPECT_TRUE(ReportPreview::OpenPreviews().empty());
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
+    EXPECT_TRUE(errors.empty());
+  }
+}
+
+TEST_F(ReportCommandsTest, PreviewPagesAndZooms) {
+  OpenReports(LongArticles(12));
+  Click(window->BitBtn1);
+  ReportPreview& preview = OnlyPreview();
+  const int pages = preview.PageCount();
+  ASSERT_GE(pages, 3);
+  const std::string last = std::to_string(pages);
+
+  struct Step {
+    Gtk::ToolButton ReportPreview::*button;
+    int page;  // shown afterwards, from 1
+  };
+  const Step steps[] = {
+      {&ReportPreview::NextPageButton, 2},     {&ReportPreview::NextPageButton, 3},
+      {&ReportPreview::PriorPageButton, 2},    {&ReportPreview::LastPageButton, pages},
+      {&ReportPreview::NextPageButton, pages}, {&ReportPreview::FirstPageButton, 1},
+      {&ReportPreview::PriorPageButton, 1},
+  };
+  EXPECT_FALSE(preview.FirstPageButton.is_sensitive());
+  for (const Step& step : steps) {
+    ClickTool(preview.*step.button);
+    EXPECT_EQ(preview.PageIndex() + 1, step.page);
+    EXPECT_EQ(preview.PageLabel.get_text(), "Pagina " + std::to_string(step.page) + " di " + last);
+    EXPECT_EQ(preview.LastPageButton.is_sensitive(), step.page < pages);
+    EXPECT_EQ(preview.FirstPageButton.is_sensitive(), step.page > 1);
+  }
+
+  struct ZoomStep {
+    Gtk::ToolButton ReportPreview::*button;
+    const char* shown;
+    double zoom;
+  };
+  const ZoomStep zooms[] = {
+      {&ReportPreview::ZoomInButton, "125%", 1.25},
+      {&ReportPreview::ZoomOutButton, "100%", 1.0},
+      {&ReportPreview::ZoomOutButton, "75%", 0.75},
+  };
+  for (const ZoomStep& zoom : zooms) {
+    ClickTool(preview.*zoom.button);
+    EXPECT_EQ(preview.ZoomLabel.get_text(), zoom.shown);
+    int width = 0, height = 0;
+    preview.Sheet.get_size_request(width, height);
+    EXPECT_EQ(width, static_cast<int>(std::ceil(794 * zoom.zoom)));
+    EXPECT_EQ(height, static_cast<int>(std::ceil(1123 * zoom.zoom)));
+  }
+
+  // The sheet on screen carries the painted text.
+  RunPendingEvents(std::chrono::milliseconds(200));
+  Gtk::Allocation area = preview.Sheet.get_allocation();
+  Glib::RefPtr<Gdk::Pixbuf> shot =
+      Gdk::Pixbuf::create(Glib::RefPtr<Gdk::Drawable>(preview.Sheet.get_window()), 0, 0,
+                          std::min(area.get_width(), 500), std::min(area.get_height(), 400));
+  int dark = 0;
+  const guint8* pixels = shot->get_pixels();
+  for (int y = 0; y < shot->get_height(); ++y)
+    for (int x = 0; x < shot->get_width(); ++x)
+      if (pixels[y * shot->get_rowstride() + x * shot->get_n_channels()] < 100) ++dark;
+  EXPECT_GT(dark, 200);
+}
+
+TEST_F(ReportCommandsTest, SaveWritesTheChosenFormat) {
+  OpenReports(testing::ThreeArticles());
+  Click(window->BitBtn3);
+  ReportPreview& preview = OnlyPreview();
+  ASSERT_EQ(preview.Formats().size(), 2u);
+  EXPECT_EQ(preview.Formats()[0].DisplayName, "Formato RichText");
+  EXPECT_EQ(preview.Formats()[0].Extension, ".rtf");
+  EXPECT_EQ(preview.Formats()[1].Extension, ".pdf");
+
+  struct Case {
+    std::string chosen;
+    std::size_t format;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"stampa", 0, "stampa.rtf"},
+      {"copia.RTF", 0, "copia.RTF"},
+      {"stampa", 1, "stampa.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const std::filesystem::path chosen = db->Dir() / c.chosen;
+    int asked = 0;
+    preview.SetSaveDialogRunner([&](Gtk::Window&, const std::vector<report::SaveFormat>&) {
+      ++asked;
+      return std::optional<ReportPreview::SaveChoice>({chosen.string(), c.format});
+    });
+    ClickTool(preview.SaveButton);
+    EXPECT_EQ(asked, 1);
+    const std::filesystem::path written = db->Dir() / c.written;
+    ASSERT_TRUE(std::filesystem::exists(written));
+    std::string text;
+    if (c.format == 0) {
+      std::ifstream in(written, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+      EXPECT_EQ(text.rfind("{\\rtf1", 0), 0u);
+      std::string lines;
+      for (const std::string& line : PlainLines(ReadRtf(text))) lines += line + "\n";
+      text = lines;
+    } else {
+      text = RunCommand({"pdftotext", written.string(), "-"}).Output;
+    }
+    EXPECT_NE(text.find("Oggetto dell'appalto"), std::string::npos) << text;
+  }
+
+  preview.SetSaveDialogRunner([](Gtk::Window&, const std::vector<report::SaveFormat>&) {
+    return std::optional<ReportPreview::SaveChoice>();
+  });
+  const auto before = std::distance(std::filesystem::directory_iterator(db->Dir()), {});
+  ClickTool(preview.SaveButton);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(db->Dir()), {}), before);
+}
+
+TEST_F(ReportCommandsTest, StampaShowsThePrintDialogAndPrintsNothing) {
+  OpenReports(testing::ThreeArticles());
+  Press(nbFirst);
+  int shown = 0;
+  Gtk::Window* over = nullptr;
+  window->PrintDialog1.SetRunner([&](Gtk::Window* parent) {
+    ++shown;
+    over = parent;
+    PrintDialog::Choice confirmed{Gtk::PrintSettings::create(), Gtk::PageSetup::create()};
+    confirmed.Settings->set_printer(CupsPdfPrinter::kQueue);
+    return std::optional<PrintDialog::Choice>(confirmed);
+  });
+
+  ClickTool(window->ToolBar1.ToolButton11);
+
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(over, window.get());
+  EXPECT_TRUE(ReportPreview::OpenPreviews().empty());
+  EXPECT_EQ(window->DBEdit3.get_text(), "1");
+  EXPECT_EQ(window->ZTable1.State(), dsBrowse);
+  EXPECT_TRUE(errors.empty());
+}
+
+// Ends the test program when a wait on the print system outlives its bound.
+class Watchdog {
+ public:
+  Watchdog(std::chrono::seconds limit, std::string what)
+      : m_thread([this, limit, what] {
+          std::unique_lock lock(m_mutex);
+          if (!m_done.wait_for(lock, limit, [this] { return m_disarmed; })) {
+            std::fprintf(stderr, "watchdog: %s within %lld s\n", what.c_str(),
+                         static_cast<long long>(limit.count()));
+            std::_Exit(3);
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_disarmed = true;
+    }
+    m_done.notify_one();
+    m_thread.join();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  bool m_disarmed = false;
+  std::thread m_thread;
+};
+
+std::set<std::filesystem::path> PrintedFiles() {
+  std::set<std::filesystem::path> files;
+  for (const std::filesystem::path& dir : CupsPdfPrinter::OutputDirs()) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+      if (entry.path().extension() == ".pdf") files.insert(entry.path());
+  }
+  return files;
+}
+
+class ReportPrintTest : public ReportCommandsTest {
+ protected:
+  static void SetUpTestSuite() {
+    s_printer = new CupsPdfPrinter;
+    s_unavailable = s_printer->Start();
+  }
+  static void TearDownTestSuite() {
+    delete s_printer;
+    s_printer = nullptr;
+  }
+  void SetUp() override {
+    if (!s_unavailable.empty()) GTEST_SKIP() << "no CUPS queue to print to: " << s_unavailable;
+  }
+
+  static CupsPdfPrinter* s_printer;
+  static std::string s_unavailable;
+};
+
+CupsPdfPrinter* ReportPrintTest::s_printer = nullptr;
+std::string ReportPrintTest::s_unavailable;
+
+TEST_F(ReportPrintTest, PreviewPrintsEveryPageThroughCups) {
+  OpenReports(LongArticles(6));
+  Click(window->BitBtn1);
+  ReportPreview& preview = OnlyPreview();
+  const int pages = preview.PageCount();
+  ASSERT_GE(pages, 2);
+  preview.PrintDialog1.SetRunner([](Gtk::Window*) {
+    PrintDialog::Choice choice{Gtk::PrintSettings::create(), {}};
+    choice.Settings->set_printer(CupsPdfPrinter::kQueue);
+    return std::optional<PrintDialog::Choice>(choice);
+  });
+  const std::set<std::filesystem::path> before = PrintedFiles();
+
+  std::filesystem::path printed;
+  {
+    Watchdog watchdog(std::chrono::seconds(90), "the print job did not reach cups-pdf");
+    ClickTool(preview.PrintButton);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (printed.empty() && std::chrono::steady_clock::now() < until) {
+      RunPendingEvents(std::chrono::milliseconds(100));
+      for (const std::filesystem::path& file : PrintedFiles())
+        if (!before.count(file) && CupsPdfPrinter::Idle()) printed = file;
+    }
+  }
+  ASSERT_FALSE(printed.empty()) << "cups-pdf wrote no file within 60 s";
+  EXPECT_TRUE(errors.empty());
+
+  std::string info = RunCommand({"pdfinfo", printed.string()}).Output;
+  std::istringstream lines(info);
+  int printedPages = 0;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Pages:", 0) == 0) printedPages = std::stoi(line.substr(6));
+  EXPECT_EQ(printedPages, pages) << info;
+
+  std::string text = RunCommand({"pdftotext", printed.string(), "-"}).Output;
+  for (const char* expected : {"Pattario d'Appalto", "Articolo 1", "Articolo 6", "citt\xc3\xa0"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+  std::filesystem::remove(printed);
+}
+
+}  // namespace
+}  // namespace pattario
