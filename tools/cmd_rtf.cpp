@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/rtf/rtf.h"
 #include "tools/cli.h"
@@ -37,14 +38,14 @@ void RequireArguments(const Args& args, std::size_t count) {
 
 int RtfText(const Args& args) {
   RequireArguments(args, 1);
-  const std::string text = ReadWholeFile(args.positional[0]);
-  std::string out;
-  out.reserve(text.size());
-  for (const std::string& line : PlainLines(ReadRtf(text))) {
-    out += line;
-    out += '\n';
+  const std::vector<std::string> lines = PlainLines(ReadRtf(ReadWholeFile(args.positional[0])));
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  for (const std::string& line : lines) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
   }
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
     throw std::runtime_error("scrittura sull'uscita standard non riuscita");
   return 0;
 }
