@@ -1,6 +1,7 @@
 // The main window's report commands: progress window, report preview (paging, zoom, saving),
 // the "Stampa" dialog, and a real print through CUPS.
 #include <gtest/gtest.h>
+#include <gtk/gtkunixprint.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -445,6 +446,43 @@ TEST_F(ReportPrintTest, PreviewPrintsEveryPageThroughCups) {
   for (const char* expected : {"Pattario d'Appalto", "Articolo 1", "Articolo 6", "citt\xc3\xa0"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
   std::filesystem::remove(printed);
+}
+
+// Answers GTK's print dialog as a person would, once it is on the screen.
+sigc::connection AnswerPrintDialog(int response, bool& answered) {
+  return Glib::signal_timeout().connect(
+      [response, &answered] {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* item = windows; item && !answered; item = item->next) {
+          GtkWidget* widget = GTK_WIDGET(item->data);
+          if (!GTK_IS_PRINT_UNIX_DIALOG(widget) || !gtk_widget_get_visible(widget)) continue;
+          answered = true;
+          gtk_dialog_response(GTK_DIALOG(widget), response);
+        }
+        g_list_free(windows);
+        return !answered;
+      },
+      20);
+}
+
+TEST_F(ReportPrintTest, StampaConfirmedInGtksPrintDialogPrintsNothing) {
+  OpenReports(testing::ThreeArticles());
+  Press(nbFirst);
+  const std::set<std::filesystem::path> before = PrintedFiles();
+  bool answered = false;
+  {
+    Watchdog watchdog(std::chrono::seconds(60), "GTK's print dialog did not close");
+    sigc::connection answer = AnswerPrintDialog(GTK_RESPONSE_OK, answered);
+    ClickTool(window->ToolBar1.ToolButton11);
+    answer.disconnect();
+  }
+  EXPECT_TRUE(answered);
+  RunPendingEvents(std::chrono::milliseconds(500));
+  EXPECT_TRUE(CupsPdfPrinter::Idle());
+  EXPECT_EQ(PrintedFiles(), before);
+  EXPECT_EQ(window->DBEdit3.get_text(), "1");
+  EXPECT_EQ(window->ZTable1.State(), dsBrowse);
+  EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace
