@@ -112,12 +112,17 @@ ReportPreview::ReportPreview(report::PreparedReport pages, std::vector<report::S
   Refresh();
 }
 
+ReportPreview::~ReportPreview() { m_closeWithParent.disconnect(); }
+
 void ReportPreview::Open(report::PreparedReport pages,
                          const std::vector<report::SaveFormat>& formats, bool modal,
                          Gtk::Window* parent) {
   Previews().push_back(std::make_unique<ReportPreview>(std::move(pages), formats));
   ReportPreview& preview = *Previews().back();
-  if (parent) preview.set_transient_for(*parent);
+  if (parent) {
+    preview.set_transient_for(*parent);
+    preview.m_closeWithParent = parent->signal_hide().connect(&ReportPreview::CloseAll);
+  }
   // Maximised where a window manager does it; the screen's size where none runs.
   Glib::RefPtr<Gdk::Screen> screen = parent ? parent->get_screen() : Gdk::Screen::get_default();
   preview.set_default_size(screen->get_width(), screen->get_height());

@@ -40,9 +40,12 @@ class ReportPreview : public Gtk::Window {
   ReportPreview(const ReportPreview&) = delete;
   ReportPreview& operator=(const ReportPreview&) = delete;
 
+  ~ReportPreview() override;
+
   // Opens a preview of the pages, maximised and centred. A modal one blocks every other window
   // and returns when it is closed; otherwise it stays open beside parent and this returns at
-  // once. The preview lives until it is closed.
+  // once. The preview lives until it is closed, or until parent is hidden: the main window
+  // closing ends the program.
   static void Open(report::PreparedReport pages, const std::vector<report::SaveFormat>& formats,
                    bool modal, Gtk::Window* parent);
   // The previews open now, oldest first.
@@ -106,6 +109,7 @@ class ReportPreview : public Gtk::Window {
   int m_pageIndex = 0;
   double m_zoom = 1;
   SaveDialogRunner m_runSaveDialog;
+  sigc::connection m_closeWithParent;
 };
 
 }  // namespace pattario

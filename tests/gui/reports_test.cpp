@@ -170,6 +170,16 @@ TEST_F(ReportCommandsTest, EachCommandOpensItsPreviewAndLeavesTheTableOnTheLastR
   }
 }
 
+TEST_F(ReportCommandsTest, ClosingTheMainWindowClosesItsPreviews) {
+  OpenReports(testing::ThreeArticles());
+  Click(window->BitBtn1);
+  Click(window->BitBtn3);
+  ASSERT_EQ(ReportPreview::OpenPreviews().size(), 2u);
+  window->hide();
+  RunPendingEvents();
+  EXPECT_TRUE(ReportPreview::OpenPreviews().empty());
+}
+
 TEST_F(ReportCommandsTest, ARecordChangedInEditStateIsPostedBeforeThePages) {
   OpenReports(testing::ThreeArticles());
   Press(nbFirst);
