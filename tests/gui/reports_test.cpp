@@ -223,6 +223,26 @@ TEST_F(ReportCommandsTest, CancelInTheProgressWindowOpensNothingAndSaysNothing) 
   }
 }
 
+TEST_F(ReportCommandsTest, AnErrorWhilePreparingIsShownAndOpensNothing) {
+  OpenReports(testing::ThreeArticles());
+  db->Exec("UPDATE pattcga SET NumArti = 'due' WHERE DesArti = 'Oggetto dell''appalto'");
+  Press(nbRefresh);
+  for (const CommandCase& command : kCommands) {
+    SCOPED_TRACE(command.report);
+    errors.clear();
+    ModalVisit visit;
+    sigc::connection watch = VisitAndClosePreview(visit);
+    Click(window.get()->*command.button);
+    watch.disconnect();
+
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.front().find("due"), std::string::npos) << errors.front();
+    EXPECT_FALSE(visit.seen);
+    EXPECT_TRUE(ReportPreview::OpenPreviews().empty());
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
+  }
+}
+
 TEST_F(ReportCommandsTest, PreviewPagesAndZooms) {
   OpenReports(LongArticles(12));
   Click(window->BitBtn1);
