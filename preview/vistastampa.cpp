@@ -1,9 +1,201 @@
 #include "preview/vistastampa.h"
 
+#include <sstream>
+#include <stdexcept>
+
+#include "app/pattariop.h"
+#include "platform/gtk/errormessage.h"
+#include "preview/assembly.h"
+#include "preview/savefile.h"
+
 namespace pattario {
 
 Tstampa* stampa = nullptr;
 
-Tstampa::Tstampa() { set_title("Anteprima Pattario"); }
+namespace {
+
+constexpr int kClientWidth = 728;
+constexpr int kClientHeight = 771;
+constexpr int kPanelHeight = 72;
+constexpr int kToolBarHeight = 29;
+constexpr int kEditorHeight = 408;
+constexpr int kMemoHeight = 282;
+
+DataSource& MainDataSource() {
+  if (!PattarioF) throw std::logic_error("The preview window needs the main window, created first.");
+  return PattarioF->Datasource1;
+}
+
+}  // namespace
+
+Tstampa::Tstampa() : ToolBar1(RichMemo1, *this, EditorWindow::Preview) {
+  set_title("Anteprima Pattario");
+  set_default_size(kClientWidth, kClientHeight);
+  set_position(Gtk::WIN_POS_CENTER);
+  BuildLayout();
+  DBMemo1.SetDataSource(&MainDataSource());
+  ConnectHandlers();
+}
+
+Tstampa::~Tstampa() { DBMemo1.SetDataSource(nullptr); }
+
+void Tstampa::BuildLayout() {
+  add(Layout);
+
+  // Panel1: the toolbar's row, then the buttons placed as pixels from the panel's top left.
+  Panel1.set_size_request(-1, kPanelHeight);
+  Panel1.add(Panel1Stack);
+  ToolBar1.InsertAfterSizeBox(Button4, 168);
+  Panel1Stack.pack_start(ToolBar1, false, false, 0);
+  Panel1Stack.pack_start(Panel1Area, true, true, 0);
+  struct Placed {
+    Gtk::Widget& widget;
+    int left, top, width, height;
+  };
+  SpeedButton2Picture.set(Gtk::Stock::QUIT, Gtk::ICON_SIZE_MENU);
+  SpeedButton2.add(SpeedButton2Picture);
+  SpeedButton2.set_relief(Gtk::RELIEF_NONE);
+  SpeedButton2.set_tooltip_text("Fine Lavoro");
+  for (const Placed& p : {Placed{Button1, 1, 32, 183, 32}, Placed{Button2, 184, 31, 256, 33},
+                          Placed{SpeedButton2, 680, 32, 28, 25}}) {
+    p.widget.set_size_request(p.width, p.height);
+    Panel1Area.put(p.widget, p.left, p.top - kToolBarHeight);
+  }
+  Layout.pack_start(Panel1, false, false, 0);
+
+  // The editor under the panel, the bound memo at the bottom; the space between takes the
+  // change of height.
+  RichMemo1.set_size_request(-1, kEditorHeight);
+  Layout.pack_start(RichMemo1, false, false, 0);
+  DBMemo1.set_size_request(-1, kMemoHeight);
+  DBMemo1.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  DBMemo1.set_shadow_type(Gtk::SHADOW_IN);
+  Layout.pack_end(DBMemo1, false, false, 0);
+
+  show_all_children();
+}
+
+void Tstampa::ConnectHandlers() {
+  // After the toolbar's own show handler, which fills its lists.
+  signal_show().connect(sigc::mem_fun(*this, &Tstampa::OnShow));
+  property_is_active().signal_changed().connect(sigc::mem_fun(*this, &Tstampa::OnActiveChanged));
+  Button4.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button4Click));
+  Button1.signal_clicked().connect(sigc::mem_fun(*this, &Tstampa::Button1Click));
+  Button2.signal_clicked().connect(sigc::mem_fun(*this, &Tstampa::Button2Click));
+  SpeedButton2.signal_clicked().connect(sigc::mem_fun(*this, &Tstampa::SpeedButton2Click));
+}
+
+void Tstampa::OnShow() {
+  m_activeSinceShow = false;
+  // Without a window manager nothing makes the window active: the first activation still
+  // follows the show, as on a desktop. Tracked by the window, so it never outlives it.
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &Tstampa::ActivateIfNoneCame));
+}
+
+void Tstampa::ActivateIfNoneCame() {
+  if (!m_activeSinceShow && get_visible()) {
+    m_activeSinceShow = true;
+    FormActivate();
+  }
+}
+
+void Tstampa::OnActiveChanged() {
+  if (!property_is_active().get_value()) return;
+  m_activeSinceShow = true;
+  FormActivate();
+}
+
+void Tstampa::FormActivate() { Assemble(); }
+
+void Tstampa::Button2Click() { Assemble(); }
+
+void Tstampa::Assemble() {
+  // Left without paragraphs while the table has not reached its first record: the editor
+  // then keeps its content. Later failures leave in the editor what was built so far.
+  RichText document;
+  try {
+    AssembleDocument(PattarioF->ZTable1, document, RichMemo1.DefaultAttributes());
+  } catch (...) {
+    if (!document.Paragraphs.empty()) RichMemo1.SetRichText(document);
+    throw;
+  }
+  RichMemo1.SetRichText(document);
+}
+
+std::optional<std::string> Tstampa::RunSaveDialog1() {
+  std::optional<std::string> chosen;
+  if (m_runSaveDialog) {
+    chosen = m_runSaveDialog();
+  } else {
+    Gtk::FileChooserDialog SaveDialog1(*this, "Salva con nome", Gtk::FILE_CHOOSER_ACTION_SAVE);
+    SaveDialog1.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+    SaveDialog1.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
+    SaveDialog1.set_do_overwrite_confirmation(false);
+    if (!m_lastFileName.empty()) SaveDialog1.set_filename(m_lastFileName);
+    if (SaveDialog1.run() == Gtk::RESPONSE_OK) chosen = SaveDialog1.get_filename();
+  }
+  if (chosen) m_lastFileName = *chosen;
+  return chosen;
+}
+
+void Tstampa::ShowMessage(const std::string& text) {
+  if (m_showMessage) {
+    m_showMessage(text);
+    return;
+  }
+  Gtk::MessageDialog box(*this, text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+  box.set_title(ApplicationTitle);
+  box.run();
+}
+
+// "Salva su File e Stampa". A failed save is reported and nothing is handed on: an older
+// file of that name must not be opened as if it were this document.
+void Tstampa::Button1Click() {
+  std::string fileName;
+  if (std::optional<std::string> chosen = RunSaveDialog1()) {
+    fileName = *chosen;
+    std::ostringstream rtf;
+    RichMemo1.SaveRichText(rtf);
+    try {
+      SaveFileReplacing(fileName, rtf.str());
+    } catch (const std::exception& e) {
+      ShowErrorBox(e.what());
+      return;
+    }
+  }
+  ApriFile(fileName);
+}
+
+void Tstampa::ApriFile(const std::string& fileName) {
+  if (!fileName.empty() && Glib::file_test(fileName, Glib::FILE_TEST_EXISTS))
+    OpenDocument(fileName);
+  else
+    ShowMessage("Il file: " + fileName + " non esiste!");
+}
+
+// "Fine Lavoro": hidden, not destroyed; the main window shows it again.
+void Tstampa::SpeedButton2Click() { hide(); }
+
+const std::vector<std::vector<std::string>>& DesktopOpeners() {
+  static const std::vector<std::vector<std::string>> openers = {
+      {"xdg-open"}, {"kfmclient", "exec"}, {"gnome-open"}};
+  return openers;
+}
+
+bool OpenDocument(const std::string& fileName) {
+  for (const std::vector<std::string>& opener : DesktopOpeners()) {
+    if (Glib::find_program_in_path(opener.front()).empty()) continue;
+    std::vector<std::string> argv = opener;
+    argv.push_back(fileName);
+    try {
+      // GLib reaps the opener itself; the program keeps no link to it.
+      Glib::spawn_async("", argv, Glib::SPAWN_SEARCH_PATH);
+      return true;
+    } catch (const Glib::SpawnError&) {
+      // Found but not startable: the next opener may do.
+    }
+  }
+  return false;
+}
 
 }  // namespace pattario

@@ -1,13 +1,89 @@
 #pragma once
-// Tstampa: the preview window that assembles the whole document.
+// Tstampa: the preview window. Assembles the whole document from the main window's article
+// table into its own editor, lets the user touch up the formatting, saves the editor's RTF
+// to a file and hands the file to the desktop's default application.
 #include <gtkmm.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/formattoolbar.h"
+#include "platform/gtk/dbcontrols.h"
+#include "platform/gtk/richmemo.h"
 
 namespace pattario {
 
 class Tstampa : public Gtk::Window {
  public:
+  // Works on the main window's table and data source: PattarioF must exist (it is created
+  // first) and outlive this window.
   Tstampa();
+  ~Tstampa() override;
+
+  Tstampa(const Tstampa&) = delete;
+  Tstampa& operator=(const Tstampa&) = delete;
+
+  // Bands, top to bottom.
+  Gtk::VBox Layout;
+  Gtk::EventBox Panel1;
+  Gtk::VBox Panel1Stack;
+  RichMemo RichMemo1;  // declared before the toolbar that works on it
+  FormatToolBar ToolBar1;
+  Gtk::Button Button4{"Seleziona Tutto"};  // inside the toolbar, after CBSize
+  Gtk::Fixed Panel1Area;                   // the panel under the toolbar's row
+  Gtk::Button Button1{"Salva su File e Stampa"};
+  Gtk::Button Button2{"Recupera testo da archivio"};
+  Gtk::Button SpeedButton2;
+  Gtk::Image SpeedButton2Picture;
+  DBMemo DBMemo1{"testomemo"};
+
+  // Window events.
+  void FormActivate();
+
+  // Handlers.
+  void Button1Click();
+  void Button2Click();
+  void SpeedButton2Click();
+
+  // Hands an existing file to the desktop's opener, or says that it does not exist.
+  void ApriFile(const std::string& fileName);
+
+  // SaveDialog1: GTK's file chooser with no filter, no default extension and no question
+  // before replacing a file, preset to the last chosen name; answers the chosen path, or
+  // nothing when cancelled.
+  using SaveDialogRunner = std::function<std::optional<std::string>()>;
+  // The modal message box with an OK button.
+  using MessageRunner = std::function<void(const std::string& text)>;
+  // Tests put scripted stand-ins here; an empty function restores the real dialog.
+  void SetSaveDialogRunner(SaveDialogRunner runner) { m_runSaveDialog = std::move(runner); }
+  void SetMessageRunner(MessageRunner runner) { m_showMessage = std::move(runner); }
+
+ private:
+  void BuildLayout();
+  void ConnectHandlers();
+  void OnShow();
+  void OnActiveChanged();
+  void ActivateIfNoneCame();
+  // The whole document from the article table into RichMemo1.
+  void Assemble();
+  std::optional<std::string> RunSaveDialog1();
+  void ShowMessage(const std::string& text);
+
+  SaveDialogRunner m_runSaveDialog;
+  MessageRunner m_showMessage;
+  std::string m_lastFileName;  // SaveDialog1's own state: the name it last returned
+  bool m_activeSinceShow = false;
 };
+
+// The desktop's opener programs, in the order they are tried: xdg-open, kfmclient, gnome-open.
+// Each is an argument vector ahead of the file name.
+const std::vector<std::vector<std::string>>& DesktopOpeners();
+
+// Starts the first opener found on PATH with the file as its last argument, without a shell
+// and without waiting for it. False when none could be started.
+bool OpenDocument(const std::string& fileName);
 
 extern Tstampa* stampa;
 

@@ -1,0 +1,16 @@
+// The main window's command that shows the preview window.
+#include <stdexcept>
+
+#include "app/pattariop.h"
+#include "preview/vistastampa.h"
+
+namespace pattario {
+
+// "Stampa Tutti i records": shows the preview beside this window, or raises it. Its
+// activation then assembles the document.
+void TPattarioF::Button6Click() {
+  if (!stampa) throw std::logic_error("The preview window has not been created.");
+  stampa->present();
+}
+
+}  // namespace pattario
