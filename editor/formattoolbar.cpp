@@ -148,13 +148,13 @@ FormatToolBar::FormatToolBar(RichMemo& memo, Gtk::Window& owner, EditorWindow wi
     m_memo.SignalClick().connect(sigc::mem_fun(*this, &FormatToolBar::RichMemo1Click));
   }
   // Before the window's own show handler maps it, so the lists are ready when it appears.
-  owner.signal_show().connect(
-      [this] {
-        LoadFontList();
-        LoadSizeList();
-      },
-      false);
+  owner.signal_show().connect(sigc::mem_fun(*this, &FormatToolBar::OwnerShown), false);
   LoadFontList();
+}
+
+void FormatToolBar::OwnerShown() {
+  LoadFontList();
+  LoadSizeList();
 }
 
 // GtkToolbar makes every item as high as its inside (25 pixels in a toolbar of 29); the items

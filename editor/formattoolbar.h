@@ -1,10 +1,10 @@
 #pragma once
-// ToolBar1, the formatting toolbar of both editor windows, and the
-// character, alignment and selection commands of those windows.
+// ToolBar1, the formatting toolbar of both editor windows, and the character, alignment and
+// selection commands of those windows.
 //
 // The components are public members named as the windows name them; the commands are member
-// functions named as the windows' handlers. The toolbar connects its own items;
-// the owning window connects its own buttons (Button2, Button3 and Button4 of the main window,
+// functions named as the windows' handlers. The toolbar connects its own items; the owning
+// window connects its own buttons (Button2, Button3 and Button4 of the main window,
 // Button4 of the preview window) to Button2Click, Button3Click and Button4Click, places its own
 // widgets with InsertAfterSizeBox and Append, and connects ToolButton11 to its print command.
 #include <gtkmm.h>
@@ -99,6 +99,7 @@ class FormatToolBar : public Gtk::Toolbar {
   // Shows the entry equal to text, or none; never runs the box's command.
   void ShowText(Gtk::ComboBoxText& box, const Glib::ustring& text);
   Gtk::ToolItem& Wrap(Gtk::Widget& widget, int width);
+  void OwnerShown();
 
   RichMemo& m_memo;
   Gtk::Window& m_owner;

@@ -291,6 +291,7 @@ TEST(FontLists, EveryShowReloadsTheFontsAndRebuildsTheSizesOnce) {
       EXPECT_EQ(f.SizeShown(), "") << "no entry until the first choice or feedback";
       f.window.hide();
       RunPendingEvents();
+      f.toolbar.CBFont.remove_all();  // the next show must fill it again
     }
   }
 }
