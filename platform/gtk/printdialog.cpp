@@ -27,7 +27,6 @@ std::optional<PrintDialog::Choice> PrintDialog::RunGtkDialog(Gtk::Window* parent
   dialog->set_manual_capabilities(Gtk::PRINT_CAPABILITY_PAGE_SET | Gtk::PRINT_CAPABILITY_COPIES |
                                   Gtk::PRINT_CAPABILITY_COLLATE | Gtk::PRINT_CAPABILITY_REVERSE);
   dialog->set_page_setup(A4Portrait());
-  if (m_lastSettings) dialog->set_settings(m_lastSettings);
   dialog->set_modal(true);
   const int response = dialog->run();
   dialog->hide();
@@ -38,7 +37,6 @@ std::optional<PrintDialog::Choice> PrintDialog::RunGtkDialog(Gtk::Window* parent
   if (Glib::RefPtr<Gtk::Printer> printer = dialog->get_selected_printer())
     choice.Settings->set_printer(printer->get_name());
   choice.PageSetup = dialog->get_page_setup();
-  m_lastSettings = choice.Settings;
   return choice;
 }
 

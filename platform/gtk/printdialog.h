@@ -19,7 +19,8 @@ class PrintDialog {
   };
   using Runner = std::function<std::optional<Choice>(Gtk::Window* parent)>;
 
-  // Shows the dialog modally over parent; nothing when it was cancelled or closed.
+  // Shows the dialog modally over parent; nothing when it was cancelled or closed. Keeps no
+  // state: every showing starts from GTK's defaults.
   std::optional<Choice> Execute(Gtk::Window* parent = nullptr);
 
   // Tests answer in place of a person; by default GTK's dialog is run.
@@ -29,7 +30,6 @@ class PrintDialog {
   std::optional<Choice> RunGtkDialog(Gtk::Window* parent);
 
   Runner m_runner;
-  Glib::RefPtr<Gtk::PrintSettings> m_lastSettings;  // the next showing starts from the last choice
 };
 
 // Prints every page through a GTK print operation on the chosen printer, without a further
