@@ -1,0 +1,136 @@
+#include "platform/data/connection.h"
+
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+namespace pattario {
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\u00ab" + text + "\u00bb"; }
+
+// Seconds with an Italian decimal comma: 3000 -> "3 s", 2500 -> "2,5 s".
+std::string Seconds(int milliseconds) {
+  std::string text = std::to_string(milliseconds / 1000);
+  if (milliseconds % 1000 != 0) text += "," + std::to_string(milliseconds % 1000 / 100);
+  return text + " s";
+}
+
+// What SQLite's answer means for the user, in Italian; empty when there is nothing to add.
+std::string Explain(const SQLite::Exception& e, int busyTimeoutMs) {
+  switch (e.getErrorCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "il file \u00e8 bloccato da un altro programma (attesa di " + Seconds(busyTimeoutMs) +
+             " scaduta)";
+    case SQLITE_READONLY:
+      return "il file \u00e8 in sola lettura";
+    case SQLITE_CONSTRAINT:
+      if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_TRIGGER)
+        return "lo schema del file ha rifiutato la modifica: " + std::string(e.what());
+      return "un vincolo dello schema del file ha rifiutato la modifica";
+    case SQLITE_NOTADB:
+      return "il file non \u00e8 un database SQLite 3";
+    case SQLITE_CORRUPT:
+      return "il file \u00e8 danneggiato";
+    case SQLITE_CANTOPEN:
+      return "impossibile aprire il file";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return "permesso negato";
+    case SQLITE_FULL:
+      return "il disco \u00e8 pieno";
+    case SQLITE_IOERR:
+      return "errore di lettura o scrittura sul disco";
+    default:
+      return {};
+  }
+}
+
+// SQLite's answer explained, with SQLite's own words after it.
+std::string Reason(const SQLite::Exception& e, int busyTimeoutMs) {
+  std::string explanation = Explain(e, busyTimeoutMs);
+  if (explanation.empty()) return e.what();
+  if (explanation.find(e.what()) != std::string::npos) return explanation;
+  return explanation + " [SQLite: " + e.what() + "]";
+}
+
+SQLite::Database OpenExisting(const std::string& path, int busyTimeoutMs) {
+  const std::string what = "Impossibile aprire il database " + Quoted(path);
+  // An empty name would make SQLite open a private temporary database instead.
+  if (path.empty()) throw DatabaseError("Impossibile aprire il database: nessun percorso indicato");
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) throw DatabaseError(what + ": il file non esiste");
+  if (std::filesystem::is_directory(status))
+    throw DatabaseError(what + ": \u00e8 una cartella, non un file");
+  try {
+    // No OPEN_CREATE: a file that vanished meanwhile is still not created.
+    return SQLite::Database(path, SQLite::OPEN_READWRITE, busyTimeoutMs);
+  } catch (const SQLite::Exception& e) {
+    if (!std::filesystem::exists(path, ec))
+      throw DatabaseError(what + ": il file non esiste", e.getExtendedErrorCode());
+    throw DatabaseError(what + ": " + Reason(e, busyTimeoutMs), e.getExtendedErrorCode());
+  }
+}
+
+}  // namespace
+
+std::string QuoteIdentifier(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+Connection::Connection(const std::string& path, int busyTimeoutMs)
+    : m_path(path), m_busyTimeoutMs(busyTimeoutMs), m_db(OpenExisting(path, busyTimeoutMs)) {
+  try {
+    // SQLite reads the file lazily: this first read finds a file that is not a database.
+    SQLite::Statement probe(m_db, "SELECT count(*) FROM sqlite_master");
+    probe.executeStep();
+    m_db.exec("PRAGMA encoding = 'UTF-8'");
+  } catch (const SQLite::Exception& e) {
+    throw DatabaseError(
+        "Impossibile aprire il database " + Quoted(m_path) + ": " + Reason(e, m_busyTimeoutMs),
+        e.getExtendedErrorCode());
+  }
+}
+
+bool Connection::ReadOnly() const { return sqlite3_db_readonly(m_db.getHandle(), "main") == 1; }
+
+bool Connection::TableExists(const std::string& table) const {
+  try {
+    SQLite::Statement query(m_db,
+                            "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') "
+                            "AND name = ? COLLATE NOCASE");
+    query.bind(1, table);
+    return query.executeStep();
+  } catch (const SQLite::Exception& e) {
+    throw Error("Impossibile leggere lo schema", e);
+  }
+}
+
+std::vector<std::string> Connection::ColumnNames(const std::string& table) const {
+  std::vector<std::string> names;
+  try {
+    SQLite::Statement query(m_db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    query.bind(1, table);
+    while (query.executeStep()) names.push_back(query.getColumn(0).getString());
+  } catch (const SQLite::Exception& e) {
+    throw Error("Impossibile leggere lo schema della tabella " + Quoted(table), e);
+  }
+  return names;
+}
+
+DatabaseError Connection::Error(const std::string& what, const SQLite::Exception& e) const {
+  return DatabaseError(what + " (database " + Quoted(m_path) + "): " + Reason(e, m_busyTimeoutMs),
+                       e.getExtendedErrorCode());
+}
+
+}  // namespace pattario

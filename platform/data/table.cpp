@@ -1,0 +1,580 @@
+#include "platform/data/table.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/data/connection.h"
+#include "platform/data/datasource.h"
+
+namespace pattario {
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "\u00ab" + std::string(text) + "\u00bb"; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+constexpr std::uint64_t Bit(int index) { return std::uint64_t{1} << index; }
+
+Value ReadColumn(const SQLite::Column& column) {
+  switch (column.getType()) {
+    case SQLITE_INTEGER:
+      return column.getInt64();
+    case SQLITE_FLOAT:
+      return column.getDouble();
+    case SQLITE_NULL:
+      return std::monostate();
+    case SQLITE_BLOB:
+      return std::string(static_cast<const char*>(column.getBlob()),
+                         static_cast<std::size_t>(column.getBytes()));
+    default: {
+      // Text first, then its length: SQLite gives both in UTF-8 whatever the file's encoding.
+      const char* text = column.getText();
+      return std::string(text, static_cast<std::size_t>(column.getBytes()));
+    }
+  }
+}
+
+void Bind(SQLite::Statement& statement, int index, const Value& value) {
+  if (auto* integer = std::get_if<std::int64_t>(&value))
+    statement.bind(index, *integer);
+  else if (auto* real = std::get_if<double>(&value))
+    statement.bind(index, *real);
+  else if (auto* text = std::get_if<std::string>(&value))
+    statement.bind(index, *text);
+  else
+    statement.bind(index);
+}
+
+}  // namespace
+
+Table::Table(Connection& connection, std::string tableName, std::vector<FieldDef> fields,
+             std::string sortField)
+    : m_connection(connection), m_tableName(std::move(tableName)) {
+  if (fields.size() > 64) throw std::invalid_argument("Table: at most 64 fields");
+  for (auto& def : fields)
+    m_fields.emplace_back(*this, std::move(def), static_cast<int>(m_fields.size()));
+  if (!sortField.empty()) {
+    Field* field = FindField(sortField);
+    if (!field || IsLongText(field->DataType()))
+      throw std::invalid_argument("Table: the sort field must be a short field: " + sortField);
+    m_sortIndex = field->Index();
+  }
+  m_changed.assign(m_fields.size(), false);
+}
+
+Table::~Table() {
+  for (DataSource* source : std::vector<DataSource*>(m_dataSources)) source->Detach();
+}
+
+Field* Table::FindField(std::string_view name) {
+  for (Field& field : m_fields)
+    if (SameName(field.FieldName(), name)) return &field;
+  return nullptr;
+}
+
+Field& Table::FieldByName(std::string_view name) {
+  if (Field* field = FindField(name)) return *field;
+  throw DatabaseError("Campo " + Quoted(name) + " non trovato nella tabella " +
+                      Quoted(m_tableName));
+}
+
+std::int64_t Table::CurrentRowId() const {
+  if (m_state == dsInactive || m_state == dsInsert || m_rows.empty()) return 0;
+  return m_rows[m_current].rowId;
+}
+
+void Table::Fail(const std::string& message) const { throw DatabaseError(message); }
+
+void Table::CheckActive() const {
+  if (!Active())
+    Fail("Operazione non ammessa: la tabella " + Quoted(m_tableName) + " \u00e8 chiusa");
+}
+
+// --- Opening and reading ---
+
+void Table::Open() {
+  if (Active()) return;
+  if (!m_connection.TableExists(m_tableName))
+    Fail("Tabella " + Quoted(m_tableName) + " non trovata nel database " +
+         Quoted(m_connection.Database()));
+  std::vector<std::string> columns = m_connection.ColumnNames(m_tableName);
+  for (const Field& field : m_fields) {
+    bool found = std::any_of(columns.begin(), columns.end(), [&](const std::string& column) {
+      return SameName(column, field.FieldName());
+    });
+    if (!found)
+      Fail("Campo " + Quoted(field.FieldName()) + " non trovato nella tabella " +
+           Quoted(m_tableName) + " del database " + Quoted(m_connection.Database()));
+  }
+  std::vector<std::unique_ptr<SQLite::Statement>> longTextQueries(m_fields.size());
+  try {
+    for (const Field& field : m_fields)
+      if (IsLongText(field.DataType()))
+        longTextQueries[field.Index()] = std::make_unique<SQLite::Statement>(
+            m_connection.Handle(), "SELECT " + QuoteIdentifier(field.FieldName()) + " FROM " +
+                                       QuoteIdentifier(m_tableName) + " WHERE rowid = ?");
+  } catch (const SQLite::Exception& e) {
+    throw m_connection.Error("Impossibile aprire la tabella " + Quoted(m_tableName), e);
+  }
+  ReadRows();
+  m_longTextQueries = std::move(longTextQueries);
+  m_current = 0;
+  m_bof = true;
+  m_eof = m_rows.empty();
+  m_modified = false;
+  m_state = dsBrowse;
+  NotifyDataChanged();
+  NotifyStateChanged();
+}
+
+void Table::Close() {
+  if (!Active()) return;
+  m_rows = {};
+  m_buffer = {};
+  m_longTexts = {};
+  m_longTextQueries.clear();
+  m_current = 0;
+  m_eof = m_bof = true;
+  m_modified = false;
+  m_state = dsInactive;
+  NotifyDataChanged();
+  NotifyStateChanged();
+}
+
+void Table::ReadRows() {
+  std::string sql = "SELECT rowid";
+  for (const Field& field : m_fields)
+    if (!IsLongText(field.DataType())) sql += ", " + QuoteIdentifier(field.FieldName());
+  sql += " FROM " + QuoteIdentifier(m_tableName);
+  std::vector<Row> rows;
+  try {
+    SQLite::Statement query(m_connection.Handle(), sql);
+    while (query.executeStep()) {
+      Row row;
+      row.rowId = query.getColumn(0).getInt64();
+      row.values.resize(m_fields.size());
+      int column = 1;
+      for (const Field& field : m_fields) {
+        if (!IsLongText(field.DataType()))
+          row.values[field.Index()] = ReadColumn(query.getColumn(column++));
+      }
+      row.key = KeyOf(row.values);
+      rows.push_back(std::move(row));
+    }
+  } catch (const SQLite::Exception& e) {
+    throw m_connection.Error("Impossibile leggere la tabella " + Quoted(m_tableName), e);
+  }
+  std::sort(rows.begin(), rows.end(), [this](const Row& a, const Row& b) { return Before(a, b); });
+  m_rows = std::move(rows);
+  m_longTexts = {};
+}
+
+const Value& Table::LongText(std::int64_t rowId, int index) {
+  if (!m_longTexts.valid || m_longTexts.rowId != rowId) {
+    m_longTexts.valid = true;
+    m_longTexts.rowId = rowId;
+    m_longTexts.loaded = 0;
+    m_longTexts.values.resize(m_fields.size());
+  }
+  Value& value = m_longTexts.values[index];
+  if (m_longTexts.loaded & Bit(index)) return value;
+  SQLite::Statement& query = *m_longTextQueries[index];
+  try {
+    query.bind(1, rowId);
+    value = query.executeStep() ? ReadColumn(query.getColumn(0)) : Value();
+    query.reset();  // ends the read at once: no lock is kept between reads
+  } catch (const SQLite::Exception& e) {
+    query.tryReset();
+    throw m_connection.Error("Impossibile leggere il campo " + Quoted(m_fields[index].FieldName()) +
+                                 " della tabella " + Quoted(m_tableName),
+                             e);
+  }
+  m_longTexts.loaded |= Bit(index);
+  return value;
+}
+
+// A row read whole (after a post): its long texts become the kept ones, the row keeps none.
+void Table::KeepLongTexts(Row& row) {
+  m_longTexts = {true, row.rowId, 0, std::vector<Value>(m_fields.size())};
+  for (const Field& field : m_fields) {
+    if (!IsLongText(field.DataType())) continue;
+    std::swap(m_longTexts.values[field.Index()], row.values[field.Index()]);
+    m_longTexts.loaded |= Bit(field.Index());
+  }
+}
+
+std::optional<Table::Row> Table::ReadRow(std::int64_t rowId) {
+  std::string sql = "SELECT rowid";
+  for (const Field& field : m_fields) sql += ", " + QuoteIdentifier(field.FieldName());
+  sql += " FROM " + QuoteIdentifier(m_tableName) + " WHERE rowid = ?";
+  SQLite::Statement query(m_connection.Handle(), sql);
+  query.bind(1, rowId);
+  if (!query.executeStep()) return std::nullopt;
+  Row row;
+  row.rowId = query.getColumn(0).getInt64();
+  for (int i = 0; i < static_cast<int>(m_fields.size()); ++i)
+    row.values.push_back(ReadColumn(query.getColumn(i + 1)));
+  return row;
+}
+
+// --- Order ---
+
+Table::SortKey Table::KeyOf(const std::vector<Value>& values) const {
+  SortKey key;
+  if (m_sortIndex < 0) return key;
+  const Value& value = values[m_sortIndex];
+  NumericReading reading = ReadNumeric(value);
+  switch (reading.kind) {
+    case NumericReading::Null:
+      key.group = 0;
+      break;
+    case NumericReading::Integer:
+      key.group = 1;
+      key.integer = reading.integer;
+      key.real = static_cast<double>(reading.integer);
+      break;
+    case NumericReading::Number:
+      key.group = 1;
+      key.isInteger = false;
+      key.real = reading.real;
+      break;
+    case NumericReading::Text:
+      key.group = 2;
+      key.text = RawText(value);
+      break;
+  }
+  return key;
+}
+
+bool Table::Before(const Row& a, const Row& b) const {
+  const SortKey& x = a.key;
+  const SortKey& y = b.key;
+  if (x.group != y.group) return x.group < y.group;
+  if (x.group == 1) {
+    if (x.isInteger && y.isInteger) {
+      if (x.integer != y.integer) return x.integer < y.integer;
+    } else if (x.real != y.real) {
+      return x.real < y.real;
+    }
+  } else if (x.group == 2 && x.text != y.text) {
+    return x.text < y.text;
+  }
+  return a.rowId < b.rowId;
+}
+
+std::size_t Table::PlaceOf(const Row& row) const {
+  auto place = std::lower_bound(m_rows.begin(), m_rows.end(), row,
+                                [this](const Row& a, const Row& b) { return Before(a, b); });
+  return static_cast<std::size_t>(place - m_rows.begin());
+}
+
+void Table::PlaceCurrent(Row row) {
+  row.key = KeyOf(row.values);
+  std::size_t place = PlaceOf(row);
+  m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(place), std::move(row));
+  m_current = place;
+}
+
+void Table::FixFlags() {
+  if (m_rows.empty()) {
+    m_eof = m_bof = true;
+    return;
+  }
+  if (m_current >= m_rows.size()) m_current = m_rows.size() - 1;
+  if (m_eof && m_current + 1 != m_rows.size()) m_eof = false;
+  if (m_bof && m_current != 0) m_bof = false;
+}
+
+// --- Fields ---
+
+const Value& Table::FieldValue(int index) {
+  static const Value null;
+  if (m_state == dsEdit || m_state == dsInsert) return m_buffer.values[index];
+  if (m_state == dsInactive || m_rows.empty()) return null;
+  const Row& row = m_rows[m_current];
+  if (IsLongText(m_fields[index].DataType())) return LongText(row.rowId, index);
+  return row.values[index];
+}
+
+void Table::CheckWritable(const Field& field) const {
+  if (m_state != dsEdit && m_state != dsInsert)
+    Fail("Impossibile scrivere il campo " + Quoted(field.FieldName()) + ": la tabella " +
+         Quoted(m_tableName) + " non \u00e8 in modifica n\u00e9 in inserimento");
+}
+
+void Table::SetFieldValue(int index, Value value) {
+  m_buffer.values[index] = std::move(value);
+  m_changed[index] = true;
+  m_modified = true;
+  NotifyDataChanged(&m_fields[index]);
+}
+
+// --- Moves ---
+
+void Table::ResolvePendingChanges() {
+  if (m_state != dsEdit && m_state != dsInsert) return;
+  UpdateRecord();
+  if (m_modified)
+    Post();
+  else
+    Cancel();
+}
+
+void Table::First() {
+  CheckActive();
+  ResolvePendingChanges();
+  m_current = 0;
+  m_bof = true;
+  m_eof = m_rows.empty();
+  NotifyDataChanged();
+  NotifyStateChanged();
+}
+
+void Table::Last() {
+  CheckActive();
+  ResolvePendingChanges();
+  m_current = m_rows.empty() ? 0 : m_rows.size() - 1;
+  m_eof = true;
+  m_bof = m_rows.empty();
+  NotifyDataChanged();
+  NotifyStateChanged();
+}
+
+void Table::Next() {
+  CheckActive();
+  ResolvePendingChanges();
+  if (m_current + 1 < m_rows.size()) {
+    ++m_current;
+    m_bof = m_eof = false;
+    NotifyDataChanged();
+  } else {
+    m_eof = true;
+    m_bof = m_rows.empty();
+  }
+  NotifyStateChanged();
+}
+
+void Table::Prior() {
+  CheckActive();
+  ResolvePendingChanges();
+  if (!m_rows.empty() && m_current > 0) {
+    --m_current;
+    m_bof = m_eof = false;
+    NotifyDataChanged();
+  } else {
+    m_bof = true;
+    m_eof = m_rows.empty();
+  }
+  NotifyStateChanged();
+}
+
+// --- Editing ---
+
+void Table::Edit() {
+  CheckActive();
+  if (m_state == dsEdit || m_state == dsInsert) return;
+  ResolvePendingChanges();
+  if (m_rows.empty()) return BeginInsert(0);
+  Row buffer = m_rows[m_current];
+  for (const Field& field : m_fields)
+    if (IsLongText(field.DataType()))
+      buffer.values[field.Index()] = LongText(buffer.rowId, field.Index());
+  m_buffer = std::move(buffer);
+  m_changed.assign(m_fields.size(), false);
+  m_modified = false;
+  m_state = dsEdit;
+  NotifyDataChanged();
+  NotifyStateChanged();
+}
+
+void Table::Insert() {
+  CheckActive();
+  ResolvePendingChanges();
+  BeginInsert(m_rows.empty() ? 0 : m_current);
+}
+
+void Table::BeginInsert(std::size_t place) {
+  Row row;
+  row.values.resize(m_fields.size());
+  row.key = KeyOf(row.values);
+  m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(place), row);
+  m_current = place;
+  m_buffer = std::move(row);
+  m_changed.assign(m_fields.size(), false);
+  m_modified = false;
+  m_state = dsInsert;
+  FixFlags();
+  NotifyDataChanged();
+  NotifyStateChanged();
+}
+
+void Table::UpdateRecord() {
+  for (DataSource* source : std::vector<DataSource*>(m_dataSources)) source->UpdateRecord();
+}
+
+void Table::Post() {
+  CheckActive();
+  if (m_state != dsEdit && m_state != dsInsert) return;
+  UpdateRecord();
+  if (m_state == dsInsert || m_modified) {
+    Row stored = WriteRow();
+    KeepLongTexts(stored);
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_current));
+    PlaceCurrent(std::move(stored));
+  }
+  m_buffer = {};
+  m_modified = false;
+  m_state = dsBrowse;
+  FixFlags();
+  NotifyDataChanged();
+  NotifyStateChanged();
+}
+
+Table::Row Table::WriteRow() {
+  std::vector<const Field*> changed;
+  for (const Field& field : m_fields)
+    if (m_changed[field.Index()]) changed.push_back(&field);
+  const std::string table = QuoteIdentifier(m_tableName);
+  std::string sql;
+  if (m_state == dsInsert) {
+    if (changed.empty()) {
+      sql = "INSERT INTO " + table + " DEFAULT VALUES";
+    } else {
+      std::string names, marks;
+      for (const Field* field : changed) {
+        names += (names.empty() ? "" : ", ") + QuoteIdentifier(field->FieldName());
+        marks += marks.empty() ? "?" : ", ?";
+      }
+      sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+    }
+  } else {
+    std::string assignments;
+    for (const Field* field : changed)
+      assignments +=
+          (assignments.empty() ? "" : ", ") + QuoteIdentifier(field->FieldName()) + " = ?";
+    sql = "UPDATE " + table + " SET " + assignments + " WHERE rowid = ?";
+  }
+  std::int64_t rowId = m_buffer.rowId;
+  int changes = 0;
+  SQLite::Database& db = m_connection.Handle();
+  try {
+    SQLite::Statement statement(db, sql);
+    int index = 1;
+    for (const Field* field : changed) Bind(statement, index++, m_buffer.values[field->Index()]);
+    if (m_state == dsEdit) statement.bind(index, rowId);
+    changes = statement.exec();
+    if (m_state == dsInsert) rowId = db.getLastInsertRowid();
+  } catch (const SQLite::Exception& e) {
+    EndLeftoverTransaction();
+    throw m_connection.Error("Impossibile salvare il record nella tabella " + Quoted(m_tableName),
+                             e);
+  }
+  if (m_state == dsInsert && changes == 0)
+    Fail("Impossibile salvare il record nella tabella " + Quoted(m_tableName) + " (database " +
+         Quoted(m_connection.Database()) + "): lo schema del file ha ignorato l'inserimento");
+  if (m_state == dsEdit && changes == 0)
+    Fail("Impossibile salvare il record nella tabella " + Quoted(m_tableName) + " (database " +
+         Quoted(m_connection.Database()) +
+         "): il record non c'\u00e8 pi\u00f9 nel file (cancellato da un altro programma?); "
+         "annullare le modifiche e rileggere la tabella");
+  // The statement is committed. Show the row as the file now holds it (defaults, triggers,
+  // type affinity); if it cannot be read back, show what was written.
+  Row stored = m_buffer;
+  stored.rowId = rowId;
+  try {
+    if (auto row = ReadRow(rowId)) stored = std::move(*row);
+  } catch (const SQLite::Exception&) {
+    // Shown as written: the post itself succeeded.
+  }
+  return stored;
+}
+
+void Table::EndLeftoverTransaction() {
+  // The program never begins a transaction; if a failed statement left one open, end it so
+  // the next post starts clean.
+  sqlite3* handle = m_connection.Handle().getHandle();
+  if (!sqlite3_get_autocommit(handle)) sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Table::Cancel() {
+  if (m_state != dsEdit && m_state != dsInsert) return;
+  if (m_state == dsInsert) m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_current));
+  m_buffer = {};
+  m_modified = false;
+  m_state = dsBrowse;
+  FixFlags();
+  NotifyDataChanged();
+  NotifyStateChanged();
+}
+
+void Table::Delete() {
+  CheckActive();
+  if (m_state == dsInsert) return Cancel();
+  if (m_rows.empty())
+    Fail("Impossibile cancellare: la tabella " + Quoted(m_tableName) + " \u00e8 vuota");
+  try {
+    SQLite::Statement statement(m_connection.Handle(),
+                                "DELETE FROM " + QuoteIdentifier(m_tableName) + " WHERE rowid = ?");
+    statement.bind(1, m_rows[m_current].rowId);
+    statement.exec();
+  } catch (const SQLite::Exception& e) {
+    EndLeftoverTransaction();
+    throw m_connection.Error(
+        "Impossibile cancellare il record dalla tabella " + Quoted(m_tableName), e);
+  }
+  m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_current));
+  m_buffer = {};
+  m_modified = false;
+  m_state = dsBrowse;
+  FixFlags();
+  NotifyDataChanged();
+  NotifyStateChanged();
+}
+
+void Table::Refresh() {
+  CheckActive();
+  ResolvePendingChanges();
+  std::optional<Row> anchor;
+  if (!m_rows.empty()) {
+    anchor.emplace();
+    anchor->rowId = m_rows[m_current].rowId;
+    anchor->key = m_rows[m_current].key;
+  }
+  ReadRows();
+  if (anchor) {
+    auto same = std::find_if(m_rows.begin(), m_rows.end(),
+                             [&](const Row& row) { return row.rowId == anchor->rowId; });
+    m_current =
+        same != m_rows.end() ? static_cast<std::size_t>(same - m_rows.begin()) : PlaceOf(*anchor);
+  } else {
+    m_current = 0;
+  }
+  FixFlags();
+  NotifyDataChanged();
+  NotifyStateChanged();
+}
+
+// --- Notifications ---
+
+void Table::NotifyDataChanged(const Field* field) {
+  for (DataSource* source : std::vector<DataSource*>(m_dataSources)) source->DataChanged(field);
+}
+
+void Table::NotifyStateChanged() {
+  for (DataSource* source : std::vector<DataSource*>(m_dataSources)) source->StateChanged();
+}
+
+}  // namespace pattario

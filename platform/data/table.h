@@ -1,0 +1,181 @@
+#pragma once
+// Table: the record set over one table of the database file (ZTable1 / ZTable2):
+// the rows in order, one current record, the four states, and the persistent fields.
+//
+// Behaviour:
+// - Open reads the table's rows into memory in the record set's order; the first record is
+//   current, in browse state. Long-text fields (ftWideMemo, ftMemo) are not held for every
+//   row: they are read from the file when a record's text is first read after the cursor
+//   came to it, and kept for that one record (and for the record being edited). Opening
+//   10,000 rows of 4 KB texts costs only the short columns, and a walk over every text keeps
+//   one text in memory. (A row deleted meanwhile by another program reads its texts as null.)
+// - Order: ascending sort field, held for the whole run. DECIDED: records whose sort field is
+//   null (or blank text) come first; equal values are ordered by rowid (so, in practice, in
+//   the order they were added); a value that spells no number (text in NumArti) comes after
+//   all numbers, ordered by its text. A posted record is moved to its place and stays current.
+// - DECIDED: the SQLite rowid identifies a row for update and delete (the program never writes
+//   idx; a new row gets whatever the schema gives it). After every post the row is read back
+//   from the file, so defaults, triggers and type affinity show as stored.
+// - Resolving pending changes (before First/Last/Next/Prior/Edit/Insert/Refresh): when the
+//   record is in edit or insert state, every changed bound control writes its text into its
+//   field first (DataLink); then the record is posted when a field changed, else cancelled.
+//   If that post or write fails, the move does not happen and the record keeps its state.
+// - Eof/Bof: as the navigator relies on (Last and a Next that found nothing set Eof, First and a
+//   Prior that found nothing set Bof, a successful Next/Prior clears both, an empty table has
+//   both). DECIDED beyond that: a flag never claims an edge the record is not at — after a
+//   post, delete, cancel, insert or refresh Eof stays set only if the current record is
+//   still the last one, Bof only if it is still the first.
+// - Edit on an empty table appends a new record in insert state. Insert adds an empty record
+//   before the current one, in insert state; while inserting, the new record counts in
+//   RecordCount() and IsEmpty() is false. Delete in insert state is Cancel; Delete on an empty
+//   table is an error; in edit state Delete deletes the stored row (pending changes dropped).
+//   After a delete the following record is current, the preceding one when the last went.
+// - DECIDED: after Refresh the same row (by rowid) is current when it still exists, else the
+//   record that now holds its place in the order (the following one, or the last).
+// - Every post or delete is one SQL statement with bound parameters, committed on its own
+//   (no explicit transaction). An update writes only the changed columns; an insert writes
+//   the changed columns (DEFAULT VALUES when none changed: an all-empty record is stored).
+// - A failing post or delete (file locked beyond the busy timeout, read-only file, constraint
+//   or trigger of the file's schema, row gone) throws DatabaseError and changes nothing: the
+//   record keeps its state and its pending changes, and a later post can succeed.
+// - Close drops pending changes (a record in edit or insert state is not stored).
+// - Writing a field outside edit or insert state throws DatabaseError.
+// The connection must outlive its tables; a table must outlive nothing (data sources and
+// links detach themselves in whichever order they go).
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/data/databaseerror.h"
+#include "platform/data/field.h"
+
+namespace SQLite {
+class Statement;
+}
+
+namespace pattario {
+
+class Connection;
+class DataSource;
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+class Table {
+ public:
+  // sortField empty: rowid order. The sort field must be one of the fields and not long text.
+  Table(Connection& connection, std::string tableName, std::vector<FieldDef> fields,
+        std::string sortField = {});
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Reads the table; fails with DatabaseError when the table or a field's column is missing.
+  void Open();
+  void Close();
+  bool Active() const { return m_state != dsInactive; }
+  TDataSetState State() const { return m_state; }
+
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  void Edit();
+  void Insert();
+  void Post();
+  void Cancel();
+  void Delete();
+  void Refresh();
+  // Resolves pending changes (see above); nothing in browse state.
+  void ResolvePendingChanges();
+
+  bool Eof() const { return m_eof; }
+  bool Bof() const { return m_bof; }
+  bool IsEmpty() const { return m_rows.empty(); }
+  int RecordCount() const { return static_cast<int>(m_rows.size()); }
+  // 1-based position of the current record in the order; 0 when there is none.
+  int RecNo() const { return m_rows.empty() ? 0 : static_cast<int>(m_current) + 1; }
+  // The record set is open and may be changed (the table is never declared read-only; a
+  // read-only file shows as a failing post).
+  bool CanModify() const { return Active(); }
+  // A field was written since the record entered edit or insert state.
+  bool Modified() const { return m_modified; }
+  // The rowid of the current record's row; 0 when there is none or it is not yet posted.
+  std::int64_t CurrentRowId() const;
+
+  Field& FieldByName(std::string_view name);  // DatabaseError when there is no such field
+  Field* FindField(std::string_view name);    // nullptr when there is no such field
+  std::deque<Field>& Fields() { return m_fields; }
+  const std::string& TableName() const { return m_tableName; }
+  Connection& GetConnection() { return m_connection; }
+
+ private:
+  friend class Field;
+  friend class DataSource;
+
+  struct SortKey {
+    int group = 0;  // 0 null, 1 number, 2 other text
+    bool isInteger = true;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string text;
+  };
+  struct Row {
+    std::int64_t rowId = 0;     // 0: not in the file yet
+    std::vector<Value> values;  // long-text fields stay null here: see LongTexts
+    SortKey key;
+  };
+  // The long texts of one row, the one last read: read from the file on demand, so that
+  // opening reads only the short columns and a walk over all texts keeps one row in memory.
+  struct LongTexts {
+    bool valid = false;
+    std::int64_t rowId = 0;
+    std::uint64_t loaded = 0;  // bit i: field i read
+    std::vector<Value> values;
+  };
+
+  // Field access (the current record, or the edit buffer in edit/insert state).
+  const Value& FieldValue(int index);
+  void CheckWritable(const Field& field) const;
+  void SetFieldValue(int index, Value value);
+
+  void CheckActive() const;
+  void ReadRows();
+  const Value& LongText(std::int64_t rowId, int index);
+  void KeepLongTexts(Row& row);
+  std::optional<Row> ReadRow(std::int64_t rowId);
+  SortKey KeyOf(const std::vector<Value>& values) const;
+  bool Before(const Row& a, const Row& b) const;
+  std::size_t PlaceOf(const Row& row) const;
+  void PlaceCurrent(Row row);
+  void BeginInsert(std::size_t place);
+  void UpdateRecord();
+  Row WriteRow();
+  void EndLeftoverTransaction();
+  void FixFlags();
+  void NotifyDataChanged(const Field* field = nullptr);
+  void NotifyStateChanged();
+  [[noreturn]] void Fail(const std::string& message) const;
+
+  Connection& m_connection;
+  std::string m_tableName;
+  std::deque<Field> m_fields;
+  int m_sortIndex = -1;
+  std::vector<std::unique_ptr<SQLite::Statement>> m_longTextQueries;  // by field index
+  LongTexts m_longTexts;
+
+  TDataSetState m_state = dsInactive;
+  std::vector<Row> m_rows;
+  std::size_t m_current = 0;
+  bool m_eof = true;
+  bool m_bof = true;
+  Row m_buffer;                 // the record being edited or inserted
+  std::vector<bool> m_changed;  // by field index, in edit/insert state
+  bool m_modified = false;
+  std::vector<DataSource*> m_dataSources;
+};
+
+}  // namespace pattario

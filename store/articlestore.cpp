@@ -1,0 +1,30 @@
+#include "store/articlestore.h"
+
+namespace pattario {
+
+std::vector<FieldDef> ArticleFieldDefs() {
+  return {
+      {"idx", ftInteger, 0, 10},           {"NumArti", ftInteger, 0, 10},
+      {"DesArti", ftWideString, 510, 510}, {"abile", ftWideString, 510, 510},
+      {"TestoArti", ftWideMemo, 0, 10},    {"usato", ftBoolean, 0, 5},
+      {"NumCap", ftInteger, 0, 10},        {"DesCap", ftWideString, 510, 510},
+      {"testomemo", ftMemo, 0, 10},
+  };
+}
+
+ArticleStore::ArticleStore(const std::string& databasePath)
+    : ZConnection1(databasePath),
+      ZTable1(ZConnection1, "pattcga", ArticleFieldDefs(), "NumArti"),
+      Datasource1(&ZTable1),
+      ZTable2(ZConnection1, "testo", {{"testo", ftMemo, 0, 10}}),
+      Datasource2(&ZTable2) {
+  ZTable1.Open();
+  ZTable2.Open();
+}
+
+ArticleStore::~ArticleStore() {
+  ZTable2.Close();
+  ZTable1.Close();
+}
+
+}  // namespace pattario

@@ -1,0 +1,392 @@
+// Bad input: a clear message, nothing lost — refused integers, a locked file, a read-only
+// file, a trigger or constraint of the file's own schema, and columns of unexpected types.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/unit/data_fixture.h"
+
+namespace pattario::testing {
+namespace {
+
+class BadInputTest : public DataTest {
+ protected:
+  std::int64_t OneArticle() {
+    CreateDb();
+    return AddArticle(10, "dieci", "testo");
+  }
+};
+
+struct TypedNumber {
+  const char* text;
+  bool accepted;
+  const char* stored;   // when accepted: as read back ("" for null)
+  const char* message;  // when refused: part of the message
+};
+
+TEST_F(BadInputTest, TypedNumbersForIntegerFieldsAreCheckedWhenWritten) {
+  auto id = OneArticle();
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  const TypedNumber cases[] = {
+      {"12", true, "12", ""},
+      {" 12 ", true, "12", ""},
+      {"+7", true, "7", ""},
+      {"-2147483648", true, "-2147483648", ""},
+      {"2147483647", true, "2147483647", ""},
+      {"", true, "", ""},
+      {"2147483648", false, "", "fuori dall'intervallo"},
+      {"-2147483649", false, "", "fuori dall'intervallo"},
+      {"99999999999999999999999", false, "", "fuori dall'intervallo"},
+      {"12a", false, "", "non \u00e8 un numero intero valido"},
+      {"1.5", false, "", "non \u00e8 un numero intero valido"},
+      {"1e3", false, "", "non \u00e8 un numero intero valido"},
+      {"0x10", false, "", "non \u00e8 un numero intero valido"},
+      {"dodici", false, "", "non \u00e8 un numero intero valido"},
+      {"1 2", false, "", "non \u00e8 un numero intero valido"},
+      {"--1", false, "", "non \u00e8 un numero intero valido"},
+  };
+  for (const char* name : {"NumArti", "NumCap"}) {
+    for (const TypedNumber& c : cases) {
+      table->Edit();
+      table->FieldByName("DesArti").SetAsString("altra modifica");
+      table->FieldByName(name).SetAsInteger(77);
+      if (c.accepted) {
+        table->FieldByName(name).SetAsString(c.text);
+        EXPECT_EQ(table->FieldByName(name).AsString(), c.stored) << name << " " << c.text;
+      } else {
+        try {
+          table->FieldByName(name).SetAsString(c.text);
+          ADD_FAILURE() << name << " accepted " << c.text;
+        } catch (const DatabaseError& e) {
+          EXPECT_TRUE(Contains(e.what(), c.message)) << name;
+          EXPECT_TRUE(Contains(e.what(), std::string("\u00ab") + name + "\u00bb"));
+          EXPECT_TRUE(Contains(e.what(), c.text));
+        }
+        // Refused: the field keeps its value, the record its state and other changes.
+        EXPECT_EQ(table->State(), dsEdit);
+        EXPECT_EQ(table->FieldByName(name).AsInteger(), 77);
+        EXPECT_EQ(table->FieldByName("DesArti").AsString(), "altra modifica");
+      }
+      table->Cancel();
+    }
+  }
+  EXPECT_EQ(Stored(id, "NumArti"), "10");
+}
+
+// The file is locked by another program holding a write transaction.
+TEST_F(BadInputTest, ALockedFileFailsThePostAfterTheTimeoutAndALaterPostSucceeds) {
+  auto id = OneArticle();
+  Connection connection(DbPath(), 300);
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("in attesa");
+  table->FieldByName("NumArti").SetAsInteger(11);
+
+  SQLite::Database other(DbPath(), SQLite::OPEN_READWRITE);
+  other.exec("BEGIN IMMEDIATE");
+  auto start = std::chrono::steady_clock::now();
+  try {
+    table->Post();
+    FAIL() << "posted into a locked file";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.Code() & 0xFF, SQLITE_BUSY);
+    EXPECT_TRUE(Contains(e.what(), "bloccato da un altro programma"));
+    EXPECT_TRUE(Contains(e.what(), DbPath()));
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_EQ(table->State(), dsEdit);
+  EXPECT_TRUE(table->Modified());
+  EXPECT_EQ(table->FieldByName("DesArti").AsString(), "in attesa");
+  EXPECT_EQ(table->FieldByName("NumArti").AsString(), "11");
+  EXPECT_THROW(table->Next(), DatabaseError);  // resolving fails the same way: no move
+  EXPECT_EQ(table->State(), dsEdit);
+  EXPECT_TRUE(sqlite3_get_autocommit(connection.Handle().getHandle()));
+
+  other.exec("COMMIT");
+  table->Post();
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(Stored(id, "DesArti"), "in attesa");
+  EXPECT_EQ(Stored(id, "NumArti"), "11");
+}
+
+TEST_F(BadInputTest, TheDefaultBusyTimeoutWaitsForAShortLock) {
+  auto id = OneArticle();
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("dopo l'attesa");
+  SQLite::Database other(DbPath(), SQLite::OPEN_READWRITE);
+  other.exec("BEGIN IMMEDIATE");
+  std::thread release([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    other.exec("COMMIT");
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(table->Post());
+  release.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(Stored(id, "DesArti"), "dopo l'attesa");
+}
+
+TEST_F(BadInputTest, DeleteOnALockedFileFailsAndKeepsTheRecord) {
+  auto id = OneArticle();
+  Connection connection(DbPath(), 200);
+  auto table = OpenArticles(connection);
+  SQLite::Database other(DbPath(), SQLite::OPEN_READWRITE);
+  other.exec("BEGIN IMMEDIATE");
+  EXPECT_THROW(table->Delete(), DatabaseError);
+  other.exec("COMMIT");
+  EXPECT_EQ(table->RecordCount(), 1);
+  EXPECT_EQ(Stored(id, "DesArti"), "dieci");
+  table->Delete();
+  EXPECT_EQ(StoredCount(), 0);
+}
+
+// Makes the file read-only for this process: a plain mode change, or for root (who ignores
+// modes) the immutable attribute. Undone by the destructor.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::string& path) : m_path(path) {
+    if (geteuid() != 0) {
+      m_done = chmod(path.c_str(), 0444) == 0;
+      return;
+    }
+    m_immutable = SetImmutable(true);
+    m_done = m_immutable;
+  }
+  ~ReadOnlyFile() {
+    if (m_immutable) SetImmutable(false);
+    chmod(m_path.c_str(), 0644);
+  }
+  bool Done() const { return m_done; }
+
+ private:
+  bool SetImmutable(bool on) {
+    int fd = open(m_path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+  }
+  std::string m_path;
+  bool m_immutable = false;
+  bool m_done = false;
+};
+
+TEST_F(BadInputTest, AReadOnlyFileOpensAndFailsThePostWithAMessage) {
+  auto id = OneArticle();
+  ReadOnlyFile readOnly(DbPath());
+  if (!readOnly.Done()) GTEST_SKIP() << "cannot make the file read-only here";
+  Connection connection(DbPath());
+  EXPECT_TRUE(connection.ReadOnly());
+  auto table = OpenArticles(connection);
+  EXPECT_EQ(table->FieldByName("DesArti").AsString(), "dieci");
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("non si salva");
+  try {
+    table->Post();
+    FAIL() << "posted into a read-only file";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(Contains(e.what(), "sola lettura"));
+  }
+  EXPECT_EQ(table->State(), dsEdit);
+  EXPECT_EQ(table->FieldByName("DesArti").AsString(), "non si salva");
+  EXPECT_THROW(table->Delete(), DatabaseError);
+  EXPECT_EQ(table->State(), dsEdit);
+  table->Cancel();
+  EXPECT_EQ(Stored(id, "DesArti"), "dieci");
+}
+
+TEST_F(BadInputTest, ATriggerOfTheFileRefusesThePostWithItsMessage) {
+  CreateDb(
+      "CREATE TRIGGER no_negative_insert BEFORE INSERT ON pattcga WHEN NEW.NumArti < 0 "
+      "BEGIN SELECT RAISE(ABORT, 'NumArti negativo non ammesso'); END;"
+      "CREATE TRIGGER no_negative_update BEFORE UPDATE ON pattcga WHEN NEW.NumArti < 0 "
+      "BEGIN SELECT RAISE(ABORT, 'NumArti negativo non ammesso'); END;");
+  auto id = AddArticle(1, "uno");
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("NumArti").SetAsInteger(-5);
+  table->FieldByName("DesArti").SetAsString("negativo");
+  try {
+    table->Post();
+    FAIL() << "the trigger let it through";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(Contains(e.what(), "NumArti negativo non ammesso"));
+    EXPECT_TRUE(Contains(e.what(), "schema del file"));
+  }
+  EXPECT_EQ(table->State(), dsEdit);
+  EXPECT_EQ(table->FieldByName("NumArti").AsString(), "-5");
+  table->FieldByName("NumArti").SetAsInteger(5);
+  table->Post();
+  EXPECT_EQ(Stored(id, "NumArti"), "5");
+  EXPECT_EQ(Stored(id, "DesArti"), "negativo");
+
+  table->Insert();
+  table->FieldByName("NumArti").SetAsInteger(-1);
+  EXPECT_THROW(table->Post(), DatabaseError);
+  EXPECT_EQ(table->State(), dsInsert);
+  EXPECT_EQ(table->RecordCount(), 2);
+  table->FieldByName("NumArti").SetAsInteger(2);
+  table->Post();
+  EXPECT_EQ(StoredCount(), 2);
+}
+
+TEST_F(BadInputTest, AnInsertThatTheSchemaIgnoresIsNotTakenForAnother) {
+  CreateDb(
+      "CREATE TRIGGER ignore_zero BEFORE INSERT ON pattcga WHEN NEW.NumArti = 0 "
+      "BEGIN SELECT RAISE(IGNORE); END;");
+  AddArticle(1, "uno");
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Insert();
+  table->FieldByName("NumArti").SetAsInteger(0);
+  EXPECT_THROW(table->Post(), DatabaseError);
+  EXPECT_EQ(table->State(), dsInsert);
+  table->Cancel();
+  EXPECT_EQ(table->RecordCount(), 1);
+  EXPECT_EQ(StoredCount(), 1);
+}
+
+TEST_F(BadInputTest, AConstraintOfTheFileRefusesThePost) {
+  SQLite::Database db(DbPath(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec(
+      "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER UNIQUE, DesArti TEXT "
+      "NOT NULL DEFAULT '', abile TEXT, TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap "
+      "TEXT, testomemo TEXT); CREATE TABLE testo (testo TEXT);"
+      "INSERT INTO pattcga (NumArti, DesArti) VALUES (1, 'uno'), (2, 'due')");
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("NumArti").SetAsInteger(2);
+  try {
+    table->Post();
+    FAIL() << "a duplicate passed the UNIQUE constraint";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.Code() & 0xFF, SQLITE_CONSTRAINT);
+    EXPECT_TRUE(Contains(e.what(), "vincolo"));
+  }
+  EXPECT_EQ(table->State(), dsEdit);
+  table->FieldByName("NumArti").SetAsInteger(3);
+  table->Post();
+  EXPECT_EQ(table->RecNo(), 2);
+}
+
+TEST_F(BadInputTest, ARowDeletedByAnotherProgramFailsThePostClearly) {
+  auto id = OneArticle();
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("orfano");
+  Exec("DELETE FROM pattcga WHERE rowid = " + std::to_string(id));
+  try {
+    table->Post();
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(Contains(e.what(), "non c'\u00e8 pi\u00f9"));
+  }
+  EXPECT_EQ(table->State(), dsEdit);
+  table->Cancel();
+  table->Refresh();
+  EXPECT_TRUE(table->IsEmpty());
+}
+
+// Values of another type than declared, as a foreign program may leave them.
+struct ForeignValue {
+  const char* sql;  // the stored value, as an SQL literal
+  const char* field;
+  const char* asString;
+  std::optional<int> asInteger;  // nullopt: AsInteger refuses it with a message
+};
+
+TEST_F(BadInputTest, ColumnsOfAnotherTypeReadAsTheValueTheySpell) {
+  CreateDb();
+  const ForeignValue cases[] = {
+      {"'12'", "NumArti", "12", 12},
+      {"' 7 '", "NumArti", "7", 7},
+      {"3.0", "NumArti", "3", 3},
+      {"'4.0'", "NumCap", "4", 4},
+      {"2.5", "NumArti", "2.5", std::nullopt},
+      {"'abc'", "NumArti", "abc", std::nullopt},
+      {"''", "NumArti", "", 0},
+      {"5000000000", "NumCap", "5000000000", std::nullopt},
+      {"X'3132'", "NumCap", "12", 12},
+      {"'t'", "usato", "True", 1},
+      {"'f'", "usato", "False", 0},
+      {"'TRUE'", "usato", "True", 1},
+      {"'false'", "usato", "False", 0},
+      {"1", "usato", "True", 1},
+      {"0", "usato", "False", 0},
+      {"'forse'", "usato", "forse", std::nullopt},
+      {"42", "DesArti", "42", 42},
+      {"1.25", "DesCap", "1.25", std::nullopt},
+      {"X'E282AC'", "TestoArti", "\u20ac", std::nullopt},
+      {"17", "testomemo", "17", 17},
+  };
+  for (const ForeignValue& c : cases) {
+    Exec("DELETE FROM pattcga; INSERT INTO pattcga (" + std::string(c.field) + ") VALUES (" +
+         c.sql + ")");
+    Connection connection(DbPath());
+    auto table = OpenArticles(connection);
+    Field& field = table->FieldByName(c.field);
+    EXPECT_EQ(field.AsString(), c.asString) << c.field << " = " << c.sql;
+    EXPECT_EQ(field.DisplayText(), c.asString);
+    if (c.asInteger) {
+      EXPECT_EQ(field.AsInteger(), *c.asInteger) << c.field << " = " << c.sql;
+    } else {
+      EXPECT_THROW(field.AsInteger(), DatabaseError) << c.field << " = " << c.sql;
+    }
+    // Editing another field and posting leaves the foreign value as it was stored.
+    table->Edit();
+    table->FieldByName(std::string(c.field) == "DesArti" ? "DesCap" : "DesArti").SetAsString("x");
+    table->Post();
+    EXPECT_EQ(field.AsString(), c.asString) << c.field << " = " << c.sql;
+  }
+}
+
+TEST_F(BadInputTest, ForeignValuesInTheSortFieldStillSortAndNeverCrash) {
+  CreateDb(
+      "INSERT INTO pattcga (NumArti, DesArti) VALUES ('abc', 'testo'), (2.5, 'reale'), "
+      "('12', 'dodici in testo'), (NULL, 'nullo'), ('', 'vuoto'), (3, 'tre'), "
+      "(X'3130', 'dieci in blob'), ('zeta', 'altro testo')");
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  std::vector<std::string> titles;
+  for (table->First(); !table->Eof(); table->Next())
+    titles.push_back(table->FieldByName("DesArti").AsString());
+  EXPECT_EQ(titles, (std::vector<std::string>{"nullo", "vuoto", "reale", "tre", "dieci in blob",
+                                              "dodici in testo", "testo", "altro testo"}));
+}
+
+TEST_F(BadInputTest, BooleanFieldAcceptsTrueAndFalseWords) {
+  OneArticle();
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  Field& usato = table->FieldByName("usato");
+  table->Edit();
+  usato.SetAsString("True");
+  EXPECT_TRUE(usato.AsBoolean());
+  usato.SetAsString("falso");
+  EXPECT_FALSE(usato.AsBoolean());
+  EXPECT_EQ(usato.AsString(), "False");
+  usato.SetAsString("");
+  EXPECT_TRUE(usato.IsNull());
+  EXPECT_THROW(usato.SetAsString("boh"), DatabaseError);
+  usato.SetAsBoolean(true);
+  table->Post();
+  EXPECT_EQ(usato.AsString(), "True");
+}
+
+}  // namespace
+}  // namespace pattario::testing

@@ -1,0 +1,220 @@
+// DataSource and DataLink: the binding rules of bound controls, with headless fake controls.
+#include "platform/data/datalink.h"
+#include "platform/data/datasource.h"
+#include "tests/unit/data_fixture.h"
+
+namespace pattario::testing {
+namespace {
+
+// A bound edit box without a screen: its text, its reloads and its state news.
+class FakeControl : public DataLink {
+ public:
+  explicit FakeControl(std::string fieldName = {}) : DataLink(std::move(fieldName)) {}
+
+  // The user types: the control first asks for edit state, as a real one does on a key.
+  bool Type(const std::string& text) {
+    if (!BeginTyping()) return false;
+    SetText(text);
+    return true;
+  }
+  // A command sets the text: marks the control changed, never touches the state.
+  void SetText(const std::string& text) {
+    text_ = text;
+    Modified();
+  }
+
+  std::string text_;
+  int reloads_ = 0;
+  int stateNews_ = 0;
+
+ protected:
+  void DataChanged() override {
+    ++reloads_;
+    text_ = FieldText();
+    Modified();  // a real control reports its own reload too; the link clears the mark after
+  }
+  std::string ControlText() const override { return text_; }
+  void StateChanged() override { ++stateNews_; }
+};
+
+class BindingTest : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    CreateDb();
+    m_ids = {AddArticle(10, "dieci", "testo 10"), AddArticle(20, "venti", "testo 20")};
+    m_connection = std::make_unique<Connection>(DbPath());
+    m_table = OpenArticles(*m_connection);
+    m_source = std::make_unique<DataSource>(m_table.get());
+    for (FakeControl* control : {&DBEdit2, &DBEdit3, &DBMemo1, &DBNavigator1})
+      control->SetDataSource(m_source.get());
+  }
+  Table& table() { return *m_table; }
+
+  FakeControl DBEdit2{"DesArti"};
+  FakeControl DBEdit3{"NumArti"};
+  FakeControl DBMemo1{"TestoArti"};
+  FakeControl DBNavigator1;
+  std::vector<std::int64_t> m_ids;
+  std::unique_ptr<Connection> m_connection;
+  std::unique_ptr<Table> m_table;
+  std::unique_ptr<DataSource> m_source;
+};
+
+TEST_F(BindingTest, ControlsShowTheCurrentRecordAndFollowEveryMove) {
+  EXPECT_EQ(DBEdit2.text_, "dieci");
+  EXPECT_EQ(DBEdit3.text_, "10");
+  EXPECT_EQ(DBMemo1.text_, "testo 10");
+  EXPECT_FALSE(DBEdit2.IsModified());
+  table().Next();
+  EXPECT_EQ(DBEdit2.text_, "venti");
+  EXPECT_EQ(DBMemo1.text_, "testo 20");
+  EXPECT_FALSE(DBEdit2.IsModified());
+}
+
+TEST_F(BindingTest, TypingPutsTheRecordIntoEditStateAndMarksTheControl) {
+  EXPECT_TRUE(DBEdit2.Type("dieci bis"));
+  EXPECT_EQ(table().State(), dsEdit);
+  EXPECT_TRUE(DBEdit2.IsModified());
+  EXPECT_FALSE(DBEdit3.IsModified());
+  EXPECT_FALSE(table().Modified());  // the field is written only at the post
+}
+
+TEST_F(BindingTest, ACommandSettingTheTextMarksTheControlButKeepsTheState) {
+  DBEdit2.SetText("da un comando");
+  EXPECT_TRUE(DBEdit2.IsModified());
+  EXPECT_EQ(table().State(), dsBrowse);
+  // Entering edit state reloads every control and clears the mark.
+  table().Edit();
+  EXPECT_EQ(DBEdit2.text_, "dieci");
+  EXPECT_FALSE(DBEdit2.IsModified());
+}
+
+TEST_F(BindingTest, WithoutAutoEditTypingIsRefusedInBrowseState) {
+  m_source->SetAutoEdit(false);
+  EXPECT_FALSE(DBEdit2.Type("no"));
+  EXPECT_EQ(table().State(), dsBrowse);
+  table().Edit();
+  EXPECT_TRUE(DBEdit2.Type("s\u00ec"));
+}
+
+TEST_F(BindingTest, PostWritesEveryChangedControlIntoItsFieldFirst) {
+  DBEdit2.Type("titolo digitato");
+  DBEdit3.Type(" 15 ");
+  table().Post();
+  EXPECT_EQ(table().State(), dsBrowse);
+  EXPECT_EQ(Stored(m_ids[0], "DesArti"), "titolo digitato");
+  EXPECT_EQ(Stored(m_ids[0], "NumArti"), "15");
+  // A post writes the fields: the controls are reloaded and show the stored values.
+  EXPECT_EQ(DBEdit3.text_, "15");
+  EXPECT_FALSE(DBEdit3.IsModified());
+}
+
+TEST_F(BindingTest, AMoveResolvesPendingChangesFromChangedControls) {
+  DBEdit2.Type("salvato dallo spostamento");
+  table().Next();
+  EXPECT_EQ(Stored(m_ids[0], "DesArti"), "salvato dallo spostamento");
+  EXPECT_EQ(DBEdit2.text_, "venti");
+}
+
+TEST_F(BindingTest, WritingAFieldReloadsOnlyItsControls) {
+  table().Edit();
+  DBMemo1.Type("digitato nel memo");
+  DBEdit2.Type("digitato nel titolo");
+  const int titleReloads = DBEdit2.reloads_;
+  // A command writes the field: its control shows the new value and is no longer changed,
+  // so at the post the command's text wins over what was typed into the memo.
+  table().FieldByName("TestoArti").SetAsString("{\\rtf1 dal comando}");
+  EXPECT_EQ(DBMemo1.text_, "{\\rtf1 dal comando}");
+  EXPECT_FALSE(DBMemo1.IsModified());
+  EXPECT_EQ(DBEdit2.reloads_, titleReloads);
+  EXPECT_TRUE(DBEdit2.IsModified());
+  table().Post();
+  EXPECT_EQ(Stored(m_ids[0], "TestoArti"), "{\\rtf1 dal comando}");
+  EXPECT_EQ(Stored(m_ids[0], "DesArti"), "digitato nel titolo");
+}
+
+TEST_F(BindingTest, TypingIntoAnEmptyTableAppendsARecord) {
+  table().Last();
+  table().Delete();
+  table().Delete();
+  ASSERT_TRUE(table().IsEmpty());
+  EXPECT_EQ(DBEdit2.text_, "");
+  EXPECT_TRUE(DBEdit2.Type("primo articolo"));
+  EXPECT_EQ(table().State(), dsInsert);
+  table().First();  // resolving: the typed title is a changed field, so the record is posted
+  EXPECT_EQ(StoredCount("DesArti = 'primo articolo'"), 1);
+}
+
+TEST_F(BindingTest, ChangedControlsWithoutFieldChangesStillPostWhatWasTyped) {
+  // Typing then moving: the control writes its text, that changes the field, so it posts.
+  DBEdit2.Type("dieci");  // same text as stored: still written, still posted
+  table().Next();
+  EXPECT_EQ(table().State(), dsBrowse);
+  EXPECT_EQ(Stored(m_ids[0], "DesArti"), "dieci");
+}
+
+TEST_F(BindingTest, ARefusedIntegerStopsThePostAndKeepsEverything) {
+  DBEdit2.Type("titolo da tenere");
+  DBEdit3.Type("12a");
+  EXPECT_THROW(table().Post(), DatabaseError);
+  EXPECT_EQ(table().State(), dsEdit);
+  EXPECT_EQ(DBEdit3.text_, "12a");
+  EXPECT_TRUE(DBEdit3.IsModified());
+  EXPECT_EQ(table().FieldByName("DesArti").AsString(), "titolo da tenere");
+  EXPECT_THROW(table().Next(), DatabaseError);  // the move does not happen either
+  EXPECT_EQ(table().RecNo(), 1);
+  EXPECT_EQ(Stored(m_ids[0], "DesArti"), "dieci");
+  DBEdit3.Type("12");
+  table().Post();
+  EXPECT_EQ(Stored(m_ids[0], "NumArti"), "12");
+  EXPECT_EQ(Stored(m_ids[0], "DesArti"), "titolo da tenere");
+}
+
+TEST_F(BindingTest, TheNavigatorHearsOfEveryStateAndFlagChange) {
+  int news = DBNavigator1.stateNews_;
+  table().Last();
+  EXPECT_GT(DBNavigator1.stateNews_, news);
+  news = DBNavigator1.stateNews_;
+  const int reloads = DBNavigator1.reloads_;
+  table().Next();  // nothing moves, Eof is set: state news, no reload
+  EXPECT_GT(DBNavigator1.stateNews_, news);
+  EXPECT_EQ(DBNavigator1.reloads_, reloads);
+  news = DBNavigator1.stateNews_;
+  table().Edit();
+  EXPECT_GT(DBNavigator1.stateNews_, news);
+  EXPECT_TRUE(DBNavigator1.Editing());
+}
+
+TEST_F(BindingTest, CancelAndCloseReloadTheControls) {
+  DBEdit2.Type("annullato");
+  table().Cancel();
+  EXPECT_EQ(DBEdit2.text_, "dieci");
+  EXPECT_FALSE(DBEdit2.IsModified());
+  table().Close();
+  EXPECT_EQ(DBEdit2.text_, "");
+  EXPECT_FALSE(DBEdit2.Active());
+  EXPECT_FALSE(DBEdit2.Type("chiuso"));
+}
+
+TEST_F(BindingTest, LinksAndSourcesMayGoInEitherOrder) {
+  {
+    FakeControl shortLived("DesArti");
+    shortLived.SetDataSource(m_source.get());
+    EXPECT_EQ(shortLived.text_, "dieci");
+  }
+  table().Next();  // the gone control is not called
+  auto source = std::make_unique<DataSource>(m_table.get());
+  FakeControl outliving("DesArti");
+  outliving.SetDataSource(source.get());
+  source.reset();
+  EXPECT_EQ(outliving.GetDataSource(), nullptr);
+  EXPECT_EQ(outliving.GetField(), nullptr);
+  table().First();  // the table no longer knows the gone source
+  m_table.reset();  // the table goes before its source: the links show nothing
+  EXPECT_EQ(DBEdit2.text_, "");
+  EXPECT_EQ(m_source->DataSet(), nullptr);
+}
+
+}  // namespace
+}  // namespace pattario::testing

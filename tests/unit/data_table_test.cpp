@@ -1,0 +1,469 @@
+// Table: the record set on real SQLite files — order, moves, flags, states,
+// post, cancel, delete, refresh, and the decided rules (nulls first, ties by rowid, rowid
+// identity, current record after Refresh).
+#include <sqlite3.h>
+
+#include "tests/unit/data_fixture.h"
+
+namespace pattario::testing {
+namespace {
+
+using Numbers = std::vector<std::string>;
+
+class TableTest : public DataTest {
+ protected:
+  // A file with the given articles (nullopt: NumArti null), titles "A<rowid>".
+  std::vector<std::int64_t> Fill(const std::vector<std::optional<int>>& numbers) {
+    CreateDb();
+    std::vector<std::int64_t> rowIds;
+    for (auto number : numbers)
+      rowIds.push_back(AddArticle(number, "A" + std::to_string(rowIds.size() + 1)));
+    return rowIds;
+  }
+  std::string Title(Table& table) { return table.FieldByName("DesArti").AsString(); }
+  std::string Number(Table& table) { return table.FieldByName("NumArti").AsString(); }
+  // Another program's view of the file: changes whenever a commit reaches the file.
+  int DataVersion(SQLite::Database& observer) {
+    return observer.execAndGet("PRAGMA data_version").getInt();
+  }
+};
+
+TEST_F(TableTest, OrderIsAscendingNumArtiWithNullsFirstAndTiesByRowid) {
+  auto ids = Fill({5, std::nullopt, 3, 5, std::nullopt, -1});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  EXPECT_EQ(Walk(*table), (Numbers{"", "", "-1", "3", "5", "5"}));
+  std::vector<std::int64_t> order;
+  for (table->First(); !table->Eof(); table->Next()) order.push_back(table->CurrentRowId());
+  EXPECT_EQ(order, (std::vector<std::int64_t>{ids[1], ids[4], ids[5], ids[2], ids[0], ids[3]}));
+}
+
+TEST_F(TableTest, OpenShowsTheFirstRecordInBrowseState) {
+  Fill({2, 1, 3});
+  Connection connection(DbPath());
+  Table table(connection, "pattcga", ArticleFieldDefs(), "NumArti");
+  EXPECT_EQ(table.State(), dsInactive);
+  EXPECT_FALSE(table.Active());
+  table.Open();
+  EXPECT_EQ(table.State(), dsBrowse);
+  EXPECT_TRUE(table.CanModify());
+  EXPECT_EQ(table.RecordCount(), 3);
+  EXPECT_EQ(table.RecNo(), 1);
+  EXPECT_EQ(Number(table), "1");
+  EXPECT_TRUE(table.Bof());
+  EXPECT_FALSE(table.Eof());
+  EXPECT_EQ(table.Fields().size(), 9u);
+  EXPECT_EQ(table.Fields()[4].FieldName(), "TestoArti");
+  EXPECT_EQ(&table.FieldByName("numarti"), &table.Fields()[1]);
+  EXPECT_EQ(table.FindField("nessuno"), nullptr);
+  EXPECT_THROW(table.FieldByName("nessuno"), DatabaseError);
+}
+
+// Each step: the operation, then the expected NumArti of the current record, Bof and Eof.
+struct MoveStep {
+  const char* operation;
+  const char* number;
+  bool bof;
+  bool eof;
+};
+
+TEST_F(TableTest, MovesSetAndClearTheEdgeFlagsAsSpecified) {
+  Fill({10, 20, 30});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  const MoveStep steps[] = {
+      {"Last", "30", false, true},   {"Next", "30", false, true},  {"Prior", "20", false, false},
+      {"Prior", "10", false, false}, {"Prior", "10", true, false}, {"Next", "20", false, false},
+      {"First", "10", true, false},  {"Next", "20", false, false}, {"Next", "30", false, false},
+      {"Next", "30", false, true},   {"First", "10", true, false}, {"Prior", "10", true, false},
+  };
+  for (const MoveStep& step : steps) {
+    std::string operation = step.operation;
+    if (operation == "First") table->First();
+    if (operation == "Last") table->Last();
+    if (operation == "Next") table->Next();
+    if (operation == "Prior") table->Prior();
+    EXPECT_EQ(Number(*table), step.number) << operation;
+    EXPECT_EQ(table->Bof(), step.bof) << operation << " -> " << step.number;
+    EXPECT_EQ(table->Eof(), step.eof) << operation << " -> " << step.number;
+  }
+}
+
+TEST_F(TableTest, EmptyTableHasBothFlagsAndRefusesDelete) {
+  CreateDb();
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  EXPECT_TRUE(table->IsEmpty());
+  EXPECT_EQ(table->RecordCount(), 0);
+  EXPECT_EQ(table->RecNo(), 0);
+  for (auto move : {&Table::Last, &Table::Next, &Table::Prior, &Table::First}) {
+    (table.get()->*move)();
+    EXPECT_TRUE(table->Eof());
+    EXPECT_TRUE(table->Bof());
+  }
+  EXPECT_EQ(Number(*table), "");
+  EXPECT_TRUE(table->FieldByName("TestoArti").IsNull());
+  EXPECT_EQ(table->FieldByName("NumArti").AsInteger(), 0);
+  try {
+    table->Delete();
+    FAIL() << "deleted on an empty table";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(Contains(e.what(), "vuota"));
+  }
+  EXPECT_EQ(table->State(), dsBrowse);
+}
+
+TEST_F(TableTest, EditOnAnEmptyTableAppendsARecordInInsertState) {
+  CreateDb();
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  EXPECT_EQ(table->State(), dsInsert);
+  EXPECT_EQ(table->RecordCount(), 1);
+  EXPECT_FALSE(table->IsEmpty());
+  table->FieldByName("testomemo").SetAsString("-");
+  table->Post();
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(StoredCount(), 1);
+  EXPECT_EQ(Stored(table->CurrentRowId(), "testomemo"), "-");
+  // The program never writes idx; as the row's INTEGER PRIMARY KEY it gets the rowid.
+  EXPECT_EQ(table->FieldByName("idx").AsInteger(), table->CurrentRowId());
+}
+
+TEST_F(TableTest, EditInEditOrInsertStateDoesNothing) {
+  Fill({1});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("nuovo");
+  table->Edit();
+  EXPECT_EQ(table->State(), dsEdit);
+  EXPECT_EQ(Title(*table), "nuovo");
+  table->Insert();  // resolves: posts the edit, then inserts
+  table->FieldByName("DesArti").SetAsString("inserito");
+  table->Edit();
+  EXPECT_EQ(table->State(), dsInsert);
+  EXPECT_EQ(Title(*table), "inserito");
+}
+
+TEST_F(TableTest, InsertAddsAnEmptyRecordBeforeTheCurrentOne) {
+  Fill({10, 20, 30});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Next();
+  table->Insert();
+  EXPECT_EQ(table->State(), dsInsert);
+  EXPECT_EQ(table->RecNo(), 2);
+  EXPECT_EQ(table->RecordCount(), 4);
+  EXPECT_EQ(Title(*table), "");
+  EXPECT_EQ(table->CurrentRowId(), 0);
+  table->Cancel();
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(table->RecordCount(), 3);
+  EXPECT_EQ(Number(*table), "20");
+  EXPECT_EQ(StoredCount(), 3);
+}
+
+TEST_F(TableTest, PostedInsertTakesItsPlaceInTheOrderAndStaysCurrent) {
+  Fill({10, 20, 30});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Insert();  // before 10
+  table->FieldByName("NumArti").SetAsString("25");
+  table->FieldByName("DesArti").SetAsString("venticinque");
+  table->Post();
+  EXPECT_EQ(Number(*table), "25");
+  EXPECT_EQ(table->RecNo(), 3);
+  EXPECT_EQ(Stored(table->CurrentRowId(), "DesArti"), "venticinque");
+  EXPECT_EQ(Walk(*table), (Numbers{"10", "20", "25", "30"}));
+}
+
+TEST_F(TableTest, ChangingNumArtiMovesTheArticleAndKeepsItCurrent) {
+  auto ids = Fill({10, 20, 30});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("NumArti").SetAsInteger(99);
+  table->Post();
+  EXPECT_EQ(table->CurrentRowId(), ids[0]);
+  EXPECT_EQ(table->RecNo(), 3);
+  EXPECT_EQ(Stored(ids[0], "NumArti"), "99");
+  // Bof was set by the opening First; the record is no longer first, so it is cleared.
+  EXPECT_FALSE(table->Bof());
+  EXPECT_FALSE(table->Eof());
+  table->Next();
+  EXPECT_TRUE(table->Eof());
+  EXPECT_EQ(table->CurrentRowId(), ids[0]);
+}
+
+TEST_F(TableTest, EqualNumbersStayOrderedByRowidAfterAPost) {
+  auto ids = Fill({5, 5, 5});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Last();  // the row added last
+  table->Edit();
+  table->FieldByName("NumArti").SetAsInteger(5);
+  table->Post();
+  EXPECT_EQ(table->RecNo(), 3);
+  table->First();
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("primo");
+  table->Post();
+  EXPECT_EQ(table->RecNo(), 1);
+  EXPECT_EQ(table->CurrentRowId(), ids[0]);
+}
+
+TEST_F(TableTest, ARecordWithEveryFieldEmptyIsStoredAndComesFirst) {
+  Fill({1, 2});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Last();
+  table->Insert();
+  table->Post();  // explicit post of an untouched new record: stored all empty
+  EXPECT_EQ(StoredCount(), 3);
+  EXPECT_EQ(StoredCount("NumArti IS NULL AND DesArti IS NULL AND TestoArti IS NULL"), 1);
+  EXPECT_EQ(table->RecNo(), 1);
+  EXPECT_EQ(Number(*table), "");
+}
+
+TEST_F(TableTest, MovingAfterAFieldChangeStoresItWithoutAsking) {
+  auto ids = Fill({1, 2});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("Titolo nuovo \u00e8 \u20ac");
+  table->Next();
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(Number(*table), "2");
+  EXPECT_EQ(Stored(ids[0], "DesArti"), "Titolo nuovo \u00e8 \u20ac");
+  EXPECT_TRUE(sqlite3_get_autocommit(connection.Handle().getHandle()));
+}
+
+TEST_F(TableTest, MovingAfterChangingNothingLeavesTheFileUntouched) {
+  Fill({1, 2});
+  SQLite::Database observer(DbPath(), SQLite::OPEN_READONLY);
+  const int before = DataVersion(observer);
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->Next();
+  table->Insert();
+  table->Prior();  // the untouched new record is dropped
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(table->RecordCount(), 2);
+  EXPECT_EQ(DataVersion(observer), before);
+}
+
+TEST_F(TableTest, InsertThenMoveStoresTheNewRecordWhenAFieldWasWritten) {
+  Fill({1, 2});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Insert();
+  table->FieldByName("testomemo").SetAsString("-");
+  table->Next();
+  EXPECT_EQ(StoredCount("testomemo = '-' AND TestoArti IS NULL"), 1);
+  EXPECT_EQ(table->RecordCount(), 3);
+}
+
+TEST_F(TableTest, WritingAFieldOutsideEditOrInsertIsAnError) {
+  Fill({1});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  try {
+    table->FieldByName("DesArti").SetAsString("x");
+    FAIL() << "wrote in browse state";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(Contains(e.what(), "\u00abDesArti\u00bb"));
+  }
+  EXPECT_THROW(table->FieldByName("NumArti").SetAsInteger(3), DatabaseError);
+  EXPECT_THROW(table->FieldByName("TestoArti").Clear(), DatabaseError);
+  EXPECT_EQ(Title(*table), "A1");
+  EXPECT_EQ(table->State(), dsBrowse);
+}
+
+TEST_F(TableTest, CancelDropsPendingChanges) {
+  auto ids = Fill({1});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("cambiato");
+  EXPECT_TRUE(table->Modified());
+  table->Cancel();
+  EXPECT_FALSE(table->Modified());
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(Title(*table), "A1");
+  EXPECT_EQ(Stored(ids[0], "DesArti"), "A1");
+}
+
+TEST_F(TableTest, DeleteMakesTheFollowingRecordCurrentOrThePrecedingAtTheEnd) {
+  auto ids = Fill({10, 20, 30});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Next();
+  table->Delete();
+  EXPECT_EQ(Number(*table), "30");
+  EXPECT_EQ(Stored(ids[1], "DesArti"), std::nullopt);
+  EXPECT_EQ(StoredCount(), 2);
+  table->Delete();  // the last record: the preceding one becomes current
+  EXPECT_EQ(Number(*table), "10");
+  table->Delete();
+  EXPECT_TRUE(table->IsEmpty());
+  EXPECT_TRUE(table->Eof());
+  EXPECT_TRUE(table->Bof());
+  EXPECT_EQ(StoredCount(), 0);
+}
+
+TEST_F(TableTest, DeleteInInsertStateIsCancel) {
+  Fill({10, 20});
+  SQLite::Database observer(DbPath(), SQLite::OPEN_READONLY);
+  const int before = DataVersion(observer);
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Last();
+  table->Insert();
+  table->FieldByName("DesArti").SetAsString("nuovo");
+  table->Delete();
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(Number(*table), "20");
+  EXPECT_EQ(table->RecordCount(), 2);
+  EXPECT_EQ(DataVersion(observer), before);
+}
+
+TEST_F(TableTest, DeleteInEditStateDeletesTheStoredRow) {
+  auto ids = Fill({10, 20});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("non salvato");
+  table->Delete();
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(StoredCount(), 1);
+  EXPECT_EQ(Stored(ids[0], "DesArti"), std::nullopt);
+  EXPECT_EQ(Number(*table), "20");
+}
+
+TEST_F(TableTest, RowidIdentifiesTheRowAmongIdenticalOnes) {
+  CreateDb();
+  auto first = AddArticle(7, "gemello");
+  auto second = AddArticle(7, "gemello");
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Last();
+  EXPECT_EQ(table->CurrentRowId(), second);
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("secondo");
+  table->Post();
+  EXPECT_EQ(Stored(first, "DesArti"), "gemello");
+  EXPECT_EQ(Stored(second, "DesArti"), "secondo");
+  table->First();
+  table->Delete();
+  EXPECT_EQ(Stored(first, "DesArti"), std::nullopt);
+  EXPECT_EQ(Stored(second, "DesArti"), "secondo");
+}
+
+TEST_F(TableTest, RefreshKeepsTheSameRowCurrentAndSeesOtherPrograms) {
+  auto ids = Fill({10, 20, 30});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Next();  // 20
+  Exec(
+      "INSERT INTO pattcga (NumArti, DesArti) VALUES (5, 'nuovo'), (15, 'altro');"
+      "UPDATE pattcga SET DesArti = 'cambiato' WHERE NumArti = 20");
+  table->Refresh();
+  EXPECT_EQ(table->CurrentRowId(), ids[1]);
+  EXPECT_EQ(table->RecNo(), 4);
+  EXPECT_EQ(Title(*table), "cambiato");
+  EXPECT_EQ(Walk(*table), (Numbers{"5", "10", "15", "20", "30"}));
+}
+
+TEST_F(TableTest, RefreshAfterTheRowWasDeletedShowsTheRecordNowInItsPlace) {
+  auto ids = Fill({10, 20, 30});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Next();
+  Exec("DELETE FROM pattcga WHERE NumArti = 20");
+  table->Refresh();
+  EXPECT_EQ(Number(*table), "30");
+  table->Last();
+  Exec("DELETE FROM pattcga WHERE NumArti = 30");
+  table->Refresh();
+  EXPECT_EQ(Number(*table), "10");
+  EXPECT_TRUE(table->Eof());  // still at the end
+  Exec("DELETE FROM pattcga");
+  table->Refresh();
+  EXPECT_TRUE(table->IsEmpty());
+  EXPECT_TRUE(table->Eof() && table->Bof());
+}
+
+TEST_F(TableTest, RefreshResolvesPendingChangesFirst) {
+  auto ids = Fill({10});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("prima del refresh");
+  table->Refresh();
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(Stored(ids[0], "DesArti"), "prima del refresh");
+}
+
+TEST_F(TableTest, CloseDropsPendingChangesAndOperationsNeedAnOpenTable) {
+  auto ids = Fill({10});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("perso");
+  table->Close();
+  EXPECT_EQ(table->State(), dsInactive);
+  EXPECT_EQ(Stored(ids[0], "DesArti"), "A1");
+  EXPECT_EQ(Title(*table), "");
+  for (auto operation : {&Table::First, &Table::Last, &Table::Next, &Table::Prior, &Table::Edit,
+                         &Table::Insert, &Table::Post, &Table::Delete, &Table::Refresh}) {
+    EXPECT_THROW((table.get()->*operation)(), DatabaseError);
+  }
+  table->Open();
+  EXPECT_EQ(Title(*table), "A1");
+}
+
+TEST_F(TableTest, LongTextsReadWholeAndPostWritesOnlyChangedColumns) {
+  CreateDb();
+  const std::string big(200000, 'r');
+  auto id = AddArticle(1, "lungo", big);
+  Exec("UPDATE pattcga SET usato = 't', testomemo = 'memo' WHERE rowid = " + std::to_string(id));
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  EXPECT_EQ(table->FieldByName("TestoArti").AsString(), big);
+  EXPECT_EQ(table->FieldByName("testomemo").AsString(), "memo");
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("breve");
+  table->Post();
+  // Untouched columns keep their stored form ('t' stays text).
+  EXPECT_EQ(Stored(id, "usato"), "t");
+  EXPECT_EQ(Stored(id, "TestoArti"), big);
+  EXPECT_EQ(table->FieldByName("usato").AsString(), "True");
+}
+
+TEST_F(TableTest, EveryPostIsCommittedWhenItReturns) {
+  auto ids = Fill({1});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  for (int i = 0; i < 3; ++i) {
+    table->Edit();
+    table->FieldByName("DesArti").SetAsString("giro " + std::to_string(i));
+    table->Post();
+    EXPECT_TRUE(sqlite3_get_autocommit(connection.Handle().getHandle()));
+    EXPECT_EQ(Stored(ids[0], "DesArti"), "giro " + std::to_string(i));
+  }
+}
+
+TEST_F(TableTest, TableWithoutSortFieldKeepsRowidOrder) {
+  CreateDb("INSERT INTO testo VALUES ('uno'), (NULL), ('tre')");
+  Connection connection(DbPath());
+  Table testo(connection, "testo", {{"testo", ftMemo}});
+  testo.Open();
+  std::vector<std::string> texts;
+  for (testo.First(); !testo.Eof(); testo.Next()) texts.push_back(testo.Fields()[0].AsString());
+  EXPECT_EQ(texts, (std::vector<std::string>{"uno", "", "tre"}));
+}
+
+}  // namespace
+}  // namespace pattario::testing
