@@ -381,7 +381,7 @@ TEST_P(CharacterCommand, FirstSelectedCharactersRecordChangedOverTheSelection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part31, CharacterCommand,
+    CharacterFormatting, CharacterCommand,
     ::testing::Values(CharacterCase{"BoldOnBoldOnlyMakesPlain",
                                     {{"Forte", kBold14}, {" piano", kPlain10}},
                                     0,
@@ -533,7 +533,7 @@ TEST_P(ColourDialog, CommandRunsOnlyWhenADifferentColourIsConfirmed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part31, ColourDialog,
+    CharacterFormatting, ColourDialog,
     ::testing::Values(ColourCase{"DifferentColourConfirmed", 0, kRed, Gtk::RESPONSE_OK, true},
                       ColourCase{"SameColourConfirmed", kRed, kRed, Gtk::RESPONSE_OK, false},
                       ColourCase{"SameAsTheTextButNotTheButton", 0, kBlue, Gtk::RESPONSE_OK, true},
@@ -578,7 +578,7 @@ const TFontParams kThirteen{.Name = "FreeSans", .Size = 13, .Color = kRed};
 const TFontParams kMissingFont{.Name = "Font Inesistente", .Size = 12, .Color = kGreen};
 
 INSTANTIATE_TEST_SUITE_P(
-    Part31, CaretFeedback,
+    CharacterFormatting, CaretFeedback,
     ::testing::Values(
         FeedbackCase{
             "ListedFontAndSize", {{"abc", kPlain10}, {"def", kBold14}}, 1, 1, "FreeSans", "10", 0},
@@ -756,7 +756,7 @@ constexpr TParaAlignment kTaken = paLeft;  // marks a paragraph that takes the a
 constexpr TParaAlignment kKept = TParaAlignment(255);
 
 INSTANTIATE_TEST_SUITE_P(
-    Part32, Alignment,
+    ParagraphsAndSelection, Alignment,
     ::testing::Values(AlignCase{"CaretInTheMiddleParagraph", 12, 12, {kKept, kTaken, kKept}},
                       AlignCase{"CaretAtTheStartOfTheText", 0, 0, {kTaken, kKept, kKept}},
                       AlignCase{"CaretAtTheEndOfTheText", 27, 27, {kKept, kKept, kTaken}},
@@ -799,7 +799,7 @@ const std::string kThree = "primo paragrafo\nsecondo\nultimo";
 const std::string kAt120 = std::string(119, 'a') + "\n" + std::string(40, 'b') + "\nc";
 
 INSTANTIATE_TEST_SUITE_P(
-    Part32, SelectParagraph,
+    ParagraphsAndSelection, SelectParagraph,
     ::testing::Values(
         ParagraphCase{"CaretInTheFirst", kThree, 3, 3, 0, 16, " start: 0, len 16"},
         ParagraphCase{"SelectionSpanningTwoTakesItsEnd", kThree, 4, 19, 16, 8, " start: 16, len 8"},
