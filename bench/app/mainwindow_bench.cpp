@@ -1,0 +1,117 @@
+// The main window on realistic files: start-up to the shown window on 1,000 articles
+// (goal under 500 ms), and moving next and prior over articles of about 20 KB of RTF, each
+// move including the editor's reload (goal under 16 ms, one frame). Needs a display.
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/pattariop.h"
+#include "platform/rtf/rtf.h"
+
+namespace pattario {
+namespace {
+
+std::string ArticleRtf(int number, std::size_t targetBytes) {
+  TFontParams plain{"FreeSans", 11, 0, 0, false, 0, TVScriptPos::vpNormal};
+  TFontParams bold = plain;
+  bold.Style = fsBold;
+  RichText text;
+  std::string rtf;
+  for (int i = 0; rtf.size() < targetBytes; ++i) {
+    Paragraph p;
+    p.Alignment = i % 2 ? paJustify : paLeft;
+    p.Runs = {{"Art. " + std::to_string(number) + "." + std::to_string(i) + " ", bold},
+              {"L'appaltatore è tenuto a eseguire le opere a regola d'arte; l'importo è di "
+               "€ 12.500,00 più IVA, perché la città lo richiede. ",
+               plain}};
+    text.Paragraphs.push_back(p);
+    if (i % 16 == 15) rtf = WriteRtf(text);
+  }
+  return WriteRtf(text);
+}
+
+std::string MakeDatabase(int articles, std::size_t textBytes) {
+  auto dir = std::filesystem::temp_directory_path() / "pattario-bench";
+  std::filesystem::create_directories(dir);
+  auto path = dir / ("datigenerali-" + std::to_string(articles) + "-" + std::to_string(textBytes) + ".sdb");
+  std::filesystem::remove(path);
+  SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec(
+      "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER, DesArti VARCHAR(510),"
+      " abile VARCHAR(510), TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap VARCHAR(510),"
+      " testomemo TEXT); CREATE TABLE testo (testo TEXT);");
+  SQLite::Transaction fill(db);
+  SQLite::Statement insert(db,
+                           "INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap,"
+                           " DesCap) VALUES (?, ?, ?, ?, ?, ?)");
+  for (int i = 1; i <= articles; ++i) {
+    std::string text = ArticleRtf(i, textBytes);
+    insert.bind(1, i);
+    insert.bind(2, "Articolo " + std::to_string(i));
+    insert.bind(3, text);
+    insert.bind(4, text);
+    insert.bind(5, (i - 1) / 25 + 1);
+    insert.bind(6, "Capitolo " + std::to_string((i - 1) / 25 + 1));
+    insert.exec();
+    insert.reset();
+  }
+  fill.commit();
+  return path.string();
+}
+
+void Settle() {
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+void BM_StartUpToShownWindow(benchmark::State& state) {
+  static const std::string path = MakeDatabase(1000, 2000);
+  for (auto _ : state) {
+    TPattarioF window(path);
+    PattarioF = &window;
+    window.show();
+    Settle();
+    benchmark::DoNotOptimize(window.RichMemo1.CharCount());
+    state.PauseTiming();
+    PattarioF = nullptr;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartUpToShownWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// settle = 0: the handler's own work (move, bound controls and editor reloaded);
+// settle = 1: also until the toolkit has nothing left to do (redraw and full re-layout of the
+// editor and of both memos).
+void BM_NextPriorWithEditorReload(benchmark::State& state) {
+  static const std::string path = MakeDatabase(60, 20000);
+  const bool settle = state.range(0) != 0;
+  TPattarioF window(path);
+  PattarioF = &window;
+  window.show();
+  Settle();
+  window.DBNavigator1.BtnClick(nbFirst);
+  bool forward = true;
+  for (auto _ : state) {
+    if (window.ZTable1.Eof()) forward = false;
+    if (window.ZTable1.Bof()) forward = true;
+    window.DBNavigator1.BtnClick(forward ? nbNext : nbPrior);
+    if (settle) Settle();
+  }
+  Settle();
+  PattarioF = nullptr;
+}
+BENCHMARK(BM_NextPriorWithEditorReload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pattario
+
+int main(int argc, char** argv) {
+  Gtk::Main kit(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
