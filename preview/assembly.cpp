@@ -3,9 +3,8 @@
 #include <charconv>
 
 #include "platform/data/table.h"
-#include "platform/rtf/codepages.h"
 #include "platform/rtf/exporttables.h"
-#include "platform/rtf/utf8.h"
+#include "platform/rtf/rtf.h"
 
 namespace pattario {
 
@@ -17,57 +16,24 @@ void AppendNumber(std::string& out, std::int64_t value) {
   out.append(buffer, result.ptr);
 }
 
-// "\uN " with the UTF-16 code, negative above 32767, a surrogate pair beyond the BMP.
-void AppendUnicodeEscape(std::string& out, char32_t code) {
-  auto escape = [&out](std::uint32_t unit) {
-    out += "\\u";
-    AppendNumber(out, unit > 32767 ? static_cast<std::int64_t>(unit) - 65536 : unit);
-    out += ' ';
-  };
-  if (code >= 0x10000) {
-    code -= 0x10000;
-    escape(0xD800 + (code >> 10));
-    escape(0xDC00 + (code & 0x3FF));
-  } else {
-    escape(code);
-  }
-}
-
 }  // namespace
 
 std::string RtfText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 4);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size;) {
-    const unsigned char c = bytes[i];
-    if (c >= 32 && c < 127) {
-      if (c == '\\' || c == '{' || c == '}') out += '\\';
-      out += static_cast<char>(c);
-      ++i;
-    } else if (c == '\t') {
-      out += "\\tab ";
-      ++i;
-    } else if (c == '\r' || c == '\n') {
-      out += ' ';
-      i += (c == '\r' && i + 1 < size && bytes[i + 1] == '\n') ? 2 : 1;
-    } else if (c == 0) {
-      ++i;
-    } else if (c < 0x80) {
-      AppendUnicodeEscape(out, c);
-      ++i;
-    } else {
-      char32_t code;
-      std::size_t length = rtf::DecodeUtf8(bytes + i, size - i, code);
-      if (length == 0) {
-        code = rtf::DecodeByte(rtf::CodePage(1252), c);
-        length = 1;
-      }
-      AppendUnicodeEscape(out, code);
-      i += length;
+  // A title is one line: its line breaks ("\r\n" counting once) become blanks.
+  std::string oneLine;
+  oneLine.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      oneLine += c;
+      continue;
     }
+    oneLine += ' ';
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
   }
+  std::string out;
+  out.reserve(oneLine.size() + oneLine.size() / 4);
+  AppendRtfText(out, oneLine);
   return out;
 }
 

@@ -77,6 +77,11 @@ void AppendRtf(RichText& document, std::string_view text,
 // "\uN " for every character from code 127 up, "\uc0" declared.
 std::string WriteRtf(const RichText& document);
 
+// Appends text as the writer writes it inside a run: backslash and braces escaped, a tab as
+// "\tab ", a line break as "\par ", every other character outside printable ASCII as "\uN "
+// (invalid UTF-8 read through code page 1252), carriage returns and NUL bytes dropped.
+void AppendRtfText(std::string& out, std::string_view text);
+
 // The text's lines as the editor's Lines gives them: breaks split lines, a final empty
 // line is not counted.
 std::vector<std::string> PlainLines(const RichText& document);

@@ -240,6 +240,8 @@ class Writer {
 
 }  // namespace
 
+void AppendRtfText(std::string& out, std::string_view text) { AppendEscaped(out, text); }
+
 std::string WriteRtf(const RichText& document) {
   std::string out;
   std::size_t estimate = 256;
