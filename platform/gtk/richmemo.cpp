@@ -152,6 +152,12 @@ void RichMemo::KeepSelectionVisible() {
   restyling_ = false;
 }
 
+void RichMemo::SetModified(bool modified) {
+  if (modified_ == modified) return;
+  modified_ = modified;
+  signal_modified_changed_.emit();
+}
+
 void RichMemo::SetDefaultFont(const Pango::FontDescription& font) {
   view_.modify_font(font);
   default_attributes_ = FontParamsOf(font);
@@ -352,6 +358,7 @@ void RichMemo::SetParaAlignment(int start, int length, TParaAlignment alignment)
       std::min<std::int64_t>(first_offset + std::max(length, 0), CharCount());
   const GtkTextIter last = IterAt(std::max(first_offset, end_offset - 1));
   AlignParagraphs(gtk_text_iter_get_line(&first), gtk_text_iter_get_line(&last), alignment);
+  SetModified(true);
 }
 
 TParaAlignment RichMemo::GetParaAlignment(int offset) const {
@@ -421,6 +428,7 @@ void RichMemo::SetTextAttributes(int start, int length, const TFontParams& param
   RemoveAttributeTags(from, to);
   for (GtkTextTag* tag : TagsFor(params))
     gtk_text_buffer_apply_tag(buffer_->gobj(), tag, &from, &to);
+  SetModified(true);
 }
 
 void RichMemo::SetTextAttributes(int start, int length, const Pango::FontDescription& font,
@@ -498,6 +506,7 @@ void RichMemo::SetRichText(const RichText& document) {
 
   gtk_text_buffer_get_start_iter(b, &at);
   gtk_text_buffer_place_cursor(b, &at);
+  SetModified(false);
 }
 
 RichText RichMemo::GetRichText() const {
@@ -587,6 +596,7 @@ void RichMemo::Clear() {
   gtk_text_buffer_set_text(buffer_->gobj(), "", 0);
   tail_alignment_ = paLeft;
   tail_font_.reset();
+  SetModified(false);
 }
 
 // ---- The user's edits ---------------------------------------------------------------------
@@ -629,6 +639,7 @@ void RichMemo::OnInsertTextAfter(GtkTextBuffer* buffer, GtkTextIter* end, gchar*
       memo->captured_alignment_};
   memo->pending_.push_back(std::move(pending));
   if (!memo->in_user_action_) memo->ProcessPendingInserts();
+  memo->SetModified(true);
 }
 
 void RichMemo::ProcessPendingInserts() {
@@ -699,6 +710,7 @@ void RichMemo::OnDeleteRangeAfter(GtkTextBuffer*, GtkTextIter* start, GtkTextIte
   InternalChange change(*memo);
   const int line = gtk_text_iter_get_line(start);
   memo->AlignParagraphs(line, line, memo->captured_alignment_);
+  memo->SetModified(true);
 }
 
 void RichMemo::OnBeginUserAction(GtkTextBuffer*, gpointer data) {

@@ -89,8 +89,16 @@ class RichMemo : public Gtk::ScrolledWindow {
   void SetDefaultFont(const Pango::FontDescription& font);
   const TFontParams& DefaultAttributes() const { return default_attributes_; }
 
+  // The user or a command changed the content since it was last loaded: typing, deleting,
+  // pasting, SetTextAttributes and SetParaAlignment set it; SetRtf, SetRichText and Clear
+  // (the loads) clear it.
+  bool Modified() const { return modified_; }
+  void SetModified(bool modified);
+
   // The text changed (typing, pasting, Rtf written, cleared).
   sigc::signal<void>& signal_changed() { return signal_changed_; }
+  // Modified() changed.
+  sigc::signal<void>& SignalModifiedChanged() { return signal_modified_changed_; }
   // The left mouse button was released inside the editor, after the caret moved there.
   sigc::signal<void>& SignalClick() { return signal_click_; }
 
@@ -169,6 +177,8 @@ class RichMemo : public Gtk::ScrolledWindow {
   sigc::connection changed_connection_;
   sigc::signal<void> signal_changed_;
   sigc::signal<void> signal_click_;
+  bool modified_ = false;
+  sigc::signal<void> signal_modified_changed_;
 };
 
 }  // namespace pattario
