@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/gtk/errormessage.h"
+#include "platform/gtk/question.h"
 #include "prep/accents.h"
 #include "prep/fortes.h"
 #include "preview/savefile.h"
@@ -41,7 +42,8 @@ TPattarioF::TPattarioF(const std::string& databasePath)
   set_position(Gtk::WIN_POS_CENTER);
   BuildLayout();
   for (DataLink* link : std::initializer_list<DataLink*>{&DBEdit1, &DBEdit4, &DBEdit3, &DBEdit2,
-                                                         &DBMemo1, &DBMemo2, &DBNavigator1})
+                                                         &DBMemo1, &DBMemo2, &DBNavigator1,
+                                                         &m_recordLink})
     link->SetDataSource(&Datasource1);
   ConnectHandlers();
   FormCreate();
@@ -49,7 +51,8 @@ TPattarioF::TPattarioF(const std::string& databasePath)
 
 TPattarioF::~TPattarioF() {
   for (DataLink* link : std::initializer_list<DataLink*>{&DBEdit1, &DBEdit4, &DBEdit3, &DBEdit2,
-                                                         &DBMemo1, &DBMemo2, &DBNavigator1})
+                                                         &DBMemo1, &DBMemo2, &DBNavigator1,
+                                                         &m_recordLink})
     link->SetDataSource(nullptr);
 }
 
@@ -117,6 +120,9 @@ void TPattarioF::BuildLayout() {
 
   // Panel2 at the bottom; the left bands take the change of height.
   Panel2.set_size_request(-1, 29);
+  RecordStatus.set_alignment(0.0, 0.5);
+  RecordStatus.set_padding(8, 0);
+  Panel2.add(RecordStatus);
   Layout.pack_end(Panel2, false, false, 0);
   Layout.pack_start(Middle, true, true, 0);
 
@@ -155,7 +161,13 @@ bool TPattarioF::OnPanelClick(GdkEventButton*, void (TPattarioF::*handler)()) {
 
 void TPattarioF::ConnectHandlers() {
   signal_show().connect(sigc::mem_fun(*this, &TPattarioF::FormShow));
-  property_is_active().signal_changed().connect(sigc::mem_fun(*this, &TPattarioF::OnActiveChanged));
+  signal_key_press_event().connect(sigc::mem_fun(*this, &TPattarioF::OnKeyPress), false);
+  for (DBEdit* edit : {&DBEdit1, &DBEdit4, &DBEdit3, &DBEdit2})
+    edit->signal_changed().connect(sigc::mem_fun(*this, &TPattarioF::UpdateRecordStatus));
+  for (DBMemo* memo : {&DBMemo1, &DBMemo2})
+    memo->View().get_buffer()->signal_changed().connect(
+        sigc::mem_fun(*this, &TPattarioF::UpdateRecordStatus));
+  RichMemo1.SignalModifiedChanged().connect(sigc::mem_fun(*this, &TPattarioF::UpdateRecordStatus));
   SpeedButton2.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::SpeedButton2Click));
   Panel1.signal_button_press_event().connect(
       [this](GdkEventButton* e) { return OnPanelClick(e, &TPattarioF::Panel1Click); });
@@ -191,25 +203,60 @@ void TPattarioF::FormShow() {
   ToolBar1.LoadFontList();
   RichMemo1.SetRtf(ZTable1.FieldByName("TestoArti").AsString());
   ToolBar1.LoadSizeList();
-  m_activeSinceShow = false;
-  // Without a window manager nothing makes the window active: the first activation still
-  // follows the first show, as on a desktop.
-  Glib::signal_idle().connect_once([this] {
-    if (!m_activeSinceShow) FormActivate();
-  });
 }
 
-void TPattarioF::OnActiveChanged() {
-  if (!property_is_active().get_value()) return;
-  m_activeSinceShow = true;
-  FormActivate();
-}
-
+// Reloads an editor that holds nothing of the user's; a modified one is kept (the user came
+// back from another program, say, with text to paste).
 void TPattarioF::FormActivate() {
-  RichMemo1.SetRtf(ZTable1.FieldByName("testomemo").AsString());
+  if (!RichMemo1.Modified()) RichMemo1.SetRtf(ZTable1.FieldByName("testomemo").AsString());
 }
 
-void TPattarioF::SpeedButton2Click() { hide(); }
+void TPattarioF::SpeedButton2Click() {
+  if (ConfirmClose()) hide();
+}
+
+bool TPattarioF::on_delete_event(GdkEventAny* event) {
+  bool close = false;
+  RunInErrorFunnel([&] { close = ConfirmClose(); });
+  if (!close) return true;
+  return Gtk::Window::on_delete_event(event);
+}
+
+bool TPattarioF::HasPendingChanges() {
+  if (RichMemo1.Modified()) return true;
+  if (ZTable1.State() != dsEdit && ZTable1.State() != dsInsert) return false;
+  if (ZTable1.Modified()) return true;
+  for (DataLink* link : std::initializer_list<DataLink*>{&DBEdit1, &DBEdit4, &DBEdit3, &DBEdit2,
+                                                         &DBMemo1, &DBMemo2})
+    if (link->IsModified()) return true;
+  return false;
+}
+
+bool TPattarioF::ConfirmClose() {
+  if (!HasPendingChanges()) return true;
+  const std::string number = DBEdit3.get_text();
+  const std::string question = number.empty()
+                                   ? "Salvare le modifiche al nuovo articolo?"
+                                   : "Salvare le modifiche all'articolo " + number + "?";
+  switch (AskYesNoCancel(this, question, Answer::Yes)) {
+    case Answer::Cancel:
+      return false;
+    case Answer::No:
+      return true;
+    case Answer::Yes:
+      break;
+  }
+  try {
+    KeepEditorInRecord();
+    ZTable1.Post();
+  } catch (const std::exception& e) {
+    // Nothing is dropped: the window stays open with the record and the editor as they were.
+    ShowDefaultErrorMessage(e.what());
+    return false;
+  }
+  RichMemo1.SetModified(false);
+  return true;
+}
 
 void TPattarioF::LoadEditor() {
   RichMemo1.SetRtf(ZTable1.FieldByName("testomemo").AsString());
@@ -220,12 +267,69 @@ void TPattarioF::StoreEditor() {
   ZTable1.FieldByName("testomemo").SetAsString(RichMemo1.Rtf());
 }
 
+void TPattarioF::KeepEditorInRecord() {
+  if (!RichMemo1.Modified()) return;
+  if (ZTable1.State() != dsEdit && ZTable1.State() != dsInsert) ZTable1.Edit();
+  StoreEditor();
+}
+
 void TPattarioF::DBNavigator1BeforeAction(TNavigateBtn button) {
   switch (button) {
-    case nbEdit: LoadEditor(); break;
-    case nbPost: StoreEditor(); break;
-    default: break;
+    case nbEdit:
+      if (!RichMemo1.Modified()) LoadEditor();
+      break;
+    case nbPost:
+      StoreEditor();
+      break;
+    case nbFirst:
+    case nbPrior:
+    case nbNext:
+    case nbLast:
+    case nbInsert:
+    case nbRefresh:
+      // Leaving the record resolves its pending changes: the editor's text goes with them.
+      KeepEditorInRecord();
+      break;
+    default:
+      break;
   }
+}
+
+void TPattarioF::WalkArticles(const std::function<void()>& walk) {
+  const bool stored = RichMemo1.Modified();
+  KeepEditorInRecord();
+  auto afterWalk = [&] {
+    if (stored && ZTable1.State() == dsBrowse) RichMemo1.SetModified(false);
+    if (!RichMemo1.Modified()) LoadEditor();
+  };
+  try {
+    walk();
+  } catch (...) {
+    afterWalk();
+    throw;
+  }
+  afterWalk();
+}
+
+bool TPattarioF::OnKeyPress(GdkEventKey* event) {
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers != GDK_CONTROL_MASK || (event->keyval != GDK_s && event->keyval != GDK_S))
+    return false;
+  // Ctrl+S stores the article as the navigator's post does; a modified editor of a record
+  // being browsed puts it into edit state first.
+  RunInErrorFunnel([this] {
+    if (ZTable1.State() == dsBrowse && RichMemo1.Modified()) ZTable1.Edit();
+    if (ZTable1.State() == dsEdit || ZTable1.State() == dsInsert) DBNavigator1.BtnClick(nbPost);
+  });
+  return true;
+}
+
+void TPattarioF::UpdateRecordStatus() {
+  std::string text = ZTable1.IsEmpty() ? std::string("Nessun articolo")
+                                       : "Articolo " + std::to_string(ZTable1.RecNo()) + " di " +
+                                             std::to_string(ZTable1.RecordCount());
+  if (HasPendingChanges()) text += " \u00b7 modifiche non salvate";
+  if (RecordStatus.get_text() != text) RecordStatus.set_text(text);
 }
 
 void TPattarioF::DBNavigator1Click(TNavigateBtn button) {
@@ -242,6 +346,8 @@ void TPattarioF::DBNavigator1Click(TNavigateBtn button) {
 void TPattarioF::btnRTFtoMemoClick() {
   ZTable1.Edit();
   ZTable1.FieldByName("testomemo").SetAsString(RichMemo1.Rtf());
+  // The editor's text is in the record now: a move posts it as it stands in testomemo.
+  RichMemo1.SetModified(false);
 }
 
 void TPattarioF::btnRTFtoMemo1Click() { LoadEditor(); }
@@ -260,7 +366,7 @@ void TPattarioF::BitBtn4Click() {
   std::optional<std::string> path = RunSaveDialog1();
   if (!path) return;
   std::ostringstream blocks;
-  WriteRecordFile(ZTable1, blocks);
+  WalkArticles([&] { WriteRecordFile(ZTable1, blocks); });
   try {
     SaveFileReplacing(*path, blocks.str());
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/formattoolbar.h"
+#include "platform/gtk/activationwatch.h"
 #include "platform/gtk/dbcontrols.h"
 #include "platform/gtk/dbnavigator.h"
 #include "platform/gtk/printdialog.h"
@@ -86,6 +87,8 @@ class TPattarioF : public Gtk::Window {
   DBMemo DBMemo2{"testomemo"};
   Gtk::EventBox Panel5;
   Gtk::EventBox Panel2;
+  // The current article's place in the table, and whether changes wait to be stored.
+  Gtk::Label RecordStatus;
 
   // Window events.
   void FormCreate();
@@ -118,17 +121,49 @@ class TPattarioF : public Gtk::Window {
   using SaveDialogRunner = std::function<std::optional<std::string>()>;
   void SetSaveDialogRunner(SaveDialogRunner runner) { m_runSaveDialog = std::move(runner); }
 
+  // Runs a walk over every article on ZTable1 (reports, the record file, the preview's
+  // assembly). A modified editor is first put into its record, which the walk's first move
+  // posts; afterwards an unmodified editor shows the record the walk left current, so that
+  // the editor never holds another article's text than the current one.
+  void WalkArticles(const std::function<void()>& walk);
+
+  // Changes that closing would drop: a changed field of a record in edit or insert state, or
+  // an editor modified since it was loaded.
+  bool HasPendingChanges();
+  // Asks before closing when there are pending changes; false keeps the window open.
+  bool ConfirmClose();
+
+ protected:
+  bool on_delete_event(GdkEventAny* event) override;
+
  private:
   void BuildLayout();
   void ConnectHandlers();
   void LoadEditor();   // RichMemo1 from testomemo of the current record
   void StoreEditor();  // the editor's RTF into TestoArti and testomemo
+  // A modified editor into its record before the record is left (edit state when browsing).
+  void KeepEditorInRecord();
   std::optional<std::string> RunSaveDialog1();
   bool OnPanelClick(GdkEventButton* event, void (TPattarioF::*handler)());
-  void OnActiveChanged();
+  bool OnKeyPress(GdkEventKey* event);
+  void UpdateRecordStatus();
+
+  // Follows every move and state change of ZTable1 for the status band.
+  class RecordLink : public DataLink {
+   public:
+    explicit RecordLink(std::function<void()> changed) : m_changed(std::move(changed)) {}
+
+   protected:
+    void DataChanged() override { m_changed(); }
+    void StateChanged() override { m_changed(); }
+
+   private:
+    std::function<void()> m_changed;
+  };
 
   SaveDialogRunner m_runSaveDialog;
-  bool m_activeSinceShow = false;
+  RecordLink m_recordLink{[this] { UpdateRecordStatus(); }};
+  ActivationWatch m_activation{*this, [this] { FormActivate(); }};
 };
 
 class TQRPattarioF;

@@ -13,8 +13,9 @@ namespace {
 // Prepares the report over every article (the walk posts a changed record first and leaves the
 // table on its last record) and opens its preview; a cancelled preparation opens nothing.
 void PrepareAndPreview(report::Report& report, const report::SaveFormat& richFilter, bool modal,
-                       Gtk::Window& parent) {
-  std::optional<report::PreparedReport> pages = PrepareWithProgress(report, &parent);
+                       TPattarioF& parent) {
+  std::optional<report::PreparedReport> pages;
+  parent.WalkArticles([&] { pages = PrepareWithProgress(report, &parent); });
   if (!pages) return;
   ReportPreview::Open(std::move(*pages), {richFilter, report::kPdfFormat}, modal, &parent);
 }

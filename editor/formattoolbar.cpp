@@ -149,7 +149,21 @@ FormatToolBar::FormatToolBar(RichMemo& memo, Gtk::Window& owner, EditorWindow wi
   }
   // Before the window's own show handler maps it, so the lists are ready when it appears.
   owner.signal_show().connect(sigc::mem_fun(*this, &FormatToolBar::OwnerShown), false);
+  // Before the focused control sees the key.
+  owner.signal_key_press_event().connect(sigc::mem_fun(*this, &FormatToolBar::OnOwnerKeyPress),
+                                         false);
   LoadFontList();
+}
+
+bool FormatToolBar::OnOwnerKeyPress(GdkEventKey* event) {
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers != GDK_CONTROL_MASK) return false;
+  switch (gdk_keyval_to_lower(event->keyval)) {
+    case GDK_b: ToolButton1Click(); return true;
+    case GDK_i: ToolButton2Click(); return true;
+    case GDK_u: ToolButton3Click(); return true;
+    default: return false;
+  }
 }
 
 void FormatToolBar::OwnerShown() {

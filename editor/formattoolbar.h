@@ -100,6 +100,8 @@ class FormatToolBar : public Gtk::Toolbar {
   void ShowText(Gtk::ComboBoxText& box, const Glib::ustring& text);
   Gtk::ToolItem& Wrap(Gtk::Widget& widget, int width);
   void OwnerShown();
+  // Ctrl+B, Ctrl+I and Ctrl+U run the bold, italic and underline commands.
+  bool OnOwnerKeyPress(GdkEventKey* event);
 
   RichMemo& m_memo;
   Gtk::Window& m_owner;

@@ -5,6 +5,7 @@
 
 #include "app/pattariop.h"
 #include "platform/gtk/errormessage.h"
+#include "platform/gtk/question.h"
 #include "preview/assembly.h"
 #include "preview/savefile.h"
 
@@ -76,45 +77,32 @@ void Tstampa::BuildLayout() {
 }
 
 void Tstampa::ConnectHandlers() {
-  // After the toolbar's own show handler, which fills its lists.
-  signal_show().connect(sigc::mem_fun(*this, &Tstampa::OnShow));
-  property_is_active().signal_changed().connect(sigc::mem_fun(*this, &Tstampa::OnActiveChanged));
   Button4.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button4Click));
   Button1.signal_clicked().connect(sigc::mem_fun(*this, &Tstampa::Button1Click));
   Button2.signal_clicked().connect(sigc::mem_fun(*this, &Tstampa::Button2Click));
   SpeedButton2.signal_clicked().connect(sigc::mem_fun(*this, &Tstampa::SpeedButton2Click));
 }
 
-void Tstampa::OnShow() {
-  m_activeSinceShow = false;
-  // Without a window manager nothing makes the window active: the first activation still
-  // follows the show, as on a desktop. Tracked by the window, so it never outlives it.
-  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &Tstampa::ActivateIfNoneCame));
+// The document is rebuilt only while it holds no touch-ups of the user's.
+void Tstampa::FormActivate() {
+  if (!RichMemo1.Modified()) Assemble();
 }
 
-void Tstampa::ActivateIfNoneCame() {
-  if (!m_activeSinceShow && get_visible()) {
-    m_activeSinceShow = true;
-    FormActivate();
-  }
+void Tstampa::Button2Click() {
+  if (RichMemo1.Modified() &&
+      AskYesNo(this, "Ricostruire il documento? Le modifiche fatte qui andranno perse.",
+               Answer::No) != Answer::Yes)
+    return;
+  Assemble();
 }
-
-void Tstampa::OnActiveChanged() {
-  if (!property_is_active().get_value()) return;
-  m_activeSinceShow = true;
-  FormActivate();
-}
-
-void Tstampa::FormActivate() { Assemble(); }
-
-void Tstampa::Button2Click() { Assemble(); }
 
 void Tstampa::Assemble() {
   // Left without paragraphs while the table has not reached its first record: the editor
   // then keeps its content. Later failures leave in the editor what was built so far.
   RichText document;
   try {
-    AssembleDocument(PattarioF->ZTable1, document, RichMemo1.DefaultAttributes());
+    PattarioF->WalkArticles(
+        [&] { AssembleDocument(PattarioF->ZTable1, document, RichMemo1.DefaultAttributes()); });
   } catch (...) {
     if (!document.Paragraphs.empty()) RichMemo1.SetRichText(document);
     throw;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/formattoolbar.h"
+#include "platform/gtk/activationwatch.h"
 #include "platform/gtk/dbcontrols.h"
 #include "platform/gtk/richmemo.h"
 
@@ -63,9 +64,6 @@ class Tstampa : public Gtk::Window {
  private:
   void BuildLayout();
   void ConnectHandlers();
-  void OnShow();
-  void OnActiveChanged();
-  void ActivateIfNoneCame();
   // The whole document from the article table into RichMemo1.
   void Assemble();
   std::optional<std::string> RunSaveDialog1();
@@ -74,7 +72,7 @@ class Tstampa : public Gtk::Window {
   SaveDialogRunner m_runSaveDialog;
   MessageRunner m_showMessage;
   std::string m_lastFileName;  // SaveDialog1's own state: the name it last returned
-  bool m_activeSinceShow = false;
+  ActivationWatch m_activation{*this, [this] { FormActivate(); }};
 };
 
 // The desktop's opener programs, in the order they are tried: xdg-open, kfmclient, gnome-open.

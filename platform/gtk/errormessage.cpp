@@ -17,10 +17,24 @@ ErrorMessageHook& Hook() {
   return hook;
 }
 
+// A box over the window it speaks of, centred on it.
+void PlaceOver(Gtk::Dialog& box) {
+  if (Gtk::Window* parent = ActiveProgramWindow()) {
+    box.set_transient_for(*parent);
+    box.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+  } else {
+    box.set_position(Gtk::WIN_POS_CENTER);
+  }
+}
+
 ErrorAnswer RunRealBox(const std::string& title, const std::string& text) {
   Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK_CANCEL, true);
   box.set_title(title);
-  return box.run() == Gtk::RESPONSE_OK ? ErrorAnswer::Ok : ErrorAnswer::Cancel;
+  PlaceOver(box);
+  box.set_default_response(Gtk::RESPONSE_OK);
+  // Only the Cancel button ends the program: Escape and the close box answer "delete event",
+  // which carries on like OK.
+  return box.run() == Gtk::RESPONSE_CANCEL ? ErrorAnswer::Cancel : ErrorAnswer::Ok;
 }
 
 void HandleEscapedException() {
@@ -57,7 +71,36 @@ void ShowErrorBox(const std::string& text) {
   }
   Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
   box.set_title(ApplicationTitle);
+  PlaceOver(box);
   box.run();
+}
+
+void RunInErrorFunnel(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const Glib::Exception& e) {
+    ShowDefaultErrorMessage(e.what());
+  } catch (const std::exception& e) {
+    ShowDefaultErrorMessage(e.what());
+  }
+}
+
+Gtk::Window* ActiveProgramWindow() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkWindow* active = nullptr;
+  GtkWindow* firstShown = nullptr;
+  for (GList* item = toplevels; item; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    if (!gtk_widget_get_visible(GTK_WIDGET(window)) ||
+        gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL)
+      continue;
+    if (!active && gtk_window_is_active(window)) active = window;
+    if (!firstShown && gtk_window_get_type_hint(window) == GDK_WINDOW_TYPE_HINT_NORMAL)
+      firstShown = window;
+  }
+  g_list_free(toplevels);
+  GtkWindow* chosen = active ? active : firstShown;
+  return chosen ? Glib::wrap(chosen) : nullptr;
 }
 
 void InstallDefaultErrorHandler() { Glib::add_exception_handler(sigc::ptr_fun(&HandleEscapedException)); }

@@ -3,6 +3,10 @@
 #include <functional>
 #include <string>
 
+namespace Gtk {
+class Window;
+}
+
 namespace pattario {
 
 // The box's text: the error's text (with a full stop when it has none), two carriage
@@ -11,7 +15,8 @@ std::string DefaultErrorText(const std::string& errorText);
 
 enum class ErrorAnswer { Ok, Cancel };
 
-// Shows the modal box titled with the application's title; Cancel ends the program at once.
+// Shows the modal box titled with the application's title, over the program's active window.
+// OK, Enter, Escape and the close box carry on; only the Cancel button ends the program.
 void ShowDefaultErrorMessage(const std::string& errorText);
 
 // A plain error box (title, error symbol, OK) for failures a command reports itself.
@@ -19,6 +24,15 @@ void ShowErrorBox(const std::string& text);
 
 // Routes every exception that escapes a signal handler to the default error message.
 void InstallDefaultErrorHandler();
+
+// Runs a handler that GTK calls without a C++ frame able to catch (property notifications,
+// raw GObject signals): an error shows the default error message and goes no further, so
+// nothing unwinds through the toolkit's C code.
+void RunInErrorFunnel(const std::function<void()>& handler);
+
+// The window the program's boxes belong to: the active window of the program, else its
+// first visible ordinary window; nullptr when none is shown.
+Gtk::Window* ActiveProgramWindow();
 
 // Tests answer the box without a person; by default the real modal box is run.
 // The hook answers both boxes; for the plain box its answer is ignored.

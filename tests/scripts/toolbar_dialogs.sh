@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Drives the toolbar's two real dialogs of the built program from outside: the colour dialog of
-# the colour button and the font dialog of "Select Font". What they did to the editor's text
-# does not outlast them: when the main window becomes active again it reloads the editor from
-# the record. What is checked is what stays: the dialogs open, answer OK and Cancel, the colour
-# dialog starts from the button's colour and the button keeps the colour confirmed.
+# the colour button and the font dialog of "Select Font", under a window manager. The dialogs
+# open, answer OK and Cancel, the colour dialog starts from the button's colour and the button
+# keeps the colour confirmed; what a confirmed dialog did to the selected text outlasts the
+# dialog (coming back from it does not reload the editor) and Ctrl+S stores it.
 set -euo pipefail
 build="$PATTARIO_BUILD_DIR"
 db="$(sed -n 's/^PATTARIO_DATABASE:FILEPATH=//p' "$build/CMakeCache.txt")"
@@ -35,16 +35,11 @@ closed() {  # waits until the named dialog is gone
   return 1
 }
 
-pixel() {  # the colour of the screen at x y, as #RRGGBB
-  import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1
+pixel() {  # the colour of window $1 at x y of its client area, as #RRGGBB
+  import -window "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1
 }
-read -r wx wy < <(xdotool getwindowgeometry "$wid" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
-swatch() { pixel $((wx + 310)) $((wy + 43)); }
-current() {  # the dialog's swatch of the chosen colour
-  local x y
-  read -r x y < <(xdotool getwindowgeometry "$1" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
-  pixel $((x + 60)) $((y + 210))
-}
+swatch() { pixel "$wid" 310 43; }
+current() { pixel "$1" 60 210; }  # the dialog's swatch of the chosen colour
 
 click 260 14  # "Seleziona Tutto"
 [ "$(swatch)" = "#000000" ] || { echo "the colour button does not start black: $(swatch)"; exit 1; }
@@ -59,6 +54,11 @@ xdotool key Tab alt+o
 closed '^Select color$'
 sleep 0.3
 [ "$(swatch)" = "#C80000" ] || { echo "the colour button shows $(swatch) after OK"; exit 1; }
+stored() { sqlite3 "$db" "SELECT testomemo FROM pattcga ORDER BY NumArti DESC LIMIT 1"; }
+xdotool windowactivate --sync "$wid" key ctrl+s
+sleep 0.5
+stored | grep -q 'red200\\green0\\blue0' || { echo "the confirmed colour was not stored: $(stored | head -c 300)"; exit 1; }
+click 260 14  # "Seleziona Tutto" again: the post reloaded the editor
 
 # Opened again it starts from red 200; green typed in, then cancelled: the button stays red.
 click 310 43
@@ -80,6 +80,10 @@ xdotool key Tab alt+z ctrl+a  # Tab ends the list's search
 xdotool type --delay 20 18
 xdotool key Tab alt+o
 closed '^Select a font$'
+xdotool windowactivate --sync "$wid" key ctrl+s
+sleep 0.5
+stored | grep -q 'FreeMono' || { echo "the confirmed font was not stored: $(stored | head -c 300)"; exit 1; }
+stored | grep -q 'fs36' || { echo "the confirmed size was not stored: $(stored | head -c 300)"; exit 1; }
 click 392 14
 dialog '^Select a font$' font_dialog_again.png
 xdotool key Escape

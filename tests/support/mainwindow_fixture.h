@@ -33,8 +33,7 @@ class MainWindowTest : public ::testing::Test {
     db = std::make_unique<TempArticleDb>(rows);
     window = std::make_unique<TPattarioF>(db->Path());
     PattarioF = window.get();
-    window->show();
-    RunPendingEvents();
+    ShowAndSettle(*window);
     static bool handlerInstalled = false;
     if (!handlerInstalled) InstallDefaultErrorHandler();
     handlerInstalled = true;

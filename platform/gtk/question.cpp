@@ -1,0 +1,49 @@
+#include "platform/gtk/question.h"
+
+#include <gtkmm.h>
+
+#include "platform/gtk/errormessage.h"
+
+namespace pattario {
+
+namespace {
+
+QuestionHook& Hook() {
+  static QuestionHook hook;
+  return hook;
+}
+
+Answer Ask(Gtk::Window* parent, const std::string& text, bool withCancel, Answer defaultAnswer) {
+  if (Hook()) return Hook()(text);
+  Gtk::MessageDialog box(text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+  box.set_title(ApplicationTitle);
+  if (parent) {
+    box.set_transient_for(*parent);
+    box.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+  }
+  box.add_button("_S\u00ec", Gtk::RESPONSE_YES);
+  box.add_button("_No", Gtk::RESPONSE_NO);
+  if (withCancel) box.add_button("_Annulla", Gtk::RESPONSE_CANCEL);
+  box.set_default_response(defaultAnswer == Answer::Yes  ? Gtk::RESPONSE_YES
+                           : defaultAnswer == Answer::No ? Gtk::RESPONSE_NO
+                                                         : Gtk::RESPONSE_CANCEL);
+  switch (box.run()) {
+    case Gtk::RESPONSE_YES: return Answer::Yes;
+    case Gtk::RESPONSE_NO: return Answer::No;
+    default: return withCancel ? Answer::Cancel : Answer::No;
+  }
+}
+
+}  // namespace
+
+Answer AskYesNoCancel(Gtk::Window* parent, const std::string& text, Answer defaultAnswer) {
+  return Ask(parent, text, true, defaultAnswer);
+}
+
+Answer AskYesNo(Gtk::Window* parent, const std::string& text, Answer defaultAnswer) {
+  return Ask(parent, text, false, defaultAnswer);
+}
+
+void SetQuestionHook(QuestionHook hook) { Hook() = std::move(hook); }
+
+}  // namespace pattario
