@@ -1,10 +1,27 @@
 #include "platform/data/datasource.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/data/datalink.h"
 
 namespace pattario {
+
+// Calls every link still bound, even when one throws, then rethrows the first failure: a
+// control that cannot follow the record must not keep the others from following it.
+template <typename Call>
+void DataSource::ForEachLink(Call call) {
+  std::exception_ptr firstError;
+  for (DataLink* link : std::vector<DataLink*>(m_links)) {
+    if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) continue;
+    try {
+      call(*link);
+    } catch (...) {
+      if (!firstError) firstError = std::current_exception();
+    }
+  }
+  if (firstError) std::rethrow_exception(firstError);
+}
 
 DataSource::DataSource(Table* dataSet) { SetDataSet(dataSet); }
 
@@ -31,24 +48,17 @@ void DataSource::AddLink(DataLink* link) { m_links.push_back(link); }
 void DataSource::RemoveLink(DataLink* link) { std::erase(m_links, link); }
 
 void DataSource::DataChanged(const Field* field) {
-  for (DataLink* link : std::vector<DataLink*>(m_links)) {
-    if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) continue;
-    if (!field || link->GetField() == field) link->Reload();
-  }
+  ForEachLink([field](DataLink& link) {
+    if (!field || link.GetField() == field) link.Reload();
+  });
 }
 
 void DataSource::StateChanged() {
-  for (DataLink* link : std::vector<DataLink*>(m_links)) {
-    if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) continue;
-    link->StateChanged();
-  }
+  ForEachLink([](DataLink& link) { link.StateChanged(); });
 }
 
 void DataSource::UpdateRecord() {
-  for (DataLink* link : std::vector<DataLink*>(m_links)) {
-    if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) continue;
-    link->UpdateRecord();
-  }
+  ForEachLink([](DataLink& link) { link.UpdateRecord(); });
 }
 
 void DataSource::Detach() {

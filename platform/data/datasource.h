@@ -44,6 +44,10 @@ class DataSource {
   // From the table, before a post: changed controls write their text into their fields.
   void UpdateRecord();
   void Detach();
+  // Calls every bound link even when one throws, then rethrows the first error: the three
+  // news above reach every control.
+  template <typename Call>
+  void ForEachLink(Call call);
 
   Table* m_dataSet = nullptr;
   bool m_autoEdit = true;

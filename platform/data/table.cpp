@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -57,6 +58,26 @@ void Bind(SQLite::Statement& statement, int index, const Value& value) {
   else
     statement.bind(index);
 }
+
+// Runs every call even when one throws, then rethrows the first failure: a control that
+// cannot be reloaded must not keep the others showing another record.
+class FirstFailure {
+ public:
+  template <typename Call>
+  void Run(Call&& call) {
+    try {
+      call();
+    } catch (...) {
+      if (!m_error) m_error = std::current_exception();
+    }
+  }
+  void Rethrow() const {
+    if (m_error) std::rethrow_exception(m_error);
+  }
+
+ private:
+  std::exception_ptr m_error;
+};
 
 }  // namespace
 
@@ -129,7 +150,7 @@ void Table::Open() {
   } catch (const SQLite::Exception& e) {
     throw m_connection.Error("Impossibile aprire la tabella " + Quoted(m_tableName), e);
   }
-  ReadRows();
+  m_rows = ReadRows();
   m_longTextQueries = std::move(longTextQueries);
   m_current = 0;
   m_bof = true;
@@ -154,7 +175,7 @@ void Table::Close() {
   NotifyStateChanged();
 }
 
-void Table::ReadRows() {
+std::vector<Table::Row> Table::ReadRows() {
   std::string sql = "SELECT rowid";
   for (const Field& field : m_fields)
     if (!IsLongText(field.DataType())) sql += ", " + QuoteIdentifier(field.FieldName());
@@ -178,8 +199,7 @@ void Table::ReadRows() {
     throw m_connection.Error("Impossibile leggere la tabella " + Quoted(m_tableName), e);
   }
   std::sort(rows.begin(), rows.end(), [this](const Row& a, const Row& b) { return Before(a, b); });
-  m_rows = std::move(rows);
-  m_longTexts = {};
+  return rows;
 }
 
 const Value& Table::LongText(std::int64_t rowId, int index) {
@@ -191,19 +211,42 @@ const Value& Table::LongText(std::int64_t rowId, int index) {
   }
   Value& value = m_longTexts.values[index];
   if (m_longTexts.loaded & Bit(index)) return value;
+  value = ReadLongText(rowId, index);
+  m_longTexts.loaded |= Bit(index);
+  return value;
+}
+
+Value Table::ReadLongText(std::int64_t rowId, int index) {
   SQLite::Statement& query = *m_longTextQueries[index];
   try {
     query.bind(1, rowId);
-    value = query.executeStep() ? ReadColumn(query.getColumn(0)) : Value();
+    Value value = query.executeStep() ? ReadColumn(query.getColumn(0)) : Value();
     query.reset();  // ends the read at once: no lock is kept between reads
+    return value;
   } catch (const SQLite::Exception& e) {
     query.tryReset();
     throw m_connection.Error("Impossibile leggere il campo " + Quoted(m_fields[index].FieldName()) +
                                  " della tabella " + Quoted(m_tableName),
                              e);
   }
-  m_longTexts.loaded |= Bit(index);
-  return value;
+}
+
+// The texts of the row a move goes to are read whole before the move is made. They go into a
+// new entry that replaces the kept one only when complete, so that a failure leaves the
+// current record's texts in place. fresh: read again even what is kept (after a refresh).
+void Table::LoadLongTexts(std::int64_t rowId, bool fresh) {
+  if (!fresh && m_longTexts.valid && m_longTexts.rowId == rowId) {
+    for (const Field& field : m_fields)
+      if (IsLongText(field.DataType())) LongText(rowId, field.Index());
+    return;
+  }
+  LongTexts texts{true, rowId, 0, std::vector<Value>(m_fields.size())};
+  for (const Field& field : m_fields) {
+    if (!IsLongText(field.DataType())) continue;
+    texts.values[field.Index()] = ReadLongText(rowId, field.Index());
+    texts.loaded |= Bit(field.Index());
+  }
+  m_longTexts = std::move(texts);
 }
 
 // A row read whole (after a post): its long texts become the kept ones, the row keeps none.
@@ -275,15 +318,15 @@ bool Table::Before(const Row& a, const Row& b) const {
   return a.rowId < b.rowId;
 }
 
-std::size_t Table::PlaceOf(const Row& row) const {
-  auto place = std::lower_bound(m_rows.begin(), m_rows.end(), row,
+std::size_t Table::PlaceOf(const std::vector<Row>& rows, const Row& row) const {
+  auto place = std::lower_bound(rows.begin(), rows.end(), row,
                                 [this](const Row& a, const Row& b) { return Before(a, b); });
-  return static_cast<std::size_t>(place - m_rows.begin());
+  return static_cast<std::size_t>(place - rows.begin());
 }
 
 void Table::PlaceCurrent(Row row) {
   row.key = KeyOf(row.values);
-  std::size_t place = PlaceOf(row);
+  std::size_t place = PlaceOf(m_rows, row);
   m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(place), std::move(row));
   m_current = place;
 }
@@ -333,37 +376,41 @@ void Table::ResolvePendingChanges() {
     Cancel();
 }
 
+// A move reads the texts of the record it goes to first: if that fails, the cursor, the flags
+// and every control stay on the record they showed.
+
 void Table::First() {
   CheckActive();
   ResolvePendingChanges();
+  if (!m_rows.empty()) LoadLongTexts(m_rows.front().rowId);
   m_current = 0;
   m_bof = true;
   m_eof = m_rows.empty();
-  NotifyDataChanged();
-  NotifyStateChanged();
+  NotifyRecordChanged();
 }
 
 void Table::Last() {
   CheckActive();
   ResolvePendingChanges();
+  if (!m_rows.empty()) LoadLongTexts(m_rows.back().rowId);
   m_current = m_rows.empty() ? 0 : m_rows.size() - 1;
   m_eof = true;
   m_bof = m_rows.empty();
-  NotifyDataChanged();
-  NotifyStateChanged();
+  NotifyRecordChanged();
 }
 
 void Table::Next() {
   CheckActive();
   ResolvePendingChanges();
   if (m_current + 1 < m_rows.size()) {
+    LoadLongTexts(m_rows[m_current + 1].rowId);
     ++m_current;
     m_bof = m_eof = false;
-    NotifyDataChanged();
-  } else {
-    m_eof = true;
-    m_bof = m_rows.empty();
+    NotifyRecordChanged();
+    return;
   }
+  m_eof = true;
+  m_bof = m_rows.empty();
   NotifyStateChanged();
 }
 
@@ -371,13 +418,14 @@ void Table::Prior() {
   CheckActive();
   ResolvePendingChanges();
   if (!m_rows.empty() && m_current > 0) {
+    LoadLongTexts(m_rows[m_current - 1].rowId);
     --m_current;
     m_bof = m_eof = false;
-    NotifyDataChanged();
-  } else {
-    m_bof = true;
-    m_eof = m_rows.empty();
+    NotifyRecordChanged();
+    return;
   }
+  m_bof = true;
+  m_eof = m_rows.empty();
   NotifyStateChanged();
 }
 
@@ -439,8 +487,7 @@ void Table::Post() {
   m_modified = false;
   m_state = dsBrowse;
   FixFlags();
-  NotifyDataChanged();
-  NotifyStateChanged();
+  NotifyAfterChange();
 }
 
 Table::Row Table::WriteRow() {
@@ -516,8 +563,7 @@ void Table::Cancel() {
   m_modified = false;
   m_state = dsBrowse;
   FixFlags();
-  NotifyDataChanged();
-  NotifyStateChanged();
+  NotifyAfterChange();
 }
 
 void Table::Delete() {
@@ -540,41 +586,70 @@ void Table::Delete() {
   m_modified = false;
   m_state = dsBrowse;
   FixFlags();
-  NotifyDataChanged();
-  NotifyStateChanged();
+  NotifyAfterChange();
 }
 
 void Table::Refresh() {
   CheckActive();
   ResolvePendingChanges();
-  std::optional<Row> anchor;
+  std::vector<Row> rows = ReadRows();
+  std::size_t current = 0;
   if (!m_rows.empty()) {
-    anchor.emplace();
-    anchor->rowId = m_rows[m_current].rowId;
-    anchor->key = m_rows[m_current].key;
+    Row anchor;
+    anchor.rowId = m_rows[m_current].rowId;
+    anchor.key = m_rows[m_current].key;
+    auto same = std::find_if(rows.begin(), rows.end(),
+                             [&](const Row& row) { return row.rowId == anchor.rowId; });
+    current =
+        same != rows.end() ? static_cast<std::size_t>(same - rows.begin()) : PlaceOf(rows, anchor);
   }
-  ReadRows();
-  if (anchor) {
-    auto same = std::find_if(m_rows.begin(), m_rows.end(),
-                             [&](const Row& row) { return row.rowId == anchor->rowId; });
-    m_current =
-        same != m_rows.end() ? static_cast<std::size_t>(same - m_rows.begin()) : PlaceOf(*anchor);
+  if (rows.empty()) {
+    m_longTexts = {};
   } else {
-    m_current = 0;
+    current = std::min(current, rows.size() - 1);
+    LoadLongTexts(rows[current].rowId, true);
   }
+  m_rows = std::move(rows);
+  m_current = current;
   FixFlags();
-  NotifyDataChanged();
-  NotifyStateChanged();
+  NotifyRecordChanged();
 }
 
 // --- Notifications ---
 
 void Table::NotifyDataChanged(const Field* field) {
-  for (DataSource* source : std::vector<DataSource*>(m_dataSources)) source->DataChanged(field);
+  FirstFailure failure;
+  for (DataSource* source : std::vector<DataSource*>(m_dataSources))
+    failure.Run([&] { source->DataChanged(field); });
+  failure.Rethrow();
 }
 
 void Table::NotifyStateChanged() {
-  for (DataSource* source : std::vector<DataSource*>(m_dataSources)) source->StateChanged();
+  FirstFailure failure;
+  for (DataSource* source : std::vector<DataSource*>(m_dataSources))
+    failure.Run([&] { source->StateChanged(); });
+  failure.Rethrow();
+}
+
+void Table::NotifyRecordChanged() {
+  FirstFailure failure;
+  failure.Run([&] { NotifyDataChanged(); });
+  failure.Run([&] { NotifyStateChanged(); });
+  failure.Rethrow();
+}
+
+// After a post, cancel or delete the change is made whether or not the new current record's
+// texts can be read: the controls follow it all the same, and the read error comes first.
+void Table::NotifyAfterChange() {
+  FirstFailure failure;
+  failure.Run([&] {
+    if (m_rows.empty())
+      m_longTexts = {};
+    else
+      LoadLongTexts(m_rows[m_current].rowId);
+  });
+  failure.Run([&] { NotifyRecordChanged(); });
+  failure.Rethrow();
 }
 
 }  // namespace pattario

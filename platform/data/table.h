@@ -5,10 +5,15 @@
 // Behaviour:
 // - Open reads the table's rows into memory in the record set's order; the first record is
 //   current, in browse state. Long-text fields (ftWideMemo, ftMemo) are not held for every
-//   row: they are read from the file when a record's text is first read after the cursor
-//   came to it, and kept for that one record (and for the record being edited). Opening
-//   10,000 rows of 4 KB texts costs only the short columns, and a walk over every text keeps
-//   one text in memory. (A row deleted meanwhile by another program reads its texts as null.)
+//   row: they are read from the file for one record and kept for that one record (and for
+//   the record being edited). Opening 10,000 rows of 4 KB texts costs only the short columns,
+//   and a walk over every text keeps one record's texts in memory. (A row deleted meanwhile by
+//   another program reads its texts as null.)
+// - A move (First/Last/Next/Prior/Refresh) reads the texts of the record it goes to before it
+//   makes it current; a failure (file locked beyond the busy timeout) leaves the cursor, the
+//   flags and the controls where they were. After a post, cancel or delete the new current
+//   record's texts are read too; there the change is already made, so a failed read still
+//   reloads every control and then throws.
 // - Order: ascending sort field, held for the whole run. DECIDED: records whose sort field is
 //   null (or blank text) come first; equal values are ordered by rowid (so, in practice, in
 //   the order they were added); a value that spells no number (text in NumArti) comes after
@@ -143,21 +148,26 @@ class Table {
   void SetFieldValue(int index, Value value);
 
   void CheckActive() const;
-  void ReadRows();
+  std::vector<Row> ReadRows();
   const Value& LongText(std::int64_t rowId, int index);
+  Value ReadLongText(std::int64_t rowId, int index);
+  void LoadLongTexts(std::int64_t rowId, bool fresh = false);
   void KeepLongTexts(Row& row);
   std::optional<Row> ReadRow(std::int64_t rowId);
   SortKey KeyOf(const std::vector<Value>& values) const;
   bool Before(const Row& a, const Row& b) const;
-  std::size_t PlaceOf(const Row& row) const;
+  std::size_t PlaceOf(const std::vector<Row>& rows, const Row& row) const;
   void PlaceCurrent(Row row);
   void BeginInsert(std::size_t place);
   void UpdateRecord();
   Row WriteRow();
   void EndLeftoverTransaction();
   void FixFlags();
+  // Every data source hears the news even when one fails; the first failure is rethrown.
   void NotifyDataChanged(const Field* field = nullptr);
   void NotifyStateChanged();
+  void NotifyRecordChanged();  // data, then state
+  void NotifyAfterChange();    // reads the current record's texts, then NotifyRecordChanged
   [[noreturn]] void Fail(const std::string& message) const;
 
   Connection& m_connection;
