@@ -70,7 +70,7 @@ TEST_F(MainWindowTest, EditChangePostStoresTheSameRtfInBothFields) {
   EXPECT_EQ(window->ZTable1.State(), dsBrowse);
 }
 
-TEST_F(MainWindowTest, EditButtonReloadsTheEditorAndLosesItsChange) {
+TEST_F(MainWindowTest, EditButtonReloadsAnEditorHoldingNothingTyped) {
   Open(ThreeArticles());
   window->RichMemo1.SetRtf(Rtf("non salvato"));
   Press(nbEdit);

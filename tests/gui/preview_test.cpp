@@ -21,6 +21,7 @@
 #include "app/pattariop.h"
 #include "platform/rtf/rtf.h"
 #include "preview/assembly.h"
+#include "platform/gtk/question.h"
 #include "preview/vistastampa.h"
 #include "tests/support/mainwindow_fixture.h"
 #include "tests/support/process.h"
@@ -291,6 +292,45 @@ TEST_F(PreviewTest, ComingBackFromTheMainWindowRebuilds) {
   EXPECT_TRUE(preview->property_is_active().get_value());
   EXPECT_EQ(Text(), kThreeArticlesText);
   EXPECT_EQ(window->DBEdit3.get_text(), "3");
+}
+
+// Touch-ups made in the preview are the user's work: coming back to the window and showing it
+// again keep them; only "Recupera testo da archivio" rebuilds, after asking.
+TEST_F(PreviewTest, TouchUpsSurviveComingBackAndARebuildAsksFirst) {
+  if (!testing::WindowManagerRuns()) GTEST_SKIP() << "needs a window manager";
+  OpenPreview(ThreeArticles());
+  ShowPreview();
+  ASSERT_TRUE(testing::RunUntil([&] { return preview->property_is_active().get_value(); }));
+  testing::TypeAtEnd(preview->RichMemo1, " ritocco");
+  const std::string touched = Text();
+  window->present();
+  ASSERT_TRUE(testing::RunUntil([&] { return window->property_is_active().get_value(); }));
+  Press(nbFirst);
+  ShowPreview();
+  ASSERT_TRUE(testing::RunUntil([&] { return preview->property_is_active().get_value(); }));
+  RunPendingEvents();
+  EXPECT_EQ(Text(), touched);
+  EXPECT_EQ(window->DBEdit3.get_text(), "1");  // no assembly walked the table
+  Click(preview->SpeedButton2);
+  ShowPreview();
+  RunPendingEvents(std::chrono::milliseconds(100));
+  EXPECT_EQ(Text(), touched);
+
+  std::vector<std::string> questions;
+  Answer answer = Answer::No;
+  SetQuestionHook([&](const std::string& text) {
+    questions.push_back(text);
+    return answer;
+  });
+  Click(preview->Button2);
+  EXPECT_EQ(Text(), touched);
+  answer = Answer::Yes;
+  Click(preview->Button2);
+  EXPECT_EQ(Text(), kThreeArticlesText);
+  Click(preview->Button2);  // nothing to lose: no question
+  SetQuestionHook({});
+  EXPECT_EQ(questions, std::vector<std::string>(
+                           2, "Ricostruire il documento? Le modifiche fatte qui andranno perse."));
 }
 
 TEST_F(PreviewTest, PendingRecordIsResolvedBeforeTheAssembly) {

@@ -1,6 +1,5 @@
 #pragma once
 // Helpers for GUI tests: let the toolkit handle what is pending.
-#include <gdk/gdkx.h>
 #include <gtkmm.h>
 
 #include <chrono>
@@ -27,6 +26,9 @@ bool RunUntil(Condition condition, std::chrono::milliseconds limit = std::chrono
   }
   return true;
 }
+
+// From gdkx.h, whose X11 macros (Button1...) would clash with the windows' member names.
+extern "C" gboolean gdk_x11_screen_supports_net_wm_hint(GdkScreen* screen, GdkAtom property);
 
 // A window manager runs on the display (the test command starts openbox).
 inline bool WindowManagerRuns() {

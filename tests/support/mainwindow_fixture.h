@@ -27,6 +27,21 @@ inline std::vector<ArticleRow> ThreeArticles() {
 
 inline std::string Plain(RichMemo& memo) { return memo.Text(); }
 
+// Types text at the caret as the text view does for keystrokes and pastes: one user action.
+inline void TypeInto(RichMemo& memo, const std::string& text) {
+  Glib::RefPtr<Gtk::TextBuffer> buffer = memo.Buffer();
+  buffer->begin_user_action();
+  buffer->insert_interactive_at_cursor(text, true);
+  buffer->end_user_action();
+  RunPendingEvents();
+}
+
+// Types at the end of the text.
+inline void TypeAtEnd(RichMemo& memo, const std::string& text) {
+  memo.SetSelStart(memo.CharCount());
+  TypeInto(memo, text);
+}
+
 class MainWindowTest : public ::testing::Test {
  public:
   void Open(const std::vector<ArticleRow>& rows) {

@@ -1,0 +1,424 @@
+// The main window never drops what the user typed: activation, the window's own popups and
+// dialogs, moves, edit, closing, errors in handlers and a locked database file. Run under a
+// window manager (the test command starts openbox), where focus and activation are real.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/pattariop.h"
+#include "platform/gtk/activationwatch.h"
+#include "platform/gtk/errormessage.h"
+#include "platform/gtk/question.h"
+#include "tests/support/dblock.h"
+#include "tests/support/mainwindow_fixture.h"
+
+namespace pattario {
+namespace {
+
+using testing::ExclusiveLock;
+using testing::MainWindowTest;
+using testing::Plain;
+using testing::RunPendingEvents;
+using testing::RunUntil;
+using testing::ThreeArticles;
+using testing::TypeAtEnd;
+using testing::WindowManagerRuns;
+
+bool Active(Gtk::Window& window) { return window.property_is_active().get_value(); }
+
+class UnsavedWorkTest : public MainWindowTest {
+ public:
+  void SetUp() override {
+    if (!WindowManagerRuns()) GTEST_SKIP() << "needs a window manager (the test command starts openbox)";
+  }
+  void TearDown() override {
+    SetQuestionHook({});
+    other.reset();
+    MainWindowTest::TearDown();
+  }
+  // Another window takes the focus, then the main window gets it back.
+  void SwitchAwayAndBack() {
+    if (!other) {
+      other = std::make_unique<Gtk::Window>();
+      other->set_title("altro programma");
+      other->set_default_size(200, 100);
+    }
+    other->present();
+    ASSERT_TRUE(RunUntil([&] { return !Active(*window); })) << "the main window stayed active";
+    window->present();
+    ASSERT_TRUE(RunUntil([&] { return Active(*window); })) << "the main window did not come back";
+    RunPendingEvents();
+  }
+  std::string Stored(int numArti, const char* column) { return db->Column(numArti, column).value_or("?"); }
+
+  std::unique_ptr<Gtk::Window> other;
+};
+
+TEST_F(UnsavedWorkTest, ComingBackKeepsAModifiedEditorAndReloadsAnUnmodifiedOne) {
+  Open(ThreeArticles());
+  db->Exec("UPDATE pattcga SET testomemo = '{\\rtf1 cambiato da fuori}' WHERE NumArti = 3");
+  TypeAtEnd(window->RichMemo1, " incollato");
+  SwitchAwayAndBack();
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre incollato");
+  EXPECT_TRUE(window->RichMemo1.Modified());
+
+  Press(nbCancel);  // nothing pending in the record: the editor is loaded again
+  Press(nbRefresh);
+  EXPECT_FALSE(window->RichMemo1.Modified());
+  EXPECT_EQ(Plain(window->RichMemo1), "cambiato da fuori");
+  window->RichMemo1.SetRtf("{\\rtf1 solo caricato}");
+  SwitchAwayAndBack();
+  EXPECT_EQ(Plain(window->RichMemo1), "cambiato da fuori");
+}
+
+TEST_F(UnsavedWorkTest, TheWindowsOwnPopupAndDialogsAreNotLeavingIt) {
+  Open(ThreeArticles());
+  window->RichMemo1.SetSelStart(5);
+  window->RichMemo1.SetSelLength(3);  // "tre", in an unmodified editor
+  auto selectionKept = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_FALSE(window->RichMemo1.Modified());
+    EXPECT_EQ(window->RichMemo1.SelStart(), 5);
+    EXPECT_EQ(window->RichMemo1.SelLength(), 3);
+  };
+
+  window->ToolBar1.CBSize.popup();
+  ASSERT_TRUE(RunUntil([&] { return !Active(*window); })) << "the drop-down list took no focus";
+  window->ToolBar1.CBSize.popdown();
+  ASSERT_TRUE(RunUntil([&] { return Active(*window); }));
+  RunPendingEvents();
+  selectionKept("after the drop-down list");
+
+  Gtk::MessageDialog box(*window, "domanda", false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_OK, true);
+  Glib::signal_timeout().connect_once(
+      [&] {
+        RunUntil([&] { return !Active(*window); });
+        box.response(Gtk::RESPONSE_OK);
+      },
+      50);
+  box.run();
+  box.hide();
+  ASSERT_TRUE(RunUntil([&] { return Active(*window); }));
+  RunPendingEvents();
+  selectionKept("after the dialog");
+}
+
+TEST_F(UnsavedWorkTest, ASizePickedFromTheDropDownStaysAndIsStoredByTheNextMove) {
+  Open(ThreeArticles());
+  window->RichMemo1.SetSelStart(5);
+  window->RichMemo1.SetSelLength(3);
+  Gtk::ComboBoxText& sizes = window->ToolBar1.CBSize;
+  sizes.popup();
+  ASSERT_TRUE(RunUntil([&] { return !Active(*window); }));
+  sizes.set_active_text("16");  // the pick the popup delivers
+  sizes.popdown();
+  ASSERT_TRUE(RunUntil([&] { return Active(*window); }));
+  RunPendingEvents();
+  TFontParams params;
+  window->RichMemo1.GetTextAttributes(6, params);
+  EXPECT_EQ(params.Size, 16);
+  Press(nbPrior);
+  EXPECT_NE(Stored(3, "testomemo").find("\\fs32"), std::string::npos) << Stored(3, "testomemo");
+  EXPECT_EQ(Stored(3, "TestoArti"), Stored(3, "testomemo"));
+}
+
+TEST_F(UnsavedWorkTest, LeavingTheRecordStoresTheTypedTextInBothFields) {
+  struct Case {
+    const char* name;
+    TNavigateBtn start;  // where the case begins
+    TNavigateBtn button;
+    int left;            // the article typed into
+  };
+  for (const Case& c : {Case{"first", nbLast, nbFirst, 3}, Case{"prior", nbLast, nbPrior, 3},
+                        Case{"next", nbFirst, nbNext, 1}, Case{"last", nbFirst, nbLast, 1},
+                        Case{"insert", nbLast, nbInsert, 3}, Case{"refresh", nbLast, nbRefresh, 3}}) {
+    SCOPED_TRACE(c.name);
+    Open(ThreeArticles());
+    Press(c.start);
+    TypeAtEnd(window->RichMemo1, " aggiunto");
+    Press(c.button);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_NE(Stored(c.left, "testomemo").find(" aggiunto"), std::string::npos)
+        << Stored(c.left, "testomemo");
+    EXPECT_EQ(Stored(c.left, "TestoArti"), Stored(c.left, "testomemo"));
+    EXPECT_EQ(window->ZTable1.State(), c.button == nbInsert ? dsInsert : dsBrowse);
+    TearDown();
+  }
+}
+
+TEST_F(UnsavedWorkTest, EditKeepsTextTypedWhileBrowsing) {
+  Open(ThreeArticles());
+  TypeAtEnd(window->RichMemo1, " nuovo");
+  Press(nbEdit);
+  EXPECT_EQ(window->ZTable1.State(), dsEdit);
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre nuovo");
+  Press(nbPost);
+  EXPECT_NE(Stored(3, "testomemo").find("memo tre nuovo"), std::string::npos);
+  EXPECT_FALSE(window->RichMemo1.Modified());
+}
+
+TEST_F(UnsavedWorkTest, CancelAndRdbMemoToRtfStillLoadTheEditor) {
+  Open(ThreeArticles());
+  TypeAtEnd(window->RichMemo1, " da buttare");
+  Press(nbEdit);
+  Press(nbCancel);
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
+  TypeAtEnd(window->RichMemo1, " da buttare");
+  Click(window->btnRTFtoMemo1);
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
+  EXPECT_EQ(Stored(3, "testomemo"), testing::Rtf("memo tre"));
+}
+
+TEST_F(UnsavedWorkTest, AFailedPostOnLeavingKeepsEverythingAndShowsTheError) {
+  Open(ThreeArticles());
+  db->Exec("CREATE TRIGGER no_updates BEFORE UPDATE ON pattcga BEGIN SELECT RAISE(ABORT, 'bloccato'); END");
+  TypeAtEnd(window->RichMemo1, " prezioso");
+  Press(nbPrior);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("bloccato"), std::string::npos);
+  EXPECT_EQ(window->DBEdit3.get_text(), "3");
+  EXPECT_EQ(window->ZTable1.State(), dsEdit);
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre prezioso");
+  db->Exec("DROP TRIGGER no_updates");
+  Press(nbPrior);
+  EXPECT_NE(Stored(3, "testomemo").find("memo tre prezioso"), std::string::npos);
+  EXPECT_EQ(window->DBEdit3.get_text(), "2");
+}
+
+// ---- Closing ---------------------------------------------------------------------------
+
+// The close box: the window manager's delete event, as Alt+F4 sends it.
+void SendDeleteEvent(Gtk::Window& window) {
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  event->any.send_event = TRUE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  RunPendingEvents();
+}
+
+TEST_F(UnsavedWorkTest, ClosingWithPendingChangesAsks) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool closeBox;  // else the close button SpeedButton2
+    bool staysOpen;
+    bool stored;
+  };
+  for (const Case& c : {Case{"yes stores, then closes", Answer::Yes, true, false, true},
+                        Case{"no drops, then closes", Answer::No, false, false, false},
+                        Case{"cancel keeps the window", Answer::Cancel, true, true, false},
+                        Case{"cancel from the close button", Answer::Cancel, false, true, false}}) {
+    SCOPED_TRACE(c.name);
+    Open(ThreeArticles());
+    std::vector<std::string> questions;
+    SetQuestionHook([&](const std::string& text) {
+      questions.push_back(text);
+      return c.answer;
+    });
+    TypeAtEnd(window->RichMemo1, " ultimo");
+    if (c.closeBox)
+      SendDeleteEvent(*window);
+    else
+      Click(window->SpeedButton2);
+    EXPECT_EQ(questions, std::vector<std::string>{"Salvare le modifiche all'articolo 3?"});
+    EXPECT_EQ(window->get_visible(), c.staysOpen);
+    EXPECT_EQ(Stored(3, "testomemo").find(" ultimo") != std::string::npos, c.stored);
+    EXPECT_EQ(Plain(window->RichMemo1), "memo tre ultimo");
+    TearDown();
+  }
+}
+
+TEST_F(UnsavedWorkTest, ClosingAsksOnlyWhenSomethingWouldBeLost) {
+  Open(ThreeArticles());
+  int questions = 0;
+  SetQuestionHook([&](const std::string&) {
+    ++questions;
+    return Answer::Cancel;
+  });
+  Press(nbEdit);  // edit state without a change
+  EXPECT_TRUE(window->ConfirmClose());
+  Press(nbCancel);
+  window->DBEdit2.set_position(-1);
+  int position = window->DBEdit2.get_text_length();
+  window->DBEdit2.insert_text(" bis", -1, position);
+  EXPECT_FALSE(window->ConfirmClose());  // a typed title
+  EXPECT_EQ(questions, 1);
+  Press(nbPost);
+  EXPECT_TRUE(window->ConfirmClose());
+  EXPECT_EQ(questions, 1);
+}
+
+TEST_F(UnsavedWorkTest, YesWithAFailingPostShowsTheErrorAndKeepsTheWindow) {
+  Open(ThreeArticles());
+  db->Exec("CREATE TRIGGER no_updates BEFORE UPDATE ON pattcga BEGIN SELECT RAISE(ABORT, 'bloccato'); END");
+  SetQuestionHook([](const std::string&) { return Answer::Yes; });
+  TypeAtEnd(window->RichMemo1, " salvami");
+  SendDeleteEvent(*window);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("bloccato"), std::string::npos);
+  EXPECT_TRUE(window->get_visible());
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre salvami");
+  EXPECT_TRUE(window->HasPendingChanges());
+}
+
+// ---- Errors in handlers ------------------------------------------------------------------
+
+TEST_F(UnsavedWorkTest, AnErrorInAnActivationHandlerIsShownAndTheProgramRunsOn) {
+  Open(ThreeArticles());
+  Gtk::Window failing;
+  int runs = 0;
+  ActivationWatch watch(failing, [&] {
+    ++runs;
+    throw std::runtime_error("il file \u00e8 bloccato da un altro programma");
+  });
+  failing.show();
+  failing.present();
+  ASSERT_TRUE(RunUntil([&] { return runs >= 1 && !errors.empty(); }));
+  window->present();
+  ASSERT_TRUE(RunUntil([&] { return Active(*window); }));
+  failing.present();
+  ASSERT_TRUE(RunUntil([&] { return runs >= 2 && errors.size() >= 2; }));
+  EXPECT_NE(errors[0].find("bloccato da un altro programma"), std::string::npos);
+  failing.hide();
+}
+
+// The real default error box: Escape and the close box carry on, the box sits on the active
+// window, and Enter means OK.
+TEST_F(UnsavedWorkTest, DefaultErrorBoxEscapeAndCloseBoxMeanOk) {
+  Open(ThreeArticles());
+  SetErrorMessageHook({});
+  for (const char* how : {"escape", "close box"}) {
+    SCOPED_TRACE(how);
+    GtkWindow* seenParent = nullptr;
+    int seenDefault = 0;
+    Glib::signal_timeout().connect_once(
+        [&] {
+          GtkWidget* box = nullptr;
+          RunUntil([&] {
+            GList* all = gtk_window_list_toplevels();
+            for (GList* item = all; item; item = item->next)
+              if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+                box = GTK_WIDGET(item->data);
+            g_list_free(all);
+            return box != nullptr;
+          });
+          ASSERT_NE(box, nullptr);
+          seenParent = gtk_window_get_transient_for(GTK_WINDOW(box));
+          GtkWidget* focus = gtk_window_get_default_widget(GTK_WINDOW(box));
+          seenDefault = focus ? gtk_dialog_get_response_for_widget(GTK_DIALOG(box), focus) : 0;
+          if (std::string(how) == "escape") {
+            gtk_test_widget_send_key(box, GDK_Escape, GdkModifierType(0));
+          } else {
+            GdkEvent* event = gdk_event_new(GDK_DELETE);
+            event->any.window = GDK_WINDOW(g_object_ref(box->window));
+            event->any.send_event = TRUE;
+            gtk_main_do_event(event);
+            gdk_event_free(event);
+          }
+        },
+        50);
+    ShowDefaultErrorMessage("errore di prova");  // returns: the program was not ended
+    EXPECT_EQ(seenParent, GTK_WINDOW(window->gobj()));
+    EXPECT_EQ(seenDefault, Gtk::RESPONSE_OK);
+  }
+}
+
+// ---- A database locked by another program ------------------------------------------------
+
+TEST_F(UnsavedWorkTest, AMoveUnderALockChangesNothingOnScreenAndTheTypedTextIsStoredAfter) {
+  Open(ThreeArticles());
+  Press(nbFirst);
+  TypeAtEnd(window->RichMemo1, " sotto chiave");
+  {
+    ExclusiveLock lock(db->Path());
+    ASSERT_TRUE(lock.Held());
+    Press(nbNext);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("bloccato"), std::string::npos) << errors[0];
+    EXPECT_EQ(window->DBEdit3.get_text(), "1");
+    EXPECT_EQ(window->DBEdit2.get_text(), "Definizioni");
+    EXPECT_EQ(Plain(window->RichMemo1), "memo uno sotto chiave");
+    EXPECT_NE(window->DBMemo2.Text().find("sotto chiave"), std::string::npos);
+  }
+  Press(nbNext);
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(window->DBEdit3.get_text(), "2");
+  EXPECT_EQ(Plain(window->RichMemo1), "memo due");
+  EXPECT_NE(Stored(1, "testomemo").find("memo uno sotto chiave"), std::string::npos);
+}
+
+TEST_F(UnsavedWorkTest, RecordFileUnderALockShowsTheErrorAndTheWindowStaysConsistent) {
+  Open(ThreeArticles());
+  Press(nbFirst);
+  auto out = db->Dir() / "record.dat";
+  window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
+  {
+    ExclusiveLock lock(db->Path());
+    Click(window->BitBtn4);
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("bloccato"), std::string::npos) << errors[0];
+  EXPECT_EQ(window->DBEdit3.get_text(), "1");
+  EXPECT_EQ(Plain(window->RichMemo1), "memo uno");
+  EXPECT_NE(window->DBMemo2.Text().find("memo uno"), std::string::npos);
+  SwitchAwayAndBack();
+  EXPECT_EQ(errors.size(), 1u);
+  Click(window->BitBtn4);
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(window->DBEdit3.get_text(), "3");
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
+}
+
+// ---- Keys and the status band ------------------------------------------------------------
+
+void SendKey(Gtk::Widget& focus, guint key, GdkModifierType modifiers) {
+  focus.grab_focus();
+  gtk_test_widget_send_key(focus.gobj(), key, modifiers);
+  RunPendingEvents();
+}
+
+TEST_F(UnsavedWorkTest, ControlKeysFormatSelectAndStore) {
+  Open(ThreeArticles());
+  Gtk::TextView& editor = window->RichMemo1.View();
+  SendKey(editor, GDK_a, GDK_CONTROL_MASK);
+  EXPECT_EQ(window->RichMemo1.SelLength(), 8);
+  TFontParams params;
+  for (auto [key, style] : {std::pair{GDK_b, fsBold}, std::pair{GDK_i, fsItalic},
+                            std::pair{GDK_u, fsUnderline}}) {
+    SendKey(editor, key, GDK_CONTROL_MASK);
+    window->RichMemo1.GetTextAttributes(2, params);
+    EXPECT_EQ(params.Style, TFontStyles(style));
+  }
+  SendKey(editor, GDK_s, GDK_CONTROL_MASK);
+  EXPECT_EQ(window->ZTable1.State(), dsBrowse);
+  EXPECT_NE(Stored(3, "testomemo").find("\\ul"), std::string::npos) << Stored(3, "testomemo");
+  EXPECT_EQ(Stored(3, "TestoArti"), Stored(3, "testomemo"));
+  EXPECT_FALSE(window->RichMemo1.Modified());
+}
+
+TEST_F(UnsavedWorkTest, StatusBandShowsThePlaceAndPendingChanges) {
+  Open(ThreeArticles());
+  const std::string pending = " \u00b7 modifiche non salvate";
+  EXPECT_EQ(window->RecordStatus.get_text(), "Articolo 3 di 3");
+  Press(nbFirst);
+  EXPECT_EQ(window->RecordStatus.get_text(), "Articolo 1 di 3");
+  TypeAtEnd(window->RichMemo1, "x");
+  EXPECT_EQ(window->RecordStatus.get_text(), "Articolo 1 di 3" + pending);
+  Press(nbNext);
+  EXPECT_EQ(window->RecordStatus.get_text(), "Articolo 2 di 3");
+  int position = 0;
+  window->DBEdit2.insert_text("Nuovo ", -1, position);
+  RunPendingEvents();
+  EXPECT_EQ(window->RecordStatus.get_text(), "Articolo 2 di 3" + pending);
+  Press(nbCancel);
+  Press(nbInsert);
+  EXPECT_EQ(window->RecordStatus.get_text(), "Articolo 2 di 4" + pending);
+  Press(nbCancel);
+  EXPECT_EQ(window->RecordStatus.get_text(), "Articolo 2 di 3");
+}
+
+}  // namespace
+}  // namespace pattario
