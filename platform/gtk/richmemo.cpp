@@ -73,6 +73,18 @@ GdkColor GdkColorOf(TColor color) {
 
 int LineCount(GtkTextBuffer* buffer) { return gtk_text_buffer_get_line_count(buffer); }
 
+int LineOf(const GtkTextIter& iter) { return gtk_text_iter_get_line(&iter); }
+
+std::size_t BytesOf(const std::vector<Paragraph>& paragraphs) {
+  std::size_t bytes = paragraphs.size() * sizeof(Paragraph);
+  for (const Paragraph& paragraph : paragraphs) {
+    bytes += paragraph.BreakFont.Name.size();
+    for (const TextRun& run : paragraph.Runs)
+      bytes += sizeof(TextRun) + run.Text.size() + run.Font.Name.size();
+  }
+  return bytes;
+}
+
 }  // namespace
 
 // Marks the editor's own changes of the buffer: they neither inherit attributes nor emit
@@ -109,6 +121,7 @@ RichMemo::RichMemo() : buffer_(view_.get_buffer()) {
       g_signal_connect_after(b, "delete-range", G_CALLBACK(OnDeleteRangeAfter), this),
       g_signal_connect(b, "begin-user-action", G_CALLBACK(OnBeginUserAction), this),
       g_signal_connect(b, "end-user-action", G_CALLBACK(OnEndUserAction), this),
+      g_signal_connect(b, "mark-set", G_CALLBACK(OnMarkSet), this),
   };
   changed_connection_ = buffer_->signal_changed().connect([this] {
     if (internal_ > 0)
@@ -127,6 +140,9 @@ RichMemo::RichMemo() : buffer_(view_.get_buffer()) {
       false);
   view_.signal_style_changed().connect(
       [this](const Glib::RefPtr<Gtk::Style>&) { KeepSelectionVisible(); });
+  // Before the view's own handler, which would otherwise take the keys.
+  view_.signal_key_press_event().connect([this](GdkEventKey* event) { return OnKeyPress(event); },
+                                         false);
   KeepSelectionVisible();
 }
 
@@ -357,7 +373,11 @@ void RichMemo::SetParaAlignment(int start, int length, TParaAlignment alignment)
   const std::int64_t end_offset =
       std::min<std::int64_t>(first_offset + std::max(length, 0), CharCount());
   const GtkTextIter last = IterAt(std::max(first_offset, end_offset - 1));
-  AlignParagraphs(gtk_text_iter_get_line(&first), gtk_text_iter_get_line(&last), alignment);
+  UndoStep step = StartStep(LineOf(first), LineOf(last));
+  step.selection_before = {static_cast<int>(first_offset), static_cast<int>(end_offset)};
+  AlignParagraphs(LineOf(first), LineOf(last), alignment);
+  step.selection_after = step.selection_before;
+  FinishStep(std::move(step), 0);
   SetModified(true);
 }
 
@@ -425,9 +445,15 @@ void RichMemo::SetTextAttributes(int start, int length, const TFontParams& param
   const GtkTextIter from = IterAt(start);
   const GtkTextIter to = IterAt(std::int64_t{gtk_text_iter_get_offset(&from)} + length);
   if (gtk_text_iter_equal(&from, &to)) return;
+  GtkTextIter last = to;
+  gtk_text_iter_backward_char(&last);
+  UndoStep step = StartStep(LineOf(from), LineOf(last));
+  step.selection_before = {gtk_text_iter_get_offset(&from), gtk_text_iter_get_offset(&to)};
   RemoveAttributeTags(from, to);
   for (GtkTextTag* tag : TagsFor(params))
     gtk_text_buffer_apply_tag(buffer_->gobj(), tag, &from, &to);
+  step.selection_after = step.selection_before;
+  FinishStep(std::move(step), 0);
   SetModified(true);
 }
 
@@ -441,15 +467,23 @@ void RichMemo::SetTextAttributes(int start, int length, const Pango::FontDescrip
 void RichMemo::SetRichText(const RichText& document) {
   InternalChange change(*this);
   GtkTextBuffer* b = buffer_->gobj();
-  // Emptied and filled away from the view, which then lays the text out once.
-  struct Detached {
-    GtkTextView* view;
-    GtkTextBuffer* buffer;
-    ~Detached() { gtk_text_view_set_buffer(view, buffer); }
-  } detached{view_.gobj(), b};
-  gtk_text_view_set_buffer(view_.gobj(), nullptr);
   Clear();
+  InsertParagraphs(0, document.Paragraphs, true, true);
+  GtkTextIter at;
+  if (!document.Paragraphs.empty()) {
+    const Paragraph& last = document.Paragraphs.back();
+    if (last.BreakFont != default_attributes_) tail_font_ = last.BreakFont;
+    gtk_text_buffer_get_end_iter(b, &at);
+    if (gtk_text_iter_starts_line(&at)) tail_alignment_ = last.Alignment;
+  }
+  gtk_text_buffer_get_start_iter(b, &at);
+  gtk_text_buffer_place_cursor(b, &at);
+  SetModified(false);
+}
 
+void RichMemo::InsertParagraphs(int offset, const std::vector<Paragraph>& paragraphs, bool open_end,
+                                bool tag_away_from_view) {
+  GtkTextBuffer* b = buffer_->gobj();
   // The whole text goes in at once; then every tag is applied once over each longest stretch
   // of characters that carries it.
   struct Span {
@@ -458,33 +492,48 @@ void RichMemo::SetRichText(const RichText& document) {
   };
   std::string text;
   std::vector<Span> spans;
-  int offset = 0;
+  int end = offset;
   auto add = [&](const std::string& piece, const TFontParams& font, GtkTextTag* alignment) {
     text += piece;
-    offset += static_cast<int>(g_utf8_strlen(piece.data(), static_cast<gssize>(piece.size())));
-    spans.push_back(Span{offset, TagsFor(font)});
+    end += static_cast<int>(g_utf8_strlen(piece.data(), static_cast<gssize>(piece.size())));
+    spans.push_back(Span{end, TagsFor(font)});
     spans.back().tags.push_back(alignment);
   };
-  const std::size_t count = document.Paragraphs.size();
+  const std::size_t count = paragraphs.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const Paragraph& paragraph = document.Paragraphs[i];
+    const Paragraph& paragraph = paragraphs[i];
     GtkTextTag* alignment = Tag(TagKind::Alignment, paragraph.Alignment);
-    const int paragraph_start = offset;
     for (const TextRun& run : paragraph.Runs) {
       const std::string piece = Insertable(run.Text);
       if (!piece.empty()) add(piece, run.Font, alignment);
     }
-    if (i + 1 < count) {
-      add("\n", paragraph.BreakFont, alignment);
-      continue;
-    }
-    if (paragraph.BreakFont != default_attributes_) tail_font_ = paragraph.BreakFont;
-    if (offset == paragraph_start) tail_alignment_ = paragraph.Alignment;
+    if (i + 1 < count || !open_end) add("\n", paragraph.BreakFont, alignment);
   }
+  if (text.empty()) return;
 
   GtkTextIter at, to;
-  gtk_text_buffer_get_start_iter(b, &at);
+  gtk_text_buffer_get_iter_at_offset(b, &at, offset);
   gtk_text_buffer_insert(b, &at, text.data(), static_cast<gint>(text.size()));
+  // Text inserted inside a tagged stretch carries its tags all along: start clean.
+  gtk_text_buffer_get_iter_at_offset(b, &at, offset);
+  gtk_text_buffer_get_iter_at_offset(b, &to, end);
+  GSList* inherited = gtk_text_iter_get_tags(&at);
+  for (GSList* item = inherited; item; item = item->next)
+    gtk_text_buffer_remove_tag(b, static_cast<GtkTextTag*>(item->data), &at, &to);
+  g_slist_free(inherited);
+
+  // The text went in in the view's sight: GTK 2 drops the layout it cached for a line (the
+  // caret's, before the view laid it out) only when it sees the line change. Tagged away from
+  // the view, which then lays the text out once.
+  struct Detached {
+    GtkTextView* view;
+    GtkTextBuffer* buffer;
+    ~Detached() {
+      if (buffer) gtk_text_view_set_buffer(view, buffer);
+    }
+  } detached{view_.gobj(), tag_away_from_view ? b : nullptr};
+  if (tag_away_from_view) gtk_text_view_set_buffer(view_.gobj(), nullptr);
+
   std::vector<std::pair<GtkTextTag*, int>> open;  // tag, offset where its stretch began
   auto close = [&](std::size_t index, int until) {
     gtk_text_buffer_get_iter_at_offset(b, &at, open[index].second);
@@ -492,7 +541,7 @@ void RichMemo::SetRichText(const RichText& document) {
     gtk_text_buffer_apply_tag(b, open[index].first, &at, &to);
     open.erase(open.begin() + static_cast<std::ptrdiff_t>(index));
   };
-  int span_start = 0;
+  int span_start = offset;
   for (const Span& span : spans) {
     for (std::size_t k = open.size(); k-- > 0;)
       if (std::find(span.tags.begin(), span.tags.end(), open[k].first) == span.tags.end())
@@ -503,21 +552,28 @@ void RichMemo::SetRichText(const RichText& document) {
     span_start = span.end;
   }
   while (!open.empty()) close(open.size() - 1, span_start);
-
-  gtk_text_buffer_get_start_iter(b, &at);
-  gtk_text_buffer_place_cursor(b, &at);
-  SetModified(false);
 }
 
 RichText RichMemo::GetRichText() const {
-  RichText document;
+  return RichText{LineParagraphs(0, LineCount(buffer_->gobj()))};
+}
+
+std::vector<Paragraph> RichMemo::LineParagraphs(int first_line, int count) const {
+  GtkTextBuffer* b = buffer_->gobj();
+  std::vector<Paragraph> paragraphs;
   Paragraph paragraph;
   bool need_alignment = true;  // the paragraph's first character is still to come
-  GtkTextIter at, next;
-  gtk_text_buffer_get_start_iter(buffer_->gobj(), &at);
-  while (!gtk_text_iter_is_end(&at)) {
+  GtkTextIter at, end, next;
+  gtk_text_buffer_get_iter_at_line(b, &at, first_line);
+  const bool to_end = first_line + count >= LineCount(b);
+  if (to_end)
+    gtk_text_buffer_get_end_iter(b, &end);
+  else
+    gtk_text_buffer_get_iter_at_line(b, &end, first_line + count);
+  while (gtk_text_iter_compare(&at, &end) < 0) {
     next = at;
     gtk_text_iter_forward_to_tag_toggle(&next, nullptr);
+    if (gtk_text_iter_compare(&next, &end) > 0) next = end;
     const CharFormat format = FormatAt(at);
     gchar* text = gtk_text_iter_get_text(&at, &next);
     for (const char* piece = text; *piece;) {
@@ -536,7 +592,7 @@ RichText RichMemo::GetRichText() const {
       }
       if (!newline) break;
       paragraph.BreakFont = format.font;
-      document.Paragraphs.push_back(std::move(paragraph));
+      paragraphs.push_back(std::move(paragraph));
       paragraph = Paragraph{};
       need_alignment = true;
       piece = newline + 1;
@@ -544,10 +600,12 @@ RichText RichMemo::GetRichText() const {
     g_free(text);
     at = next;
   }
-  if (need_alignment) paragraph.Alignment = tail_alignment_;
-  paragraph.BreakFont = tail_font_.value_or(default_attributes_);
-  document.Paragraphs.push_back(std::move(paragraph));
-  return document;
+  if (to_end) {
+    if (need_alignment) paragraph.Alignment = tail_alignment_;
+    paragraph.BreakFont = tail_font_.value_or(default_attributes_);
+    paragraphs.push_back(std::move(paragraph));
+  }
+  return paragraphs;
 }
 
 std::string RichMemo::Rtf() const {
@@ -596,6 +654,7 @@ void RichMemo::Clear() {
   gtk_text_buffer_set_text(buffer_->gobj(), "", 0);
   tail_alignment_ = paLeft;
   tail_font_.reset();
+  ClearHistory();
   SetModified(false);
 }
 
@@ -618,6 +677,16 @@ void RichMemo::OnInsertText(GtkTextBuffer* buffer, GtkTextIter* at, gchar* text,
     return;
   }
   if (memo->internal_ > 0) return;
+  memo->NoteUserEdit(LineOf(*at), LineOf(*at));
+  Recording& recording = *memo->recording_;
+  ++recording.inserts;
+  recording.chars = static_cast<int>(g_utf8_strlen(text, len));
+  recording.typed = g_utf8_get_char_validated(text, len);
+  GtkTextIter caret;
+  gtk_text_buffer_get_iter_at_mark(buffer, &caret, gtk_text_buffer_get_insert(buffer));
+  recording.at_caret = gtk_text_iter_equal(&caret, at);
+  recording.step.edit_start = gtk_text_iter_get_offset(at);
+  recording.step.edit_end = recording.step.edit_start + recording.chars;
   if (gtk_text_iter_is_end(at)) memo->tail_font_.reset();
   memo->captured_alignment_ = memo->LineAlignment(gtk_text_iter_get_line(at));
 }
@@ -640,6 +709,7 @@ void RichMemo::OnInsertTextAfter(GtkTextBuffer* buffer, GtkTextIter* end, gchar*
   memo->pending_.push_back(std::move(pending));
   if (!memo->in_user_action_) memo->ProcessPendingInserts();
   memo->SetModified(true);
+  if (!memo->in_user_action_) memo->FinishUserEdit();
 }
 
 void RichMemo::ProcessPendingInserts() {
@@ -700,6 +770,12 @@ void RichMemo::OnDeleteRange(GtkTextBuffer*, GtkTextIter* start, GtkTextIter* en
   if (memo->internal_ > 0) return;
   GtkTextIter from = *start, to = *end;
   gtk_text_iter_order(&from, &to);
+  memo->NoteUserEdit(LineOf(from), LineOf(to));
+  Recording& recording = *memo->recording_;
+  ++recording.deletes;
+  recording.step.edit_start = gtk_text_iter_get_offset(&from);
+  recording.step.edit_end = gtk_text_iter_get_offset(&to);
+  recording.chars = recording.step.edit_end - recording.step.edit_start;
   memo->captured_alignment_ = memo->LineAlignment(gtk_text_iter_get_line(&from));
   if (gtk_text_iter_is_end(&to)) memo->tail_font_.reset();
 }
@@ -707,10 +783,13 @@ void RichMemo::OnDeleteRange(GtkTextBuffer*, GtkTextIter* start, GtkTextIter* en
 void RichMemo::OnDeleteRangeAfter(GtkTextBuffer*, GtkTextIter* start, GtkTextIter*, gpointer data) {
   auto* memo = static_cast<RichMemo*>(data);
   if (memo->internal_ > 0) return;
-  InternalChange change(*memo);
-  const int line = gtk_text_iter_get_line(start);
-  memo->AlignParagraphs(line, line, memo->captured_alignment_);
-  memo->SetModified(true);
+  {
+    InternalChange change(*memo);
+    const int line = gtk_text_iter_get_line(start);
+    memo->AlignParagraphs(line, line, memo->captured_alignment_);
+    memo->SetModified(true);
+  }
+  if (!memo->in_user_action_) memo->FinishUserEdit();
 }
 
 void RichMemo::OnBeginUserAction(GtkTextBuffer*, gpointer data) {
@@ -721,6 +800,225 @@ void RichMemo::OnEndUserAction(GtkTextBuffer*, gpointer data) {
   auto* memo = static_cast<RichMemo*>(data);
   memo->in_user_action_ = false;
   memo->ProcessPendingInserts();
+  memo->FinishUserEdit();
+}
+
+// ---- Undo ---------------------------------------------------------------------------------
+//
+// A step holds the whole lines it changed, before and after; the lines after them are the
+// same both times, so undoing replaces the "after" lines by the "before" ones, whatever
+// happened inside them (text, attributes, alignment, breaks).
+
+RichMemo::LineSnapshot RichMemo::SnapshotOf(int first_line, int count) const {
+  LineSnapshot snapshot{LineParagraphs(first_line, count), std::nullopt, paLeft};
+  if (first_line + count >= LineCount(buffer_->gobj())) {
+    snapshot.tail_font = tail_font_;
+    snapshot.tail_alignment = tail_alignment_;
+  }
+  return snapshot;
+}
+
+void RichMemo::ReplaceLines(int first_line, std::size_t count, bool to_end,
+                            const LineSnapshot& with) {
+  InternalChange change(*this);
+  GtkTextBuffer* b = buffer_->gobj();
+  GtkTextIter from, to;
+  gtk_text_buffer_get_iter_at_line(b, &from, first_line);
+  if (to_end)
+    gtk_text_buffer_get_end_iter(b, &to);
+  else
+    gtk_text_buffer_get_iter_at_line(b, &to, first_line + static_cast<int>(count));
+  const int offset = gtk_text_iter_get_offset(&from);
+  gtk_text_buffer_delete(b, &from, &to);
+  InsertParagraphs(offset, with.paragraphs, to_end);
+  if (to_end) {
+    tail_font_ = with.tail_font;
+    tail_alignment_ = with.tail_alignment;
+  }
+}
+
+RichMemo::Selection RichMemo::CurrentSelection() const {
+  return {SelStart(), SelStart() + SelLength()};
+}
+
+void RichMemo::Select(Selection selection) {
+  const GtkTextIter from = IterAt(selection.start);
+  const GtkTextIter to = IterAt(selection.end);
+  gtk_text_buffer_select_range(buffer_->gobj(), &to, &from);
+  view_.scroll_mark_onscreen(buffer_->get_insert());
+}
+
+RichMemo::UndoStep RichMemo::StartStep(int first_line, int last_line) const {
+  UndoStep step;
+  step.first_line = first_line;
+  step.to_end = last_line + 1 >= LineCount(buffer_->gobj());
+  step.before = SnapshotOf(first_line, last_line - first_line + 1);
+  step.selection_before = CurrentSelection();
+  return step;
+}
+
+void RichMemo::FinishStep(UndoStep step, int line_delta) {
+  const int count = static_cast<int>(step.before.paragraphs.size()) + line_delta;
+  step.after = SnapshotOf(step.first_line, count);
+  if (step.after == step.before) return;  // nothing to take back
+  PushStep(std::move(step));
+}
+
+// Typing goes on where it stopped, within one paragraph, until a blank or a break; deleting
+// goes on at the last deletion (backwards with Backspace, in place with Delete).
+bool RichMemo::Continues(const UndoStep& last, const UndoStep& next) const {
+  if (!extend_last_step_ || next.kind == StepKind::Other || next.kind != last.kind) return false;
+  if (next.first_line != last.first_line || next.to_end != last.to_end ||
+      last.after.paragraphs.size() != 1 || next.before.paragraphs.size() != 1)
+    return false;
+  if (next.kind == StepKind::Typing) return !last.word_ended && next.edit_start == last.edit_end;
+  return next.edit_end == last.edit_start || next.edit_start == last.edit_start;
+}
+
+void RichMemo::PushStep(UndoStep step) {
+  for (const UndoStep& dropped : redo_) history_bytes_ -= dropped.bytes;
+  redo_.clear();
+  if (!undo_.empty() && Continues(undo_.back(), step)) {
+    UndoStep& last = undo_.back();
+    history_bytes_ -= last.bytes;
+    last.after = std::move(step.after);
+    last.selection_after = step.selection_after;
+    last.edit_start = step.edit_start;
+    last.edit_end = step.edit_end;
+    last.word_ended = step.word_ended;
+    last.bytes = BytesOf(last.before.paragraphs) + BytesOf(last.after.paragraphs);
+    history_bytes_ += last.bytes;
+  } else {
+    step.bytes = BytesOf(step.before.paragraphs) + BytesOf(step.after.paragraphs);
+    history_bytes_ += step.bytes;
+    undo_.push_back(std::move(step));
+  }
+  extend_last_step_ = undo_.back().kind != StepKind::Other;
+  TrimHistory();
+}
+
+void RichMemo::TrimHistory() {
+  while (!undo_.empty() &&
+         (undo_.size() + redo_.size() > undo_steps_limit_ || history_bytes_ > undo_bytes_limit_)) {
+    history_bytes_ -= undo_.front().bytes;
+    undo_.pop_front();
+  }
+  while (!redo_.empty() &&
+         (redo_.size() > undo_steps_limit_ || history_bytes_ > undo_bytes_limit_)) {
+    history_bytes_ -= redo_.front().bytes;  // the farthest from the present
+    redo_.erase(redo_.begin());
+  }
+  if (undo_.empty()) extend_last_step_ = false;
+}
+
+void RichMemo::SetUndoLimits(std::size_t steps, std::size_t bytes) {
+  undo_steps_limit_ = steps;
+  undo_bytes_limit_ = bytes;
+  TrimHistory();
+}
+
+void RichMemo::ClearHistory() {
+  undo_.clear();
+  redo_.clear();
+  history_bytes_ = 0;
+  extend_last_step_ = false;
+  recording_.reset();
+}
+
+// Called before every change of the user, with the lines it touches as they are now. The
+// first change of an edit takes them as they were; a later one elsewhere (dragging text moves
+// it) widens the range by lines that are still unchanged.
+void RichMemo::NoteUserEdit(int first_line, int last_line) {
+  const int lines = LineCount(buffer_->gobj());
+  if (!recording_) {
+    recording_.emplace();
+    recording_->step = StartStep(first_line, last_line);
+    recording_->last_line = last_line;
+    recording_->lines_before = lines;
+    return;
+  }
+  Recording& r = *recording_;
+  UndoStep& step = r.step;
+  if (first_line < step.first_line) {
+    std::vector<Paragraph> above = LineParagraphs(first_line, step.first_line - first_line);
+    step.before.paragraphs.insert(step.before.paragraphs.begin(),
+                                  std::make_move_iterator(above.begin()),
+                                  std::make_move_iterator(above.end()));
+    step.first_line = first_line;
+  }
+  const int current_last = r.last_line + lines - r.lines_before;
+  if (last_line > current_last) {
+    const LineSnapshot below = SnapshotOf(current_last + 1, last_line - current_last);
+    step.before.paragraphs.insert(step.before.paragraphs.end(), below.paragraphs.begin(),
+                                  below.paragraphs.end());
+    step.before.tail_font = below.tail_font;
+    step.before.tail_alignment = below.tail_alignment;
+    r.last_line += last_line - current_last;
+    step.to_end = last_line + 1 >= lines;
+  }
+}
+
+void RichMemo::FinishUserEdit() {
+  if (!recording_) return;
+  Recording r = std::move(*recording_);
+  recording_.reset();
+  UndoStep& step = r.step;
+  const int line_delta = LineCount(buffer_->gobj()) - r.lines_before;
+  if (r.inserts == 1 && r.deletes == 0 && r.chars == 1 && r.at_caret) {
+    step.kind = StepKind::Typing;
+    step.word_ended = g_unichar_isspace(r.typed);
+  } else if (r.deletes == 1 && r.inserts == 0 && r.chars == 1 && line_delta == 0) {
+    step.kind = StepKind::Deleting;
+  }
+  step.selection_after = CurrentSelection();
+  FinishStep(std::move(step), line_delta);
+}
+
+void RichMemo::Undo() {
+  if (undo_.empty() || in_user_action_) return;
+  InternalChange change(*this);
+  UndoStep step = std::move(undo_.back());
+  undo_.pop_back();
+  ReplaceLines(step.first_line, step.after.paragraphs.size(), step.to_end, step.before);
+  Select(step.selection_before);
+  redo_.push_back(std::move(step));
+  extend_last_step_ = false;
+  SetModified(true);
+}
+
+void RichMemo::Redo() {
+  if (redo_.empty() || in_user_action_) return;
+  InternalChange change(*this);
+  UndoStep step = std::move(redo_.back());
+  redo_.pop_back();
+  ReplaceLines(step.first_line, step.before.paragraphs.size(), step.to_end, step.after);
+  Select(step.selection_after);
+  undo_.push_back(std::move(step));
+  extend_last_step_ = false;
+  SetModified(true);
+}
+
+// Typing moves the caret without setting it; anything that sets it (a click, the arrow keys,
+// SetSelStart) makes the next typing a step of its own.
+void RichMemo::OnMarkSet(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer data) {
+  if (mark == gtk_text_buffer_get_insert(buffer))
+    static_cast<RichMemo*>(data)->extend_last_step_ = false;
+}
+
+bool RichMemo::OnKeyPress(const GdkEventKey* event) {
+  if (!view_.get_editable()) return false;
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_z) {
+    Undo();
+    return true;
+  }
+  if ((modifiers == GDK_CONTROL_MASK && key == GDK_KEY_y) ||
+      (modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_z)) {
+    Redo();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace pattario

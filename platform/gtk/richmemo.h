@@ -16,9 +16,19 @@
 // (typed into an empty editor) have the default attributes. RichText -> buffer -> RichText
 // gives the same RichText for documents without empty runs and without neighbouring runs of
 // equal records (the normal form of richtext.h); GetRichText returns that form.
+//
+// Undo: every edit of the user (one user action of the view: typing, deleting, pasting,
+// dropping) and every call of SetTextAttributes and SetParaAlignment is one step, recorded as
+// the whole paragraphs it touched, before and after, with their attributes and alignment.
+// Characters typed one by one at the caret within one paragraph make one step per word (a
+// blank or a break ends it, and so does moving the caret); single characters deleted one after
+// the other within one paragraph make one step. The loads (SetRtf, SetRichText, Clear) forget every
+// step.
 #include <gtkmm.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -95,6 +105,20 @@ class RichMemo : public Gtk::ScrolledWindow {
   bool Modified() const { return modified_; }
   void SetModified(bool modified);
 
+  // Takes back the last step, or puts back the last step taken back, and places the caret
+  // (or the selection a command worked on) where it changed. Ctrl+Z undoes in the view
+  // while it is editable; Ctrl+Y and Ctrl+Shift+Z redo. Either sets Modified(). A new step forgets
+  // what was taken back. Nothing happens inside a user action of the view.
+  void Undo();
+  void Redo();
+  bool CanUndo() const { return !undo_.empty(); }
+  bool CanRedo() const { return !redo_.empty(); }
+  // The history keeps at most this many steps, and the paragraphs they hold at most this many
+  // bytes (about); the oldest steps go first, and a step larger than the bound is not kept.
+  static constexpr std::size_t kUndoSteps = 500;
+  static constexpr std::size_t kUndoBytes = std::size_t{32} << 20;
+  void SetUndoLimits(std::size_t steps, std::size_t bytes);
+
   // The text changed (typing, pasting, Rtf written, cleared).
   sigc::signal<void>& signal_changed() { return signal_changed_; }
   // Modified() changed.
@@ -136,6 +160,41 @@ class RichMemo : public Gtk::ScrolledWindow {
     TParaAlignment alignment;
   };
   class InternalChange;
+  // Whole paragraphs (buffer lines) as they stand at one moment; when they reach the end of
+  // the text, also what the last paragraph keeps outside its characters.
+  struct LineSnapshot {
+    std::vector<Paragraph> paragraphs;
+    std::optional<TFontParams> tail_font;
+    TParaAlignment tail_alignment = paLeft;
+    bool operator==(const LineSnapshot&) const = default;
+  };
+  enum class StepKind { Other, Typing, Deleting };
+  struct Selection {
+    int start = 0, end = 0;
+  };
+  // One step of the history: the lines from first_line on, before and after the change
+  // (the lines after them are the same both times).
+  struct UndoStep {
+    int first_line = 0;
+    bool to_end = false;  // the lines reach the end of the text
+    LineSnapshot before, after;
+    Selection selection_before, selection_after;
+    // What a following edit continues: typing, where it went on; deleting, the last deletion.
+    StepKind kind = StepKind::Other;
+    int edit_start = 0, edit_end = 0;
+    bool word_ended = false;  // the typing ended with a blank or a break
+    std::size_t bytes = 0;
+  };
+  // The user's edit in the making, from its first change to the end of its user action.
+  struct Recording {
+    UndoStep step;
+    int last_line = 0;     // the range's last line, counted before the edit
+    int lines_before = 0;  // the buffer's lines before the edit
+    int inserts = 0, deletes = 0;
+    int chars = 0;  // inserted or deleted by the last change
+    bool at_caret = false;
+    gunichar typed = 0;
+  };
 
   GtkTextTag* Tag(TagKind kind, std::int64_t value, const std::string& name = {});
   std::vector<GtkTextTag*> TagsFor(const TFontParams& params);
@@ -144,6 +203,26 @@ class RichMemo : public Gtk::ScrolledWindow {
   void RemoveAttributeTags(const GtkTextIter& start, const GtkTextIter& end);
   void AlignParagraphs(int first_line, int last_line, TParaAlignment alignment);
   TParaAlignment LineAlignment(int line) const;
+  // Lines [first_line, first_line + count) as paragraphs; the last line of the buffer gives
+  // the last paragraph, with the break font and the alignment it keeps outside its text.
+  std::vector<Paragraph> LineParagraphs(int first_line, int count) const;
+  // Inserts the paragraphs with their tags at the offset, each closed by its break except the
+  // last one when open_end (it ends the text).
+  void InsertParagraphs(int offset, const std::vector<Paragraph>& paragraphs, bool open_end,
+                        bool tag_away_from_view = false);
+  LineSnapshot SnapshotOf(int first_line, int count) const;
+  void ReplaceLines(int first_line, std::size_t count, bool to_end, const LineSnapshot& with);
+  Selection CurrentSelection() const;
+  void Select(Selection selection);
+  UndoStep StartStep(int first_line, int last_line) const;
+  void FinishStep(UndoStep step, int line_delta);
+  void PushStep(UndoStep step);
+  bool Continues(const UndoStep& last, const UndoStep& next) const;
+  void TrimHistory();
+  void ClearHistory();
+  void NoteUserEdit(int first_line, int last_line);
+  void FinishUserEdit();
+  bool OnKeyPress(const GdkEventKey* event);
   GtkTextIter IterAt(std::int64_t offset) const;  // clamped to the text
   void ProcessPendingInserts();
   void KeepSelectionVisible();
@@ -154,6 +233,7 @@ class RichMemo : public Gtk::ScrolledWindow {
   static void OnDeleteRangeAfter(GtkTextBuffer*, GtkTextIter*, GtkTextIter*, gpointer);
   static void OnBeginUserAction(GtkTextBuffer*, gpointer);
   static void OnEndUserAction(GtkTextBuffer*, gpointer);
+  static void OnMarkSet(GtkTextBuffer*, GtkTextIter*, GtkTextMark*, gpointer);
 
   Gtk::TextView view_;
   Glib::RefPtr<Gtk::TextBuffer> buffer_;
@@ -179,6 +259,14 @@ class RichMemo : public Gtk::ScrolledWindow {
   sigc::signal<void> signal_click_;
   bool modified_ = false;
   sigc::signal<void> signal_modified_changed_;
+  std::deque<UndoStep> undo_;
+  std::vector<UndoStep> redo_;
+  std::size_t history_bytes_ = 0;  // of undo_ and redo_
+  std::size_t undo_steps_limit_ = kUndoSteps;
+  std::size_t undo_bytes_limit_ = kUndoBytes;
+  // The next typing or deleting may join the last step (nothing was undone or done since).
+  bool extend_last_step_ = false;
+  std::optional<Recording> recording_;
 };
 
 }  // namespace pattario

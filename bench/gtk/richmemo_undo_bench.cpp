@@ -1,0 +1,121 @@
+// Undo in the editor with a large article (about 200 KB of RTF, 770 paragraphs): what a typed
+// word costs with its history step, taking it back and putting it back, and the same for a
+// command over the whole text (the largest step there is). Needs a display: run under
+// xvfb-run.
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/gtk/richmemo.h"
+#include "platform/rtf/rtf.h"
+
+namespace pattario {
+namespace {
+
+TFontParams Font(TFontStyles style = 0, TColor color = 0) {
+  TFontParams font;
+  font.Name = "FreeSans";
+  font.Size = 11;
+  font.Style = style;
+  font.Color = color;
+  return font;
+}
+
+RichText LargeArticle() {
+  const std::string sentences[] = {
+      "L'appaltatore è tenuto a eseguire i lavori a perfetta regola d'arte.",
+      "L'importo complessivo è di € 1.250.000,00 (più IVA), città di Modena.",
+      "Perché le opere siano collaudate, la Direzione dei Lavori verificherà.",
+  };
+  RichText article;
+  for (int i = 0; i < 700; ++i) {
+    Paragraph p;
+    p.Alignment = static_cast<TParaAlignment>(i % 4);
+    p.Runs = {{"Art. " + std::to_string(i + 1) + " ", Font(fsBold)},
+              {sentences[i % 3] + " ", Font()},
+              {"(vedi capitolato)", Font(fsItalic)},
+              {" " + sentences[(i + 1) % 3], Font(0, 0x0000C0)}};
+    p.BreakFont = Font();
+    article.Paragraphs.push_back(p);
+    if (i % 10 == 9) article.Paragraphs.push_back(Paragraph{paLeft, {}, Font()});
+  }
+  article.Paragraphs.back().BreakFont = RtfDefaultFont();
+  return article;
+}
+
+struct Editor {
+  Gtk::Window window;
+  RichMemo memo;
+  Editor() {
+    memo.SetDefaultFont(Pango::FontDescription("FreeSans 13px"));
+    window.add(memo);
+    window.set_default_size(800, 600);
+    window.show_all();
+    memo.SetRichText(LargeArticle());
+    Settle();
+  }
+  void Settle() {
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+  }
+  // As GtkTextView types: one user action per character.
+  void Type(const std::string& word) {
+    auto buffer = memo.Buffer();
+    for (char c : word) {
+      buffer->begin_user_action();
+      buffer->insert_interactive_at_cursor(std::string(1, c));
+      buffer->end_user_action();
+    }
+  }
+};
+
+// A word of 8 letters typed in the middle of the text, then taken back.
+void BM_TypeWordThenUndo(benchmark::State& state) {
+  Editor editor;
+  for (auto _ : state) {
+    editor.memo.SetSelStart(60000);
+    editor.Type("capitolo");
+    editor.memo.Undo();
+  }
+  if (editor.memo.GetRichText() != LargeArticle()) state.SkipWithError("not taken back");
+}
+
+void BM_UndoRedoOfAWord(benchmark::State& state) {
+  Editor editor;
+  editor.memo.SetSelStart(60000);
+  editor.Type("capitolo");
+  for (auto _ : state) {
+    editor.memo.Undo();
+    editor.memo.Redo();
+  }
+}
+
+// Bold over the whole text: a step holding the whole article twice.
+void BM_FormatAllThenUndo(benchmark::State& state) {
+  Editor editor;
+  for (auto _ : state) {
+    editor.memo.SetTextAttributes(0, editor.memo.CharCount(), Font(fsBold));
+    editor.memo.Undo();
+  }
+  if (editor.memo.GetRichText() != LargeArticle()) state.SkipWithError("not taken back");
+}
+
+BENCHMARK(BM_TypeWordThenUndo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoRedoOfAWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatAllThenUndo)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pattario
+
+int main(int argc, char** argv) {
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "richmemo_undo_bench needs a display: run it under xvfb-run -a\n");
+    return 1;
+  }
+  Gtk::Main kit(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
