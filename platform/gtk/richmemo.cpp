@@ -140,6 +140,10 @@ RichMemo::RichMemo() : buffer_(view_.get_buffer()) {
       false);
   view_.signal_style_changed().connect(
       [this](const Glib::RefPtr<Gtk::Style>&) { KeepSelectionVisible(); });
+  // The view offers the buffer's selection as PRIMARY once realized and takes the offer back
+  // when unrealized: withdraw it after the one, give it back before the other.
+  view_.signal_realize().connect([this] { OfferPrimarySelection(false); });
+  view_.signal_unrealize().connect([this] { OfferPrimarySelection(true); }, false);
   // Before the view's own handler, which would otherwise take the keys.
   view_.signal_key_press_event().connect([this](GdkEventKey* event) { return OnKeyPress(event); },
                                          false);
@@ -147,6 +151,7 @@ RichMemo::RichMemo() : buffer_(view_.get_buffer()) {
 }
 
 RichMemo::~RichMemo() {
+  OfferPrimarySelection(true);  // the view takes it back as it goes, with no handler of ours left
   changed_connection_.disconnect();
   for (gulong id : handler_ids_) g_signal_handler_disconnect(buffer_->gobj(), id);
   for (const PendingInsert& p : pending_) {
@@ -166,6 +171,23 @@ void RichMemo::KeepSelectionVisible() {
   if (style->get_base(Gtk::STATE_ACTIVE) != base) view_.modify_base(Gtk::STATE_ACTIVE, base);
   if (style->get_text(Gtk::STATE_ACTIVE) != text) view_.modify_text(Gtk::STATE_ACTIVE, text);
   restyling_ = false;
+}
+
+// GtkTextBuffer collapses its selection when another widget or program takes the PRIMARY
+// selection, and a dialog's entry takes it as it gets the focus: the font or colour the user
+// then confirms would find nothing selected. The editor's selection is what the toolbar and
+// its dialogs work on, so the editor does not offer it as PRIMARY (middle-click pasting from
+// the editor into other programs is given up; pasting into it still works).
+void RichMemo::OfferPrimarySelection(bool offer) {
+  GtkWidget* view = GTK_WIDGET(view_.gobj());
+  if (!gtk_widget_get_realized(view) || primary_withdrawn_ == !offer) return;
+  GtkClipboard* primary = gtk_widget_get_clipboard(view, GDK_SELECTION_PRIMARY);
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(view_.gobj());
+  if (offer)
+    gtk_text_buffer_add_selection_clipboard(buffer, primary);
+  else
+    gtk_text_buffer_remove_selection_clipboard(buffer, primary);
+  primary_withdrawn_ = !offer;
 }
 
 void RichMemo::SetModified(bool modified) {
@@ -528,11 +550,17 @@ void RichMemo::InsertParagraphs(int offset, const std::vector<Paragraph>& paragr
   struct Detached {
     GtkTextView* view;
     GtkTextBuffer* buffer;
+    RichMemo* memo;
     ~Detached() {
-      if (buffer) gtk_text_view_set_buffer(view, buffer);
+      if (!buffer) return;
+      gtk_text_view_set_buffer(view, buffer);
+      memo->OfferPrimarySelection(false);
     }
-  } detached{view_.gobj(), tag_away_from_view ? b : nullptr};
-  if (tag_away_from_view) gtk_text_view_set_buffer(view_.gobj(), nullptr);
+  } detached{view_.gobj(), tag_away_from_view ? b : nullptr, this};
+  if (tag_away_from_view) {
+    OfferPrimarySelection(true);  // what the view takes back as it lets the buffer go
+    gtk_text_view_set_buffer(view_.gobj(), nullptr);
+  }
 
   std::vector<std::pair<GtkTextTag*, int>> open;  // tag, offset where its stretch began
   auto close = [&](std::size_t index, int until) {

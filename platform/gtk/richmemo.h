@@ -226,6 +226,9 @@ class RichMemo : public Gtk::ScrolledWindow {
   GtkTextIter IterAt(std::int64_t offset) const;  // clamped to the text
   void ProcessPendingInserts();
   void KeepSelectionVisible();
+  // Whether the buffer offers its selection as the X PRIMARY selection (see the source).
+  void OfferPrimarySelection(bool offer);
+  bool primary_withdrawn_ = false;
 
   static void OnInsertText(GtkTextBuffer*, GtkTextIter*, gchar*, gint, gpointer);
   static void OnInsertTextAfter(GtkTextBuffer*, GtkTextIter*, gchar*, gint, gpointer);

@@ -310,7 +310,7 @@ TEST_F(UnsavedWorkTest, DefaultErrorBoxEscapeAndCloseBoxMeanOk) {
           GtkWidget* focus = gtk_window_get_default_widget(GTK_WINDOW(box));
           seenDefault = focus ? gtk_dialog_get_response_for_widget(GTK_DIALOG(box), focus) : 0;
           if (std::string(how) == "escape") {
-            gtk_test_widget_send_key(box, GDK_Escape, GdkModifierType(0));
+            gtk_bindings_activate(GTK_OBJECT(box), GDK_Escape, GdkModifierType(0));  // the key's binding
           } else {
             GdkEvent* event = gdk_event_new(GDK_DELETE);
             event->any.window = GDK_WINDOW(g_object_ref(box->window));
