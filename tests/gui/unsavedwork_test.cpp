@@ -187,6 +187,29 @@ TEST_F(UnsavedWorkTest, AFailedPostOnLeavingKeepsEverythingAndShowsTheError) {
   EXPECT_EQ(window->DBEdit3.get_text(), "2");
 }
 
+// A walk over every article (the record file here; the reports and the preview's assembly take
+// the same road) first stores a modified editor into its own record; afterwards the editor
+// shows the record the walk left current, never another article's text.
+TEST_F(UnsavedWorkTest, AWalkStoresTheEditorIntoItsOwnRecordFirst) {
+  Open(ThreeArticles());
+  Press(nbFirst);
+  TypeAtEnd(window->RichMemo1, " prima del giro");
+  auto out = db->Dir() / "record.dat";
+  window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
+  Click(window->BitBtn4);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_NE(Stored(1, "testomemo").find("memo uno prima del giro"), std::string::npos);
+  EXPECT_EQ(Stored(1, "TestoArti"), Stored(1, "testomemo"));
+  EXPECT_EQ(Stored(3, "testomemo"), testing::Rtf("memo tre"));
+  EXPECT_EQ(window->DBEdit3.get_text(), "3");
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
+  EXPECT_FALSE(window->RichMemo1.Modified());
+  TypeAtEnd(window->RichMemo1, " dopo");
+  Press(nbPrior);
+  EXPECT_EQ(Stored(1, "testomemo").find(" dopo"), std::string::npos);
+  EXPECT_NE(Stored(3, "testomemo").find("memo tre dopo"), std::string::npos);
+}
+
 // ---- Closing ---------------------------------------------------------------------------
 
 // The close box: the window manager's delete event, as Alt+F4 sends it.
