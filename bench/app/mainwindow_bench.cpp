@@ -1,16 +1,21 @@
 // The main window on realistic files: start-up to the shown window on 1,000 articles
-// (goal under 500 ms), and moving next and prior over articles of about 20 KB of RTF, each
-// move including the editor's reload (goal under 16 ms, one frame). Needs a display.
+// (goal under 500 ms), moving next and prior over articles of about 20 KB of RTF, each
+// move including the editor's reload (goal under 16 ms, one frame), and the report preview of
+// Repo over 1,000 articles of 2 KB opened from the window beside the batch tool's run of the
+// same report (goal: within 1.3 times the batch tool). Needs a display.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app/pattariop.h"
+#include "platform/gtk/reportpreview.h"
 #include "platform/rtf/rtf.h"
+#include "reports/repp.h"
 
 namespace pattario {
 namespace {
@@ -104,6 +109,41 @@ void BM_NextPriorWithEditorReload(benchmark::State& state) {
   PattarioF = nullptr;
 }
 BENCHMARK(BM_NextPriorWithEditorReload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// From the click on "con Fortes RTF" until the preview shows its first page and the toolkit has
+// nothing left to do.
+void BM_RepoPreviewFromTheWindow(benchmark::State& state) {
+  static const std::string path = MakeDatabase(1000, 2000);
+  TPattarioF window(path);
+  PattarioF = &window;
+  TRepF reports(window.ReportArticles);
+  RepF = &reports;
+  window.show();
+  Settle();
+  for (auto _ : state) {
+    window.BitBtn1.clicked();
+    Settle();
+    state.PauseTiming();
+    ReportPreview::CloseAll();
+    Settle();
+    state.ResumeTiming();
+  }
+  RepF = nullptr;
+  PattarioF = nullptr;
+}
+BENCHMARK(BM_RepoPreviewFromTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The batch tool on the same file: pattario-cli report --layout Repo --pdf, whole process.
+void BM_RepoBatchTool(benchmark::State& state) {
+  static const std::string path = MakeDatabase(1000, 2000);
+  const std::string out = (std::filesystem::temp_directory_path() / "pattario-bench" / "repo.pdf").string();
+  const std::string command = std::string(PATTARIO_CLI) + " --db '" + path +
+                              "' report --layout Repo --pdf '" + out + "' >/dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("pattario-cli report failed");
+  }
+}
+BENCHMARK(BM_RepoBatchTool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 }  // namespace pattario

@@ -1,6 +1,7 @@
 #include "platform/gtk/progresswindow.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace pattario {
 
@@ -46,6 +47,11 @@ bool ProgressWindow::on_delete_event(GdkEventAny*) {
 }
 
 bool ProgressWindow::Step(const report::PrepareProgress& progress) {
+  // A few updates a second keep the window alive and the cancel button answering; running the
+  // events after every record would have every bound view lay out each article in turn.
+  const auto now = std::chrono::steady_clock::now();
+  if (m_lastUpdate && now - *m_lastUpdate < std::chrono::milliseconds(100)) return !m_cancelled;
+  m_lastUpdate = now;
   if (progress.RecordCount > 0) {
     Bar.set_fraction(std::min(1.0, static_cast<double>(progress.Record) / progress.RecordCount));
     Bar.set_text(std::to_string(progress.Record) + " di " + std::to_string(progress.RecordCount));

@@ -1,9 +1,10 @@
 #pragma once
 // The window shown while a report's pages are prepared: how far the preparation is, and a
 // button that cancels it. Preparation runs on the toolkit's thread; the window keeps the screen
-// alive by running pending events at every progress step.
+// alive by running pending events at progress steps, a few times a second.
 #include <gtkmm.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -24,8 +25,8 @@ class ProgressWindow : public Gtk::Window {
   Gtk::HButtonBox Buttons;
   Gtk::Button CancelButton{"Annulla"};
 
-  // For report::PrepareOptions::OnProgress: shows the step, runs pending events and answers
-  // false once the user has cancelled.
+  // For report::PrepareOptions::OnProgress: shows the step and runs pending events (at most
+  // every 100 ms) and answers false once the user has cancelled.
   bool Step(const report::PrepareProgress& progress);
   bool Cancelled() const { return m_cancelled; }
 
@@ -37,6 +38,7 @@ class ProgressWindow : public Gtk::Window {
   void Cancel() { m_cancelled = true; }
 
   bool m_cancelled = false;
+  std::optional<std::chrono::steady_clock::time_point> m_lastUpdate;
   ProgressWindow* m_previous;
   static ProgressWindow* s_current;
 };

@@ -303,6 +303,45 @@ TEST_F(ReportCommandsTest, PreviewPagesAndZooms) {
   EXPECT_GT(dark, 200);
 }
 
+// The window walks and prepares the report as the batch tool does, whatever the progress
+// window skips: the RTF saved from the preview is the batch tool's, byte for byte.
+TEST_F(ReportCommandsTest, ReportFromTheWindowEqualsTheBatchToolsByteForByte) {
+  std::vector<ArticleRow> rows;
+  for (int i = 1; i <= 120; ++i) {
+    std::string body;
+    for (int k = 0; k < 6; ++k) body += "Comma " + std::to_string(k) + " dell'articolo, citt\\u224  e oneri.\\par ";
+    rows.push_back({i, "Articolo " + std::to_string(i), testing::Rtf(body), testing::Rtf(body),
+                    (i - 1) / 10 + 1, "Capitolo " + std::to_string((i - 1) / 10 + 1)});
+  }
+  OpenReports(rows);
+  struct Case {
+    Gtk::Button TPattarioF::*button;
+    const char* layout;
+  };
+  for (const Case& c : {Case{&TPattarioF::BitBtn1, "Repo"}, Case{&TPattarioF::BitBtn3, "Repo2"}}) {
+    SCOPED_TRACE(c.layout);
+    Click(window.get()->*c.button);
+    ReportPreview& preview = OnlyPreview();
+    const std::filesystem::path fromWindow = db->Dir() / (std::string(c.layout) + "-window.rtf");
+    preview.SetSaveDialogRunner([&](Gtk::Window&, const std::vector<report::SaveFormat>&) {
+      return std::optional<ReportPreview::SaveChoice>({fromWindow.string(), 0});
+    });
+    ClickTool(preview.SaveButton);
+    ReportPreview::CloseAll();
+    RunPendingEvents();
+    const std::filesystem::path fromBatch = db->Dir() / (std::string(c.layout) + "-batch.rtf");
+    auto batch = RunCommand({PATTARIO_CLI, "--db", db->Path(), "report", "--layout",
+                                               c.layout, "--rtf", fromBatch.string()});
+    ASSERT_EQ(batch.Status, 0) << batch.Output;
+    std::ifstream a(fromWindow, std::ios::binary), b(fromBatch, std::ios::binary);
+    const std::string windowBytes((std::istreambuf_iterator<char>(a)), {});
+    const std::string batchBytes((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_GT(windowBytes.size(), 10000u);
+    EXPECT_TRUE(windowBytes == batchBytes) << windowBytes.size() << " bytes from the window, "
+                                           << batchBytes.size() << " from the batch tool";
+  }
+}
+
 TEST_F(ReportCommandsTest, SaveWritesTheChosenFormat) {
   OpenReports(testing::ThreeArticles());
   Click(window->BitBtn3);
