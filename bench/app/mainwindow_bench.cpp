@@ -91,8 +91,9 @@ BENCHMARK(BM_StartUpToShownWindow)->Unit(benchmark::kMillisecond)->Iterations(5)
 // settle = 1: also until the toolkit has nothing left to do (redraw and full re-layout of the
 // editor and of both memos).
 void BM_NextPriorWithEditorReload(benchmark::State& state) {
-  static const std::string path = MakeDatabase(60, 20000);
   const bool settle = state.range(0) != 0;
+  const std::size_t bytes = static_cast<std::size_t>(state.range(1));
+  const std::string path = MakeDatabase(bytes > 20000 ? 6 : 60, bytes);
   TPattarioF window(path);
   PattarioF = &window;
   window.show();
@@ -108,7 +109,12 @@ void BM_NextPriorWithEditorReload(benchmark::State& state) {
   Settle();
   PattarioF = nullptr;
 }
-BENCHMARK(BM_NextPriorWithEditorReload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextPriorWithEditorReload)
+    ->Args({0, 20000})
+    ->Args({1, 20000})
+    ->Args({1, 100000})
+    ->Args({1, 400000})
+    ->Unit(benchmark::kMillisecond);
 
 // From the click on "con Fortes RTF" until the preview shows its first page and the toolkit has
 // nothing left to do.
