@@ -225,11 +225,7 @@ bool TPattarioF::on_delete_event(GdkEventAny* event) {
 bool TPattarioF::HasPendingChanges() {
   if (RichMemo1.Modified()) return true;
   if (ZTable1.State() != dsEdit && ZTable1.State() != dsInsert) return false;
-  if (ZTable1.Modified()) return true;
-  for (DataLink* link : std::initializer_list<DataLink*>{&DBEdit1, &DBEdit4, &DBEdit3, &DBEdit2,
-                                                         &DBMemo1, &DBMemo2})
-    if (link->IsModified()) return true;
-  return false;
+  return ZTable1.Modified() || Datasource1.ControlsModified();
 }
 
 bool TPattarioF::ConfirmClose() {

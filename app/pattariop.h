@@ -127,8 +127,8 @@ class TPattarioF : public Gtk::Window {
   // the editor never holds another article's text than the current one.
   void WalkArticles(const std::function<void()>& walk);
 
-  // Changes that closing would drop: a changed field of a record in edit or insert state, or
-  // an editor modified since it was loaded.
+  // Changes that closing would drop: a changed field or bound control (the preview's memo
+  // too) of a record in edit or insert state, or an editor modified since it was loaded.
   bool HasPendingChanges();
   // Asks before closing when there are pending changes; false keeps the window open.
   bool ConfirmClose();

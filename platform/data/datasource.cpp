@@ -43,6 +43,11 @@ void DataSource::Edit() {
   if (m_autoEdit && m_dataSet && m_dataSet->State() == dsBrowse) m_dataSet->Edit();
 }
 
+bool DataSource::ControlsModified() const {
+  return std::any_of(m_links.begin(), m_links.end(),
+                     [](const DataLink* link) { return link->IsModified(); });
+}
+
 void DataSource::AddLink(DataLink* link) { m_links.push_back(link); }
 
 void DataSource::RemoveLink(DataLink* link) { std::erase(m_links, link); }

@@ -30,6 +30,9 @@ class DataSource {
   // Edit propagate.
   void Edit();
 
+  // A bound control holds text the user changed that the record has not taken yet.
+  bool ControlsModified() const;
+
  private:
   friend class Table;
   friend class DataLink;

@@ -367,6 +367,21 @@ TEST_F(PreviewTest, TypingIntoTheBoundMemoIsPostedByTheNextAssembly) {
   EXPECT_NE(Text().find("\nmemo tre corretto\n"), std::string::npos);
 }
 
+TEST_F(PreviewTest, TextTypedIntoTheBoundMemoIsAskedAboutWhenTheMainWindowCloses) {
+  OpenPreview(ThreeArticles());
+  ShowPreview();
+  preview->DBMemo1.View().get_buffer()->insert_at_cursor("x");
+  std::vector<std::string> questions;
+  SetQuestionHook([&](const std::string& text) {
+    questions.push_back(text);
+    return Answer::Yes;
+  });
+  Click(window->SpeedButton2);
+  SetQuestionHook({});
+  EXPECT_EQ(questions, std::vector<std::string>{"Salvare le modifiche all'articolo 3?"});
+  EXPECT_EQ(db->Column(3, "testomemo"), Rtf("memo tre") + "x");
+}
+
 TEST_F(PreviewTest, EmptyTableLeavesTheEditorEmpty) {
   OpenPreview({});
   preview->RichMemo1.SetRtf(Rtf("resto"));
