@@ -1,26 +1,21 @@
 #include "platform/data/datasource.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "platform/data/datalink.h"
+#include "platform/data/firstfailure.h"
 
 namespace pattario {
 
-// Calls every link still bound, even when one throws, then rethrows the first failure: a
-// control that cannot follow the record must not keep the others from following it.
+// Calls every link still bound, even when one throws, then rethrows the first failure.
 template <typename Call>
 void DataSource::ForEachLink(Call call) {
-  std::exception_ptr firstError;
+  FirstFailure failure;
   for (DataLink* link : std::vector<DataLink*>(m_links)) {
     if (std::find(m_links.begin(), m_links.end(), link) == m_links.end()) continue;
-    try {
-      call(*link);
-    } catch (...) {
-      if (!firstError) firstError = std::current_exception();
-    }
+    failure.Run([&] { call(*link); });
   }
-  if (firstError) std::rethrow_exception(firstError);
+  failure.Rethrow();
 }
 
 DataSource::DataSource(Table* dataSet) { SetDataSet(dataSet); }

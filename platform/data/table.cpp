@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/data/connection.h"
 #include "platform/data/datasource.h"
+#include "platform/data/firstfailure.h"
 
 namespace pattario {
 
@@ -58,26 +58,6 @@ void Bind(SQLite::Statement& statement, int index, const Value& value) {
   else
     statement.bind(index);
 }
-
-// Runs every call even when one throws, then rethrows the first failure: a control that
-// cannot be reloaded must not keep the others showing another record.
-class FirstFailure {
- public:
-  template <typename Call>
-  void Run(Call&& call) {
-    try {
-      call();
-    } catch (...) {
-      if (!m_error) m_error = std::current_exception();
-    }
-  }
-  void Rethrow() const {
-    if (m_error) std::rethrow_exception(m_error);
-  }
-
- private:
-  std::exception_ptr m_error;
-};
 
 }  // namespace
 

@@ -228,7 +228,6 @@ class RichMemo : public Gtk::ScrolledWindow {
   void KeepSelectionVisible();
   // Whether the buffer offers its selection as the X PRIMARY selection (see the source).
   void OfferPrimarySelection(bool offer);
-  bool primary_withdrawn_ = false;
 
   static void OnInsertText(GtkTextBuffer*, GtkTextIter*, gchar*, gint, gpointer);
   static void OnInsertTextAfter(GtkTextBuffer*, GtkTextIter*, gchar*, gint, gpointer);
@@ -262,6 +261,7 @@ class RichMemo : public Gtk::ScrolledWindow {
   sigc::signal<void> signal_click_;
   bool modified_ = false;
   sigc::signal<void> signal_modified_changed_;
+  bool primary_withdrawn_ = false;  // the buffer's selection is not offered as PRIMARY
   std::deque<UndoStep> undo_;
   std::vector<UndoStep> redo_;
   std::size_t history_bytes_ = 0;  // of undo_ and redo_

@@ -15,20 +15,12 @@
 
 #include "platform/rtf/rtf.h"
 #include "tests/support/gui.h"
+#include "tests/support/richmemo_builders.h"
 
 namespace pattario {
 namespace {
 
-using testing::RunPendingEvents;
-
-TFontParams Font(const std::string& name, int size, TFontStyles style = 0, TColor color = 0) {
-  TFontParams font;
-  font.Name = name;
-  font.Size = size;
-  font.Style = style;
-  font.Color = color;
-  return font;
-}
+using namespace testing;
 
 TFontParams WithBackground(TFontParams font, TColor color) {
   font.HasBkClr = true;
@@ -41,48 +33,6 @@ TFontParams WithPosition(TFontParams font, TVScriptPos position) {
   return font;
 }
 
-const TFontParams kDefault = Font("FreeSans", 10);  // FreeSans at 13 pixels
-const TFontParams kPlain = Font("FreeSans", 11);
-const TFontParams kBold = Font("FreeSans", 11, fsBold);
-const TFontParams kTitle = Font("Liberation Serif", 14, fsBold | fsUnderline, 0x0000C0);
-
-Paragraph Para(TParaAlignment alignment, std::vector<TextRun> runs,
-               TFontParams breakFont = kPlain) {
-  Paragraph paragraph;
-  paragraph.Alignment = alignment;
-  paragraph.Runs = std::move(runs);
-  paragraph.BreakFont = std::move(breakFont);
-  return paragraph;
-}
-
-// The last paragraph's break font is the editor's default (it has no break).
-RichText Doc(std::vector<Paragraph> paragraphs) {
-  paragraphs.back().BreakFont = kDefault;
-  return RichText{std::move(paragraphs)};
-}
-
-std::string Describe(const TFontParams& f) {
-  char text[160];
-  std::snprintf(text, sizeof text, "{%s %d style=%d color=%06x bk=%d/%06x v=%d}", f.Name.c_str(),
-                f.Size, f.Style, f.Color, f.HasBkClr, f.BkColor, static_cast<int>(f.VScriptPos));
-  return text;
-}
-
-std::string Describe(const RichText& document) {
-  std::string out;
-  for (const Paragraph& p : document.Paragraphs) {
-    out += "[align " + std::to_string(p.Alignment) + "] ";
-    for (const TextRun& run : p.Runs) out += "\"" + run.Text + "\"" + Describe(run.Font) + " ";
-    out += "break" + Describe(p.BreakFont) + "\n";
-  }
-  return out;
-}
-
-// A paragraph of an Italian tender article, with accents and the euro sign.
-const std::string kArticle1 =
-    "L'appaltatore è tenuto a eseguire i lavori a perfetta regola d'arte.";
-const std::string kArticle2 =
-    "L'importo complessivo è di € 1.250.000,00 (più IVA), città di Modena.";
 const std::string kArticle3 =
     "Perché le opere siano collaudate, la Direzione dei Lavori verificherà.";
 
