@@ -37,6 +37,12 @@ fail() {
   import -window root "$shots/editing_failure.png" 2>/dev/null || true
   exit 1
 }
+await_end() {  # waits for the program to end; its exit status goes into $status
+  wait_until 10 ended || fail "$1"
+  status=0
+  wait "$pid" || status=$?
+  pid=""
+}
 wait_until() {  # retries a check every 0.1 s for up to $1 seconds
   local tries=$(($1 * 10))
   shift
@@ -215,10 +221,7 @@ editor_shows 'città' || fail "Annulla lost the pasted text"
 key alt+F4  # the window manager's close
 wait_until 10 dialog_found || fail "closing by the window manager asked nothing"
 answer Return  # Sì, the default
-wait_until 10 ended || fail "the program did not end after Sì"
-status=0
-wait "$pid" || status=$?
-pid=""
+await_end "the program did not end after Sì"
 [ "$status" -eq 0 ] || fail "the program ended with status $status after Sì"
 both_hold "$prior" 'Perch\\u233 +citt\\u224' ||
   { show_fields "$prior"; fail "Sì did not store the pasted text"; }
@@ -295,10 +298,7 @@ editor_shows Cancelword || fail "the failed post on closing lost the typed word"
 key ctrl+s
 wait_until 15 dialog_found || fail "a post on a locked file showed no error"
 answer alt+c  # Cancel
-wait_until 10 ended || fail "Cancel on the error box did not end the program"
-status=0
-wait "$pid" || status=$?
-pid=""
+await_end "Cancel on the error box did not end the program"
 [ "$status" -ne 0 ] || fail "Cancel ended the program with status 0"
 unlock_database
 both_hold "$last" 'Cancelword' && fail "a post that failed stored its text"
@@ -311,10 +311,7 @@ xdotool type --delay 40 Dropword
 key alt+F4
 wait_until 10 dialog_found || fail "closing with pending changes asked nothing"
 answer alt+n  # No
-wait_until 10 ended || fail "the program did not end after No"
-status=0
-wait "$pid" || status=$?
-pid=""
+await_end "the program did not end after No"
 [ "$status" -eq 0 ] || fail "the program ended with status $status after No"
 both_hold "$last" 'Dropword' && fail "No stored the typed word"
 
