@@ -7,7 +7,7 @@ if [ -z "${DISPLAY:-}" ]; then echo "desktop-session: no DISPLAY" >&2; exit 2; f
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 ready=0
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then ready=1; break; fi
   sleep 0.05
 done

@@ -50,11 +50,28 @@ DBMemo::DBMemo(const std::string& fieldName) : DataLink(fieldName) {
   buffer->signal_insert().connect(sigc::mem_fun(*this, &DBMemo::OnInsertText), false);
   buffer->signal_erase().connect(sigc::mem_fun(*this, &DBMemo::OnEraseRange), false);
   buffer->signal_changed().connect(sigc::mem_fun(*this, &DBMemo::OnChanged));
+  // Whatever lets the user see past the head, or change the text, shows the whole text first.
+  m_view.signal_focus_in_event().connect([this](GdkEventFocus*) { return ShowWholeTextFirst(); }, false);
+  m_view.signal_button_press_event().connect([this](GdkEventButton*) { return ShowWholeTextFirst(); }, false);
+  m_view.signal_scroll_event().connect([this](GdkEventScroll*) { return ShowWholeTextFirst(); }, false);
+  signal_scroll_event().connect([this](GdkEventScroll*) { return ShowWholeTextFirst(); }, false);
+  for (Gtk::Widget* bar : {static_cast<Gtk::Widget*>(get_vscrollbar()), static_cast<Gtk::Widget*>(get_hscrollbar())})
+    bar->signal_button_press_event().connect([this](GdkEventButton*) { return ShowWholeTextFirst(); }, false);
+  m_view.signal_drag_motion().connect(
+      [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) { return ShowWholeTextFirst(); }, false);
+  // Made taller or wider than the head fills: the whole text, once the resize is done.
+  signal_size_allocate().connect([this](Gtk::Allocation&) {
+    if (HoldsTail() && !m_wholeTextQueued && HeadBytes() > m_shownHeadBytes) {
+      m_wholeTextQueued = true;
+      Glib::signal_idle().connect_once(sigc::mem_fun(*this, &DBMemo::ShowQueuedWholeText));
+    }
+  });
 }
 
-std::string DBMemo::Text() const { return m_view.get_buffer()->get_text(); }
+std::string DBMemo::Text() const { return m_view.get_buffer()->get_text() + m_heldTail; }
 
 void DBMemo::SetText(const Glib::ustring& text) {
+  m_heldTail.clear();
   m_commandSetting = true;
   m_view.get_buffer()->set_text(text);
   m_commandSetting = false;
@@ -62,11 +79,61 @@ void DBMemo::SetText(const Glib::ustring& text) {
 
 void DBMemo::DataChanged() {
   Glib::ustring text = FieldText();
-  auto buffer = m_view.get_buffer();
-  if (buffer->get_text() == text) return;
+  if (Text() == text.raw()) return;
   m_loading = true;
-  buffer->set_text(text);
+  ShowText(text);
   m_loading = false;
+}
+
+void DBMemo::ShowText(const Glib::ustring& text) {
+  m_heldTail.clear();
+  const std::string& bytes = text.raw();
+  const std::size_t head = HeadBytes();
+  if (bytes.size() <= 2 * head || m_view.has_focus() || !text.validate()) {
+    m_view.get_buffer()->set_text(text);
+    return;
+  }
+  std::size_t cut = head;
+  while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;  // a character's start
+  m_view.get_buffer()->set_text(bytes.substr(0, cut));
+  m_shownHeadBytes = head;
+  m_heldTail = bytes.substr(cut);
+}
+
+std::size_t DBMemo::HeadBytes() {
+  // Enough source text to fill the visible area more than once, even in narrow characters:
+  // a single long line costs Pango more than linear time, so the head is kept just so long.
+  int width = std::max(get_allocation().get_width(), 640);
+  int requestedWidth = 0, requestedHeight = 0;
+  get_size_request(requestedWidth, requestedHeight);
+  const int height = std::max({get_allocation().get_height(), requestedHeight, 200});
+  const Pango::FontMetrics metrics = m_view.get_pango_context()->get_metrics(m_view.get_style()->get_font());
+  const int charWidth = std::max(metrics.get_approximate_char_width() / Pango::SCALE / 2, 2);
+  const int lineHeight = std::max((metrics.get_ascent() + metrics.get_descent()) / Pango::SCALE, 8);
+  return static_cast<std::size_t>((height / lineHeight + 2) * (width / charWidth));
+}
+
+void DBMemo::ShowWholeText() {
+  if (m_heldTail.empty()) return;
+  const std::string tail = std::move(m_heldTail);
+  m_heldTail.clear();
+  const bool wasLoading = m_loading;
+  m_loading = true;
+  auto buffer = m_view.get_buffer();
+  const bool wasModified = buffer->get_modified();
+  buffer->insert(buffer->end(), tail);
+  buffer->set_modified(wasModified);
+  m_loading = wasLoading;
+}
+
+void DBMemo::ShowQueuedWholeText() {
+  m_wholeTextQueued = false;
+  ShowWholeText();
+}
+
+bool DBMemo::ShowWholeTextFirst() {
+  ShowWholeText();
+  return false;  // the event goes on as usual
 }
 
 std::string DBMemo::ControlText() const { return Text(); }

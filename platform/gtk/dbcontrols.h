@@ -28,10 +28,20 @@ class DBEdit : public Gtk::Entry, public DataLink {
 };
 
 // Multi-line memo bound to a field, showing its text as source text (DBMemo1, DBMemo2).
+//
+// A long field (raw RTF is often one unbroken line of hundreds of kilobytes) is shown by its
+// head only until the user reaches for the memo (focus, click, wheel, scroll bar, drop): laying
+// out the whole text costs about a second per 400 KB, on every move. The rest is held beside
+// the buffer and counts as the memo's text throughout.
 class DBMemo : public Gtk::ScrolledWindow, public DataLink {
  public:
   explicit DBMemo(const std::string& fieldName = {});
+  // The memo's whole text, held tail included.
   std::string Text() const;
+  // Whether part of the text is held back from the buffer.
+  bool HoldsTail() const { return !m_heldTail.empty(); }
+  // Puts the held tail into the buffer (the user is about to read or edit the whole text).
+  void ShowWholeText();
   void SetText(const Glib::ustring& text);
   Gtk::TextView& View() { return m_view; }
 
@@ -44,7 +54,14 @@ class DBMemo : public Gtk::ScrolledWindow, public DataLink {
   void OnEraseRange(const Gtk::TextIter& start, const Gtk::TextIter& end);
   void OnChanged();
   void BeforeTyping();
+  void ShowText(const Glib::ustring& text);
+  bool ShowWholeTextFirst();
+  std::size_t HeadBytes();
+  void ShowQueuedWholeText();
   Gtk::TextView m_view;
+  std::string m_heldTail;
+  std::size_t m_shownHeadBytes = 0;
+  bool m_wholeTextQueued = false;
   bool m_loading = false;
   bool m_commandSetting = false;
 };
