@@ -299,7 +299,30 @@ void TPattarioF::WalkArticles(const std::function<void()>& walk) {
     if (!RichMemo1.Modified()) LoadEditor();
   };
   try {
-    walk();
+    // The walk's first move would resolve them as well; resolved here, the bound controls can be
+    // held still over the walk (no layout per record) and follow once at its end.
+    ZTable1.ResolvePendingChanges();
+    ZTable1.DisableControls();
+    // Where a progress window runs the events, the controls show the walk a few times a second.
+    sigc::connection showWalk = Glib::signal_timeout().connect(
+        [this] {
+          RunInErrorFunnel([this] { ZTable1.ShowHeldNews(); });
+          return true;
+        },
+        250);
+    try {
+      walk();
+    } catch (...) {
+      showWalk.disconnect();
+      try {
+        ZTable1.EnableControls();
+      } catch (...) {
+        // The walk's own failure is the one to report.
+      }
+      throw;
+    }
+    showWalk.disconnect();
+    ZTable1.EnableControls();
   } catch (...) {
     afterWalk();
     throw;

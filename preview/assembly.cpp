@@ -106,7 +106,8 @@ void DocumentAssembler::AppendArticle(std::int32_t numArti, std::string_view des
   AppendGroup(TextGroup(testomemo));
 }
 
-void AssembleDocument(Table& table, RichText& document, const TFontParams& defaultFont) {
+bool AssembleDocument(Table& table, RichText& document, const TFontParams& defaultFont,
+                      const AssemblyProgress& onProgress) {
   table.First();
   const int count = table.RecordCount();
   Field& numArti = table.FieldByName("NumArti");
@@ -119,12 +120,14 @@ void AssembleDocument(Table& table, RichText& document, const TFontParams& defau
     for (int i = 0; i < count; ++i) {
       assembler.AppendArticle(numArti.AsInteger(), desArti.AsString(), testomemo.AsString());
       table.Next();
+      if (onProgress && !onProgress(i + 1, count)) return false;
     }
   } catch (...) {
     document = assembler.TakeDocument();
     throw;
   }
   document = assembler.TakeDocument();
+  return true;
 }
 
 }  // namespace pattario

@@ -9,6 +9,7 @@
 // twice per article, gives — without handing the whole document through the export and the
 // import at every step, so the time grows with the size of the document, not its square.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -82,7 +83,12 @@ class DocumentAssembler {
 // `defaultFont` is the editor's font for text that names none.
 // A failure of the table propagates: when the first record cannot be reached the document is
 // left as it was, later it holds what was built so far.
-void AssembleDocument(Table& table, RichText& document,
-                      const TFontParams& defaultFont = RtfDefaultFont());
+// `onProgress`, when given, hears after each article how many are done of how many; its false
+// stops the assembly, which then answers false and leaves the document as it was (the table
+// stays where the walk had come).
+using AssemblyProgress = std::function<bool(int done, int count)>;
+bool AssembleDocument(Table& table, RichText& document,
+                      const TFontParams& defaultFont = RtfDefaultFont(),
+                      const AssemblyProgress& onProgress = {});
 
 }  // namespace pattario

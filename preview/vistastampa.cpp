@@ -1,10 +1,13 @@
 #include "preview/vistastampa.h"
 
+#include <chrono>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
 #include "app/pattariop.h"
 #include "platform/gtk/errormessage.h"
+#include "platform/gtk/progresswindow.h"
 #include "platform/gtk/question.h"
 #include "preview/assembly.h"
 #include "preview/savefile.h"
@@ -81,11 +84,15 @@ void Tstampa::ConnectHandlers() {
   Button1.signal_clicked().connect(sigc::mem_fun(*this, &Tstampa::Button1Click));
   Button2.signal_clicked().connect(sigc::mem_fun(*this, &Tstampa::Button2Click));
   SpeedButton2.signal_clicked().connect(sigc::mem_fun(*this, &Tstampa::SpeedButton2Click));
+  // Any text put into the editor but the assembly's own: the next activation rebuilds.
+  RichMemo1.signal_changed().connect([this] {
+    if (!m_loadingAssembly) m_assembledFrom.reset();
+  });
 }
 
 // The document is rebuilt only while it holds no touch-ups of the user's.
 void Tstampa::FormActivate() {
-  if (!RichMemo1.Modified()) Assemble();
+  if (!RichMemo1.Modified()) Assemble(false);
 }
 
 void Tstampa::Button2Click() {
@@ -93,21 +100,54 @@ void Tstampa::Button2Click() {
       AskYesNo(this, "Ricostruire il documento? Le modifiche fatte qui andranno perse.",
                Answer::No) != Answer::Yes)
     return;
-  Assemble();
+  Assemble(true);
 }
 
-void Tstampa::Assemble() {
+void Tstampa::Assemble(bool evenIfUnchanged) {
+  Table& table = PattarioF->ZTable1;
   // Left without paragraphs while the table has not reached its first record: the editor
   // then keeps its content. Later failures leave in the editor what was built so far.
   RichText document;
+  bool built = false;
+  std::unique_ptr<ProgressWindow> progress;
+  const auto start = std::chrono::steady_clock::now();
+  const auto onProgress = [&](int done, int count) {
+    if (!progress) {
+      if (std::chrono::steady_clock::now() - start < m_progressDelay) return true;
+      progress = std::make_unique<ProgressWindow>(get_title(), this);
+      progress->show();
+    }
+    return progress->Step(done, count, "Composizione del documento: articolo " + std::to_string(done));
+  };
   try {
-    PattarioF->WalkArticles(
-        [&] { AssembleDocument(PattarioF->ZTable1, document, RichMemo1.DefaultAttributes()); });
+    // The walk resolves pending changes first, so the version compared is the one it reads.
+    PattarioF->WalkArticles([&] {
+      if (!evenIfUnchanged && m_assembledFrom && *m_assembledFrom == table.Version()) {
+        table.Last();
+        return;
+      }
+      built = AssembleDocument(table, document, RichMemo1.DefaultAttributes(), onProgress);
+      if (built) m_assembledFrom = table.Version();
+    });
   } catch (...) {
+    m_assembledFrom.reset();
     if (!document.Paragraphs.empty()) RichMemo1.SetRichText(document);
     throw;
   }
-  RichMemo1.SetRichText(document);
+  if (!built) return;
+  if (progress) {
+    progress->CancelButton.set_sensitive(false);
+    progress->Step(1, 1, "Caricamento del documento nell'editor...");
+  }
+  m_loadingAssembly = true;
+  try {
+    RichMemo1.SetRichText(document);
+  } catch (...) {
+    m_loadingAssembly = false;
+    m_assembledFrom.reset();
+    throw;
+  }
+  m_loadingAssembly = false;
 }
 
 std::optional<std::string> Tstampa::RunSaveDialog1() {

@@ -4,12 +4,14 @@
 // to a file and hands the file to the desktop's default application.
 #include <gtkmm.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/formattoolbar.h"
+#include "platform/data/table.h"
 #include "platform/gtk/activationwatch.h"
 #include "platform/gtk/dbcontrols.h"
 #include "platform/gtk/richmemo.h"
@@ -60,18 +62,26 @@ class Tstampa : public Gtk::Window {
   // Tests put scripted stand-ins here; an empty function restores the real dialog.
   void SetSaveDialogRunner(SaveDialogRunner runner) { m_runSaveDialog = std::move(runner); }
   void SetMessageRunner(MessageRunner runner) { m_showMessage = std::move(runner); }
+  // An assembly that takes longer than this shows a progress window.
+  void SetProgressDelay(std::chrono::milliseconds delay) { m_progressDelay = delay; }
 
  private:
   void BuildLayout();
   void ConnectHandlers();
-  // The whole document from the article table into RichMemo1.
-  void Assemble();
+  // The whole document from the article table into RichMemo1. `evenIfUnchanged` false: a
+  // document built from the records as they still are is kept (the table still ends on its
+  // last record, as after an assembly). Over a long table a progress window appears, whose
+  // cancel keeps the document as it was.
+  void Assemble(bool evenIfUnchanged);
   std::optional<std::string> RunSaveDialog1();
   void ShowMessage(const std::string& text);
 
   SaveDialogRunner m_runSaveDialog;
   MessageRunner m_showMessage;
   std::string m_lastFileName;  // SaveDialog1's own state: the name it last returned
+  std::optional<Table::ContentVersion> m_assembledFrom;  // the records RichMemo1 was built from
+  bool m_loadingAssembly = false;
+  std::chrono::milliseconds m_progressDelay{400};
   ActivationWatch m_activation{*this, [this] { FormActivate(); }};
 };
 

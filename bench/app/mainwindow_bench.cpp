@@ -9,12 +9,15 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cstdlib>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "app/pattariop.h"
 #include "platform/gtk/reportpreview.h"
 #include "platform/rtf/rtf.h"
+#include "preview/vistastampa.h"
 #include "reports/repp.h"
 
 namespace pattario {
@@ -39,10 +42,12 @@ std::string ArticleRtf(int number, std::size_t targetBytes) {
   return WriteRtf(text);
 }
 
-std::string MakeDatabase(int articles, std::size_t textBytes) {
+// `articles` articles of about `textBytes` of RTF each; the last one of `lastBytes` when given.
+std::string MakeDatabase(int articles, std::size_t textBytes, std::size_t lastBytes = 0) {
   auto dir = std::filesystem::temp_directory_path() / "pattario-bench";
   std::filesystem::create_directories(dir);
-  auto path = dir / ("datigenerali-" + std::to_string(articles) + "-" + std::to_string(textBytes) + ".sdb");
+  auto path = dir / ("datigenerali-" + std::to_string(articles) + "-" + std::to_string(textBytes) + "-" +
+                     std::to_string(lastBytes) + ".sdb");
   std::filesystem::remove(path);
   SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   db.exec(
@@ -54,7 +59,7 @@ std::string MakeDatabase(int articles, std::size_t textBytes) {
                            "INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap,"
                            " DesCap) VALUES (?, ?, ?, ?, ?, ?)");
   for (int i = 1; i <= articles; ++i) {
-    std::string text = ArticleRtf(i, textBytes);
+    std::string text = ArticleRtf(i, i == articles && lastBytes ? lastBytes : textBytes);
     insert.bind(1, i);
     insert.bind(2, "Articolo " + std::to_string(i));
     insert.bind(3, text);
@@ -72,8 +77,10 @@ void Settle() {
   while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
 }
 
+// Start-up on 1,000 articles of 2 KB; the second case's last article (where the window opens)
+// is of 400 KB.
 void BM_StartUpToShownWindow(benchmark::State& state) {
-  static const std::string path = MakeDatabase(1000, 2000);
+  const std::string path = MakeDatabase(1000, 2000, static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     TPattarioF window(path);
     PattarioF = &window;
@@ -85,7 +92,7 @@ void BM_StartUpToShownWindow(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StartUpToShownWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartUpToShownWindow)->Arg(0)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // settle = 0: the handler's own work (move, bound controls and editor reloaded);
 // settle = 1: also until the toolkit has nothing left to do (redraw and full re-layout of the
@@ -116,6 +123,32 @@ BENCHMARK(BM_NextPriorWithEditorReload)
     ->Args({1, 400000})
     ->Unit(benchmark::kMillisecond);
 
+// The preview window's assembly of the whole document into its editor ("Recupera testo da
+// archivio"), until the toolkit has nothing left to do; articles of 2 KB.
+void BM_PreviewAssembly(benchmark::State& state) {
+  const std::string path = MakeDatabase(static_cast<int>(state.range(0)), 2000);
+  TPattarioF window(path);
+  PattarioF = &window;
+  window.show();
+  Settle();
+  Tstampa preview;
+  stampa = &preview;
+  preview.show();
+  Settle();
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    preview.Button2.clicked();
+    auto t1 = std::chrono::steady_clock::now();
+    Settle();
+    auto t2 = std::chrono::steady_clock::now();
+    fprintf(stderr, "click %.0f ms, settle %.0f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count(), std::chrono::duration<double, std::milli>(t2 - t1).count());
+  }
+  state.counters["chars"] = preview.RichMemo1.CharCount();
+  stampa = nullptr;
+  PattarioF = nullptr;
+}
+BENCHMARK(BM_PreviewAssembly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 // From the click on "con Fortes RTF" until the preview shows its first page and the toolkit has
 // nothing left to do.
 void BM_RepoPreviewFromTheWindow(benchmark::State& state) {
@@ -143,10 +176,11 @@ BENCHMARK(BM_RepoPreviewFromTheWindow)->Unit(benchmark::kMillisecond)->Iteration
 void BM_RepoBatchTool(benchmark::State& state) {
   static const std::string path = MakeDatabase(1000, 2000);
   const std::string out = (std::filesystem::temp_directory_path() / "pattario-bench" / "repo.pdf").string();
-  const std::string command = std::string(PATTARIO_CLI) + " --db '" + path +
-                              "' report --layout Repo --pdf '" + out + "' >/dev/null";
+  const std::vector<std::string> command = {PATTARIO_CLI, "--db", path, "report", "--layout", "Repo", "--pdf", out};
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("pattario-cli report failed");
+    int status = 0;
+    Glib::spawn_sync("", command, Glib::SPAWN_STDOUT_TO_DEV_NULL, {}, nullptr, nullptr, &status);
+    if (status != 0) state.SkipWithError("pattario-cli report failed");
   }
 }
 BENCHMARK(BM_RepoBatchTool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -104,6 +104,17 @@ Connection::Connection(const std::string& path, int busyTimeoutMs)
 
 bool Connection::ReadOnly() const { return sqlite3_db_readonly(m_db.getHandle(), "main") == 1; }
 
+std::int64_t Connection::FileVersion() const {
+  try {
+    SQLite::Statement query(m_db, "PRAGMA data_version");
+    return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+  } catch (const SQLite::Exception&) {
+    // Unknown: a value no other call answers, so that no comparison takes it for unchanged.
+    static std::int64_t unknown = 0;
+    return --unknown;
+  }
+}
+
 bool Connection::TableExists(const std::string& table) const {
   try {
     SQLite::Statement query(m_db,

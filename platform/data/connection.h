@@ -13,6 +13,7 @@
 // the first post or delete then fails with a message and nothing is lost (see Table).
 #include <SQLiteCpp/Database.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ class Connection {
   int BusyTimeoutMs() const { return m_busyTimeoutMs; }
   // True when SQLite could open the file for reading only.
   bool ReadOnly() const;
+  // Changes when another connection commits to the file (SQLite's data_version); when it
+  // cannot be read, a negative value that no other call answers.
+  std::int64_t FileVersion() const;
 
   bool TableExists(const std::string& table) const;
   // The table's column names in declaration order; empty when there is no such table.

@@ -131,6 +131,7 @@ void Table::Open() {
     throw m_connection.Error("Impossibile aprire la tabella " + Quoted(m_tableName), e);
   }
   m_rows = ReadRows();
+  ++m_ownChanges;
   m_longTextQueries = std::move(longTextQueries);
   m_current = 0;
   m_bof = true;
@@ -143,6 +144,7 @@ void Table::Open() {
 
 void Table::Close() {
   if (!Active()) return;
+  ++m_ownChanges;
   m_rows = {};
   m_buffer = {};
   m_longTexts = {};
@@ -458,6 +460,7 @@ void Table::Post() {
   if (m_state != dsEdit && m_state != dsInsert) return;
   UpdateRecord();
   if (m_state == dsInsert || m_modified) {
+    ++m_ownChanges;
     Row stored = WriteRow();
     KeepLongTexts(stored);
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_current));
@@ -551,6 +554,7 @@ void Table::Delete() {
   if (m_state == dsInsert) return Cancel();
   if (m_rows.empty())
     Fail("Impossibile cancellare: la tabella " + Quoted(m_tableName) + " \u00e8 vuota");
+  ++m_ownChanges;
   try {
     SQLite::Statement statement(m_connection.Handle(),
                                 "DELETE FROM " + QuoteIdentifier(m_tableName) + " WHERE rowid = ?");
@@ -572,6 +576,7 @@ void Table::Delete() {
 void Table::Refresh() {
   CheckActive();
   ResolvePendingChanges();
+  ++m_ownChanges;
   std::vector<Row> rows = ReadRows();
   std::size_t current = 0;
   if (!m_rows.empty()) {
@@ -595,9 +600,33 @@ void Table::Refresh() {
   NotifyRecordChanged();
 }
 
+Table::ContentVersion Table::Version() const {
+  return {m_ownChanges, m_connection.FileVersion()};
+}
+
 // --- Notifications ---
 
+void Table::EnableControls() {
+  if (m_controlsHeld == 0 || --m_controlsHeld > 0 || !m_newsHeld) return;
+  m_newsHeld = false;
+  NotifyRecordChanged();
+}
+
+void Table::ShowHeldNews() {
+  if (m_controlsHeld == 0 || !m_newsHeld) return;
+  m_newsHeld = false;
+  const int held = std::exchange(m_controlsHeld, 0);
+  FirstFailure failure;
+  failure.Run([&] { NotifyRecordChanged(); });
+  m_controlsHeld = held;
+  failure.Rethrow();
+}
+
 void Table::NotifyDataChanged(const Field* field) {
+  if (m_controlsHeld > 0) {
+    m_newsHeld = true;
+    return;
+  }
   FirstFailure failure;
   for (DataSource* source : std::vector<DataSource*>(m_dataSources))
     failure.Run([&] { source->DataChanged(field); });
@@ -605,6 +634,10 @@ void Table::NotifyDataChanged(const Field* field) {
 }
 
 void Table::NotifyStateChanged() {
+  if (m_controlsHeld > 0) {
+    m_newsHeld = true;
+    return;
+  }
   FirstFailure failure;
   for (DataSource* source : std::vector<DataSource*>(m_dataSources))
     failure.Run([&] { source->StateChanged(); });

@@ -96,6 +96,25 @@ class Table {
   void Refresh();
   // Resolves pending changes (see above); nothing in browse state.
   void ResolvePendingChanges();
+  // Holds the bound controls still, as over a walk through every record: the news of moves and
+  // changes wait, and reach the controls once, as a change of record, when the last hold ends
+  // (EnableControls; errors of the controls propagate from there). Holds nest.
+  void DisableControls() { ++m_controlsHeld; }
+  void EnableControls();
+  bool ControlsDisabled() const { return m_controlsHeld > 0; }
+  // Held controls catch up with the current record now, and stay held (a walk shown a few
+  // times a second).
+  void ShowHeldNews();
+
+  // What the records may hold: equal versions mean the same records with the same texts. It
+  // changes with every opening, post, delete and refresh of this record set, and with every
+  // commit to the file by another connection.
+  struct ContentVersion {
+    std::uint64_t OwnChanges = 0;
+    std::int64_t FileVersion = 0;
+    bool operator==(const ContentVersion&) const = default;
+  };
+  ContentVersion Version() const;
 
   bool Eof() const { return m_eof; }
   bool Bof() const { return m_bof; }
@@ -186,6 +205,9 @@ class Table {
   std::vector<bool> m_changed;  // by field index, in edit/insert state
   bool m_modified = false;
   std::vector<DataSource*> m_dataSources;
+  std::uint64_t m_ownChanges = 0;
+  int m_controlsHeld = 0;
+  bool m_newsHeld = false;  // news arrived while the controls were held
 };
 
 }  // namespace pattario

@@ -47,18 +47,24 @@ bool ProgressWindow::on_delete_event(GdkEventAny*) {
 }
 
 bool ProgressWindow::Step(const report::PrepareProgress& progress) {
+  return Step(progress.Record, progress.RecordCount,
+              "Preparazione delle pagine: pagina " + std::to_string(progress.Pages));
+}
+
+bool ProgressWindow::Step(int done, int count, const std::string& message) {
   // A few updates a second keep the window alive and the cancel button answering; running the
   // events after every record would have every bound view lay out each article in turn.
   const auto now = std::chrono::steady_clock::now();
-  if (m_lastUpdate && now - *m_lastUpdate < std::chrono::milliseconds(100)) return !m_cancelled;
+  const bool last = count > 0 && done >= count;
+  if (!last && m_lastUpdate && now - *m_lastUpdate < std::chrono::milliseconds(100)) return !m_cancelled;
   m_lastUpdate = now;
-  if (progress.RecordCount > 0) {
-    Bar.set_fraction(std::min(1.0, static_cast<double>(progress.Record) / progress.RecordCount));
-    Bar.set_text(std::to_string(progress.Record) + " di " + std::to_string(progress.RecordCount));
+  if (count > 0) {
+    Bar.set_fraction(std::min(1.0, static_cast<double>(done) / count));
+    Bar.set_text(std::to_string(done) + " di " + std::to_string(count));
   } else {
     Bar.pulse();
   }
-  Message.set_text("Preparazione delle pagine: pagina " + std::to_string(progress.Pages));
+  Message.set_text(message);
   RunPendingEvents();
   return !m_cancelled;
 }

@@ -14,6 +14,7 @@ namespace pattario {
 
 class ProgressWindow : public Gtk::Window {
  public:
+  // Titled with the report's name (or any title).
   ProgressWindow(const std::string& reportName, Gtk::Window* parent);
   ~ProgressWindow() override;
   ProgressWindow(const ProgressWindow&) = delete;
@@ -28,6 +29,8 @@ class ProgressWindow : public Gtk::Window {
   // For report::PrepareOptions::OnProgress: shows the step and runs pending events (at most
   // every 100 ms) and answers false once the user has cancelled.
   bool Step(const report::PrepareProgress& progress);
+  // The same for any walk over the records: `done` of `count`, and what is being done.
+  bool Step(int done, int count, const std::string& message);
   bool Cancelled() const { return m_cancelled; }
 
   // The newest window alive, if any (tests reach its button through it).

@@ -21,9 +21,11 @@
 #include "app/pattariop.h"
 #include "platform/rtf/rtf.h"
 #include "preview/assembly.h"
+#include "platform/gtk/progresswindow.h"
 #include "platform/gtk/question.h"
 #include "preview/vistastampa.h"
 #include "tests/support/mainwindow_fixture.h"
+#include "tests/support/progresscancel.h"
 #include "tests/support/process.h"
 
 namespace pattario {
@@ -292,6 +294,70 @@ TEST_F(PreviewTest, ComingBackFromTheMainWindowRebuilds) {
   EXPECT_TRUE(preview->property_is_active().get_value());
   EXPECT_EQ(Text(), kThreeArticlesText);
   EXPECT_EQ(window->DBEdit3.get_text(), "3");
+}
+
+// Coming back to the preview when nothing in the records changed keeps the document built
+// from them (the table still ends on its last record); a change by this program or by another
+// one on the same file rebuilds it.
+TEST_F(PreviewTest, ComingBackRebuildsOnlyWhenTheRecordsChanged) {
+  if (!testing::WindowManagerRuns()) GTEST_SKIP() << "needs a window manager";
+  OpenPreview(ThreeArticles());
+  ShowPreview();
+  ASSERT_TRUE(testing::RunUntil([&] { return preview->property_is_active().get_value(); }));
+  ASSERT_EQ(Text(), kThreeArticlesText);
+  int loads = 0;
+  preview->RichMemo1.signal_changed().connect([&] { ++loads; });
+  const auto comeBack = [&] {
+    window->present();
+    EXPECT_TRUE(testing::RunUntil([&] { return window->property_is_active().get_value(); }));
+    Press(nbFirst);
+    preview->present();
+    EXPECT_TRUE(testing::RunUntil([&] { return preview->property_is_active().get_value(); }));
+    RunPendingEvents(std::chrono::milliseconds(100));
+  };
+
+  comeBack();
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(Text(), kThreeArticlesText);
+  EXPECT_EQ(window->DBEdit3.get_text(), "3");
+
+  db->Exec("UPDATE pattcga SET testomemo = '" + Rtf("memo nuovo") + "' WHERE NumArti = 2");
+  comeBack();
+  EXPECT_EQ(loads, 1);
+  EXPECT_NE(Text().find("memo nuovo"), std::string::npos) << Text();
+
+  Press(nbEdit);
+  window->ZTable1.FieldByName("DesArti").SetAsString("Definizioni nuove");
+  Press(nbPost);
+  comeBack();
+  EXPECT_EQ(loads, 2);
+  EXPECT_NE(Text().find("Definizioni nuove"), std::string::npos) << Text();
+  EXPECT_EQ(window->DBEdit3.get_text(), "3");
+  EXPECT_TRUE(errors.empty());
+}
+
+// A long table: the assembly shows a progress window, whose cancel keeps the document as it was.
+TEST_F(PreviewTest, ALongAssemblyShowsItsProgressAndCancelKeepsTheDocument) {
+  std::vector<ArticleRow> rows;
+  for (int i = 1; i <= 3000; ++i)
+    rows.push_back({i, "Articolo " + std::to_string(i), Rtf("testo"), Rtf("memo " + std::to_string(i)), 1, "Capo"});
+  OpenPreview(rows);
+  preview->SetProgressDelay(std::chrono::milliseconds(0));  // "long" is any length here
+  ShowPreview();
+  const std::string before = Text();
+  ASSERT_NE(before.find("Art. 3000   Articolo 3000\nmemo 3000"), std::string::npos);
+  Press(nbFirst);
+
+  std::optional<testing::CancelWhenProgressShows> cancel(std::in_place);
+  Click(preview->Button2);
+  const bool progressShown = cancel->Shown();
+  cancel.reset();
+  EXPECT_TRUE(progressShown);
+  EXPECT_TRUE(Text() == before);
+  EXPECT_EQ(ProgressWindow::Current(), nullptr);
+  EXPECT_TRUE(errors.empty());
+  // The controls show where the walk stopped.
+  EXPECT_EQ(window->DBEdit3.get_text(), std::to_string(window->ZTable1.RecNo()));
 }
 
 // Touch-ups made in the preview are the user's work: coming back to the window and showing it

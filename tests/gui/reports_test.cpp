@@ -22,6 +22,7 @@
 #include "reports/repp.h"
 #include "tests/support/cupspdf.h"
 #include "tests/support/mainwindow_fixture.h"
+#include "tests/support/progresscancel.h"
 
 namespace pattario {
 namespace {
@@ -201,18 +202,14 @@ TEST_F(ReportCommandsTest, CancelInTheProgressWindowOpensNothingAndSaysNothing) 
   for (const CommandCase& command : kCommands) {
     SCOPED_TRACE(command.report);
     Press(nbFirst);
-    // The bound fields follow the walk: on the second article the user cancels.
-    bool progressShown = false;
-    sigc::connection cancel = window->DBEdit3.signal_changed().connect([&] {
-      if (window->DBEdit3.get_text() != "2" || !ProgressWindow::Current()) return;
-      progressShown = ProgressWindow::Current()->get_visible();
-      ProgressWindow::Current()->CancelButton.clicked();
-    });
+    // The user cancels as soon as the progress window shows.
+    std::optional<testing::CancelWhenProgressShows> cancel(std::in_place);
     ModalVisit visit;
     sigc::connection watch = VisitAndClosePreview(visit);
     (window.get()->*command.button).clicked();
     watch.disconnect();
-    cancel.disconnect();
+    const bool progressShown = cancel->Shown();
+    cancel.reset();
     RunPendingEvents();
 
     EXPECT_TRUE(progressShown);

@@ -30,7 +30,9 @@ class TempArticleDb {
         " abile VARCHAR(510), TestoArti TEXT, usato BOOLEAN, NumCap INTEGER,"
         " DesCap VARCHAR(510), testomemo TEXT);"
         "CREATE TABLE testo (testo TEXT);");
+    SQLite::Transaction rowsTogether(db);
     for (const ArticleRow& row : rows) Insert(db, row);
+    rowsTogether.commit();
   }
   ~TempArticleDb() {
     std::error_code ignored;
