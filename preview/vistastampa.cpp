@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "app/pattariop.h"
+#include "platform/file/savefile.h"
 #include "platform/gtk/errormessage.h"
 #include "platform/gtk/question.h"
 #include "preview/assembly.h"
-#include "preview/savefile.h"
 
 namespace pattario {
 
@@ -145,7 +145,7 @@ void Tstampa::Button1Click() {
     std::ostringstream rtf;
     RichMemo1.SaveRichText(rtf);
     try {
-      SaveFileReplacing(fileName, rtf.str());
+      SaveFile(fileName, rtf.str());
     } catch (const std::exception& e) {
       ShowErrorBox(e.what());
       return;

@@ -504,9 +504,11 @@ TEST_F(PreviewTest, FailedSaveNamesFileAndCauseAndHandsNothingOn) {
     std::string relative;  // under the test's folder
     const char* cause;
   };
-  for (const Case& c : {Case{"folder does not exist", "manca/documento.rtf", "No such file or directory"},
-                        Case{"path through a file", "datigenerali.sdb/documento.rtf", "Not a directory"},
-                        Case{"name of a folder", "desktop", "Is a directory"}}) {
+  for (const Case& c :
+       {Case{"folder does not exist", "manca/documento.rtf", "la cartella non esiste"},
+        Case{"path through a file", "datigenerali.sdb/documento.rtf",
+             "una parte del percorso non \u00e8 una cartella"},
+        Case{"name of a folder", "desktop", "\u00e8 una cartella"}}) {
     SCOPED_TRACE(c.name);
     OpenPreview(ThreeArticles());
     RecordingDesktop desktop(Dir() / "desktop");
@@ -514,8 +516,8 @@ TEST_F(PreviewTest, FailedSaveNamesFileAndCauseAndHandsNothingOn) {
     chosen = (Dir() / c.relative).string();
     Click(preview->Button1);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find(*chosen), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find(c.cause), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0], "Il file \u00ab" + *chosen + "\u00bb non pu\u00f2 essere scritto: " +
+                             c.cause + ".");
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(desktop.WaitForFile(std::chrono::seconds(1)));
     CloseCase();
