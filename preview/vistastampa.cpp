@@ -67,6 +67,9 @@ void Tstampa::BuildLayout() {
   // The editor under the panel, the bound memo at the bottom; the space between takes the
   // change of height.
   RichMemo1.set_size_request(-1, kEditorHeight);
+  // Not the theme's font: the assembly's headings take the editor's font, and the batch tool,
+  // which has no theme, must write the same document.
+  RichMemo1.SetDefaultFont(RichMemo::DocumentFont());
   Layout.pack_start(RichMemo1, false, false, 0);
   DBMemo1.set_size_request(-1, kMemoHeight);
   DBMemo1.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
