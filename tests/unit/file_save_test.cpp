@@ -3,11 +3,13 @@
 // and the cause in Italian, leaves an existing file byte for byte as it was and no temporary
 // behind. Folders that really refuse: missing, read-only for the user, a full or read-only disk.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -368,6 +370,40 @@ TEST_F(SaveFileTest, PlaceIsClaimedFirstAndAGivenUpSaveLeavesNoTrace) {
   save.Stream() << "nuovo " << 42;
   save.Commit();
   EXPECT_EQ(Read(path), "nuovo 42");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"doc.rtf"});
+}
+
+// A file-size limit makes the disk refuse bytes half way: the failure comes out of the stream
+// operation that met it, with the system's own words for a cause the table does not word.
+TEST_F(SaveFileTest, FailureInsideTheStreamComesOutOfItAndKeepsTheOldFile) {
+  const fs::path path = m_dir / "doc.rtf";
+  Write(path, kOldContent);
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 100 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::optional<FileError> failure;
+  std::size_t written = 0;
+  {
+    FileSave save(path);
+    const std::string piece = ProbeContent(1000);
+    try {
+      for (; written < 1000; ++written) save.Stream() << piece;
+    } catch (const FileError& e) {
+      failure = e;
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldSignal);
+  ASSERT_TRUE(failure) << "a megabyte went through a limit of 100 KB";
+  EXPECT_GE(written, 100u);
+  EXPECT_EQ(failure->ErrorNumber(), EFBIG);
+  EXPECT_EQ(std::string(failure->what()), "Il file \u00ab" + path.string() +
+                                              "\u00bb non pu\u00f2 essere scritto: " +
+                                              std::strerror(EFBIG) + ".");
+  EXPECT_EQ(Read(path), kOldContent);
   EXPECT_EQ(Entries(), std::vector<std::string>{"doc.rtf"});
 }
 
