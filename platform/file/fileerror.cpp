@@ -34,9 +34,14 @@ std::string FileErrorMessage(const std::string& path, int errorNumber, FileOpera
   const char* what = "Il file \u00ab";
   const char* cannot = "\u00bb non pu\u00f2 essere scritto: ";
   switch (operation) {
-    case FileOperation::Read: cannot = "\u00bb non pu\u00f2 essere letto: "; break;
-    case FileOperation::Create: cannot = "\u00bb non pu\u00f2 essere creato: "; break;
-    case FileOperation::Write: break;
+    case FileOperation::Read:
+      cannot = "\u00bb non pu\u00f2 essere letto: ";
+      break;
+    case FileOperation::Create:
+      cannot = "\u00bb non pu\u00f2 essere creato: ";
+      break;
+    case FileOperation::Write:
+      break;
     case FileOperation::CreateFolder:
       what = "La cartella \u00ab";
       cannot = "\u00bb non pu\u00f2 essere creata: ";

@@ -47,10 +47,10 @@ class FileSave {
   void CommitInPlace();
   void Discard();
 
-  std::string m_path;            // as given: the name the messages use
-  std::string m_target;          // the file that is replaced (a link followed)
-  std::string m_temporaryPath;   // empty when writing in place, or once gone
-  int m_fd = -1;                 // the temporary file, or the target when writing in place
+  std::string m_path;           // as given: the name the messages use
+  std::string m_target;         // the file that is replaced (a link followed)
+  std::string m_temporaryPath;  // empty when writing in place, or once gone
+  int m_fd = -1;                // the temporary file, or the target when writing in place
   bool m_inPlace = false;
   bool m_regularTarget = false;  // an existing regular file is replaced
   unsigned m_mode = 0;           // permission bits of the saved file

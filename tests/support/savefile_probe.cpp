@@ -1,12 +1,13 @@
 // Saves the probe content with the program's SaveFile, for tests that must run it as another
 // user or inside a private mount: `savefile_probe PATH BYTES`. A failure prints its error
 // number and its message, one a line, and exits 1.
+#include "tests/support/savefile_probe.h"
+
 #include <iostream>
 #include <string>
 
 #include "platform/file/fileerror.h"
 #include "platform/file/savefile.h"
-#include "tests/support/savefile_probe.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -123,8 +123,8 @@ TEST_F(CliSaveTest, FullDiskKeepsTheOldFile) {
     SCOPED_TRACE(writer.name);
     const std::string script =
         "mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 77\n"
-        "printf %s '" + kOldContent + "' > \"$1/documento\" || exit 78\n" +
-        Cli(WithOut(writer.arguments, out)) +
+        "printf %s '" +
+        kOldContent + "' > \"$1/documento\" || exit 78\n" + Cli(WithOut(writer.arguments, out)) +
         "\n"
         "echo \"status:$?\"\n"
         "echo \"entries:$(ls -A \"$1\" | tr '\\n' ' ')\"\n"

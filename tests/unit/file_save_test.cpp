@@ -109,7 +109,8 @@ class SaveFileTest : public ::testing::Test {
   void TearDown() override {
     umask(m_oldMask);
     for (const auto& entry : fs::recursive_directory_iterator(m_dir))
-      if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+      if (entry.is_directory())
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(m_dir);
   }
 
@@ -295,10 +296,17 @@ TEST_F(SaveFileTest, FullOrReadOnlyDisk) {
       {"full disk, new file", "mkdir \"$1/c\"", false, 200000, ENOSPC, {}},
       {"full disk, old file kept", "mkdir \"$1/c\" && " + kOld, false, 200000, ENOSPC, {"doc.rtf"}},
       {"full disk, rewrite in place",
-       "mkdir \"$1/c\" && " + kOld + " && chmod 0666 \"$1/c/doc.rtf\" && chmod 0555 \"$1/c\"", true,
-       200000, ENOSPC, {"doc.rtf"}},
-      {"read-only disk", "mkdir \"$1/c\" && " + kOld + " && mount -o remount,ro \"$1\"", false, 100,
-       EROFS, {"doc.rtf"}},
+       "mkdir \"$1/c\" && " + kOld + " && chmod 0666 \"$1/c/doc.rtf\" && chmod 0555 \"$1/c\"",
+       true,
+       200000,
+       ENOSPC,
+       {"doc.rtf"}},
+      {"read-only disk",
+       "mkdir \"$1/c\" && " + kOld + " && mount -o remount,ro \"$1\"",
+       false,
+       100,
+       EROFS,
+       {"doc.rtf"}},
       {"room enough", "mkdir \"$1/c\" && " + kOld, false, 20000, 0, {"doc.rtf"}},
   };
   const std::optional<std::string> nobody = PermissionRunner();
@@ -310,17 +318,18 @@ TEST_F(SaveFileTest, FullOrReadOnlyDisk) {
       std::cerr << c.name << ": skipped, setpriv as nobody is not possible here\n";
       continue;
     }
-    const std::string script =
-        "mount -t tmpfs -o size=64k,mode=0755 tmpfs \"$1\" || exit 77\n" + c.setup +
-        " || exit 78\n" + (c.asNobody ? kAsNobody : std::string()) +
-        "\"$2\" \"$1/c/doc.rtf\" \"$3\"\n"
-        "echo \"status:$?\"\n"
-        "echo \"entries:$(ls -A \"$1/c\" | tr '\\n' ' ')\"\n"
-        "echo content:\n"
-        "cat \"$1/c/doc.rtf\" 2>/dev/null\n"
-        "exit 0\n";
-    const auto result = RunCommand("unshare -m sh -c " + Quote(script) + " sh " + Quote(disk) + " " +
-                                   Quote(PATTARIO_SAVEFILE_PROBE) + " " + std::to_string(c.bytes));
+    const std::string script = "mount -t tmpfs -o size=64k,mode=0755 tmpfs \"$1\" || exit 77\n" +
+                               c.setup + " || exit 78\n" +
+                               (c.asNobody ? kAsNobody : std::string()) +
+                               "\"$2\" \"$1/c/doc.rtf\" \"$3\"\n"
+                               "echo \"status:$?\"\n"
+                               "echo \"entries:$(ls -A \"$1/c\" | tr '\\n' ' ')\"\n"
+                               "echo content:\n"
+                               "cat \"$1/c/doc.rtf\" 2>/dev/null\n"
+                               "exit 0\n";
+    const auto result =
+        RunCommand("unshare -m sh -c " + Quote(script) + " sh " + Quote(disk) + " " +
+                   Quote(PATTARIO_SAVEFILE_PROBE) + " " + std::to_string(c.bytes));
     if (result.status == 77) GTEST_SKIP() << "no private mount here: " << result.output;
     ASSERT_EQ(result.status, 0) << result.output;
     const std::string& out = result.output;
@@ -400,9 +409,9 @@ TEST_F(SaveFileTest, FailureInsideTheStreamComesOutOfItAndKeepsTheOldFile) {
   ASSERT_TRUE(failure) << "a megabyte went through a limit of 100 KB";
   EXPECT_GE(written, 100u);
   EXPECT_EQ(failure->ErrorNumber(), EFBIG);
-  EXPECT_EQ(std::string(failure->what()), "Il file \u00ab" + path.string() +
-                                              "\u00bb non pu\u00f2 essere scritto: " +
-                                              std::strerror(EFBIG) + ".");
+  EXPECT_EQ(std::string(failure->what()),
+            "Il file \u00ab" + path.string() +
+                "\u00bb non pu\u00f2 essere scritto: " + std::strerror(EFBIG) + ".");
   EXPECT_EQ(Read(path), kOldContent);
   EXPECT_EQ(Entries(), std::vector<std::string>{"doc.rtf"});
 }
@@ -416,7 +425,9 @@ TEST_F(SaveFileTest, DeviceIsWrittenInPlaceAndItsFailureReported) {
     FAIL() << "the full device took the bytes";
   } catch (const FileError& e) {
     EXPECT_EQ(e.ErrorNumber(), ENOSPC);
-    EXPECT_STREQ(e.what(), "Il file \u00ab/dev/full\u00bb non pu\u00f2 essere scritto: il disco \u00e8 pieno.");
+    EXPECT_STREQ(
+        e.what(),
+        "Il file \u00ab/dev/full\u00bb non pu\u00f2 essere scritto: il disco \u00e8 pieno.");
   }
   EXPECT_THROW(save.Write("x"), FileError);  // the save is spent
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
@@ -431,7 +442,8 @@ TEST(FileErrorTest, CausesAreWordedInItalianPerErrorNumber) {
   const std::string file = "Il file \u00ab/x/y.rtf\u00bb non pu\u00f2 essere ";
   const std::vector<Case> cases = {
       {ENOENT, FileOperation::Write, file + "scritto: la cartella non esiste."},
-      {ENOENT, FileOperation::Create, "Il file \u00ab/x/y.rtf\u00bb non pu\u00f2 essere creato: la cartella non esiste."},
+      {ENOENT, FileOperation::Create,
+       "Il file \u00ab/x/y.rtf\u00bb non pu\u00f2 essere creato: la cartella non esiste."},
       {ENOENT, FileOperation::Read, file + "letto: il file non esiste."},
       {EACCES, FileOperation::Write, file + "scritto: permesso negato."},
       {EPERM, FileOperation::Write, file + "scritto: permesso negato."},
@@ -441,7 +453,8 @@ TEST(FileErrorTest, CausesAreWordedInItalianPerErrorNumber) {
       {EROFS, FileOperation::Write, file + "scritto: il disco \u00e8 in sola lettura."},
       {EISDIR, FileOperation::Write, file + "scritto: \u00e8 una cartella."},
       {EISDIR, FileOperation::Read, file + "letto: \u00e8 una cartella."},
-      {ENOTDIR, FileOperation::Write, file + "scritto: una parte del percorso non \u00e8 una cartella."},
+      {ENOTDIR, FileOperation::Write,
+       file + "scritto: una parte del percorso non \u00e8 una cartella."},
       {ENAMETOOLONG, FileOperation::Write, file + "scritto: il nome \u00e8 troppo lungo."},
       {EIO, FileOperation::Read, file + "letto: errore di lettura o scrittura sul disco."},
       {ENXIO, FileOperation::Write, file + "scritto: " + std::strerror(ENXIO) + "."},

@@ -92,8 +92,9 @@ TEST_F(ReportExportSaveTest, FailuresNameTheFileAndTheCause) {
         ADD_FAILURE() << "saved";
       } catch (const FileError& e) {
         EXPECT_EQ(e.ErrorNumber(), c.error);
-        EXPECT_EQ(std::string(e.what()),
-                  "Il file \u00ab" + c.path + "\u00bb non pu\u00f2 essere scritto: " + c.cause + ".");
+        EXPECT_EQ(
+            std::string(e.what()),
+            "Il file \u00ab" + c.path + "\u00bb non pu\u00f2 essere scritto: " + c.cause + ".");
       }
     }
   }
