@@ -2,12 +2,9 @@
 #include <gtk/gtk.h>
 #include <gtkmm.h>
 
-#include <cxxabi.h>
-
 #include <exception>
 #include <iostream>
 #include <memory>
-#include <typeinfo>
 
 #include "app/pattariop.h"
 #include "platform/gtk/errormessage.h"
@@ -20,17 +17,10 @@
 
 namespace {
 
-std::string KindOf(const std::exception& e) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(
-      abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && name ? name.get() : typeid(e).name();
-}
-
-// Start-up failed before any window: standard output gets the error's kind and text, and a
-// desktop user, who sees no standard output, gets the same text in a box.
+// Start-up failed before any window: standard output gets the error's message, and a desktop
+// user, who sees no standard output, gets the same message in a box.
 int ReportStartupFailure(const std::exception& e, bool haveDisplay) {
-  std::string text = KindOf(e) + ": " + e.what();
+  const std::string text = e.what();
   std::cout << text << std::endl;
   if (haveDisplay) {
     Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
@@ -51,7 +41,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
       return ReportStartupFailure(e, false);
     }
-    std::cout << "Gtk::Error: impossibile aprire il display" << std::endl;
+    std::cout << "Impossibile aprire il display" << std::endl;
     return 1;
   }
   Gtk::Main kit(argc, argv);

@@ -2,11 +2,11 @@
 
 #include <sstream>
 
+#include "platform/file/savefile.h"
 #include "platform/gtk/errormessage.h"
 #include "platform/gtk/question.h"
 #include "prep/accents.h"
 #include "prep/fortes.h"
-#include "preview/savefile.h"
 
 namespace pattario {
 
@@ -381,13 +381,23 @@ std::optional<std::string> TPattarioF::RunSaveDialog1() {
   return SaveDialog1.get_filename();
 }
 
+// The file's place is claimed before the walk: a file that cannot be saved leaves the record
+// set where it was.
 void TPattarioF::BitBtn4Click() {
   std::optional<std::string> path = RunSaveDialog1();
   if (!path) return;
+  std::optional<FileSave> file;
+  try {
+    file.emplace(*path);
+  } catch (const std::exception& e) {
+    ShowErrorBox(e.what());
+    return;
+  }
   std::ostringstream blocks;
   WalkArticles([&] { WriteRecordFile(ZTable1, blocks); });
   try {
-    SaveFileReplacing(*path, blocks.str());
+    file->Write(blocks.str());
+    file->Commit();
   } catch (const std::exception& e) {
     ShowErrorBox(e.what());
   }

@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 #include "app/pattariop.h"
+#include "platform/file/savefile.h"
 #include "platform/gtk/errormessage.h"
 #include "platform/gtk/progresswindow.h"
 #include "platform/gtk/question.h"
 #include "preview/assembly.h"
-#include "preview/savefile.h"
 
 namespace pattario {
 
@@ -70,6 +70,9 @@ void Tstampa::BuildLayout() {
   // The editor under the panel, the bound memo at the bottom; the space between takes the
   // change of height.
   RichMemo1.set_size_request(-1, kEditorHeight);
+  // Not the theme's font: the assembly's headings take the editor's font, and the batch tool,
+  // which has no theme, must write the same document.
+  RichMemo1.SetDefaultFont(RichMemo::DocumentFont());
   Layout.pack_start(RichMemo1, false, false, 0);
   DBMemo1.set_size_request(-1, kMemoHeight);
   DBMemo1.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
@@ -185,7 +188,7 @@ void Tstampa::Button1Click() {
     std::ostringstream rtf;
     RichMemo1.SaveRichText(rtf);
     try {
-      SaveFileReplacing(fileName, rtf.str());
+      SaveFile(fileName, rtf.str());
     } catch (const std::exception& e) {
       ShowErrorBox(e.what());
       return;

@@ -1,12 +1,10 @@
 #include "store/recordfile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <ostream>
 #include <stdexcept>
 
 #include "platform/data/table.h"
+#include "platform/file/savefile.h"
 
 namespace pattario {
 
@@ -27,16 +25,10 @@ std::size_t WriteRecordFile(Table& table, std::ostream& out) {
 }
 
 std::size_t WriteRecordFile(Table& table, const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out)
-    throw std::runtime_error("Impossibile creare il file dei record \u00ab" + path +
-                             "\u00bb: " + std::strerror(errno));
-  try {
-    return WriteRecordFile(table, out);
-  } catch (const std::runtime_error& e) {
-    if (!out) throw std::runtime_error(std::string(e.what()) + " \u00ab" + path + "\u00bb");
-    throw;
-  }
+  FileSave file(path);
+  const std::size_t blocks = WriteRecordFile(table, file.Stream());
+  file.Commit();
+  return blocks;
 }
 
 }  // namespace pattario

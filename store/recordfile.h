@@ -24,8 +24,9 @@ inline constexpr char kRecordPadding = '\0';
 // record is the one at which it happened. Returns the number of blocks written.
 std::size_t WriteRecordFile(Table& table, std::ostream& out);
 
-// The same into a file created anew (an existing file is replaced); the file is closed on
-// every path and keeps the blocks written before an error.
+// The same saved as the file `path` (FileSave): the file's place is claimed before the walk
+// starts, so a file that cannot be created leaves the record set untouched; any failure leaves
+// an existing file as it was.
 std::size_t WriteRecordFile(Table& table, const std::string& path);
 
 }  // namespace pattario

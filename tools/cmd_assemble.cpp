@@ -2,9 +2,9 @@
 // article as the window assembles it and written as the window saves it, without a display.
 #include <iostream>
 
+#include "platform/file/savefile.h"
 #include "platform/rtf/rtf.h"
 #include "preview/assembly.h"
-#include "preview/savefile.h"
 #include "store/articlestore.h"
 #include "tools/cli.h"
 
@@ -19,7 +19,7 @@ int RunAssemble(const Args& args) {
   RichText document;
   AssembleDocument(store.ZTable1, document);
   const std::string rtf = WriteRtf(document);
-  SaveFileReplacing(out, rtf);
+  SaveFile(out, rtf);
   std::cout << "Assemblati " << store.ZTable1.RecordCount() << " articoli in \u00ab" << out
             << "\u00bb (" << rtf.size() << " byte)\n";
   return 0;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "SampleTxt.h"
 #include "SchemaSql.h"
 #include "platform/data/connection.h"
+#include "platform/file/fileerror.h"
 #include "platform/rtf/rtf.h"
 #include "tools/cli.h"
 
@@ -148,15 +148,13 @@ void CreateEmptyFile(const std::string& path) {
   auto folder = std::filesystem::path(path).parent_path();
   if (!folder.empty() && !std::filesystem::exists(folder, ec) &&
       !std::filesystem::create_directories(folder, ec) && ec)
-    throw std::runtime_error("impossibile creare la cartella " + Quoted(folder.string()) + ": " +
-                             ec.message());
+    throw FileError(folder.string(), ec.value(), FileOperation::CreateFolder);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST)
       throw std::runtime_error("il file " + Quoted(path) +
                                " esiste gi\u00e0: init non lo modifica");
-    throw std::runtime_error("impossibile creare il file " + Quoted(path) + ": " +
-                             std::strerror(errno));
+    throw FileError(path, errno, FileOperation::Create);
   }
   ::close(fd);
 }

@@ -1,11 +1,15 @@
 // pattario-cli rtf-text and rtf-normalize: the program's RTF reader and writer from outside.
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/file/fileerror.h"
+#include "platform/file/savefile.h"
 #include "platform/rtf/rtf.h"
 #include "tools/cli.h"
 
@@ -13,9 +17,18 @@ namespace pattario::cli {
 
 namespace {
 
+[[noreturn]] void ReadFailed(const std::string& path) {
+  throw FileError(path, errno ? errno : EIO, FileOperation::Read);
+}
+
 std::string ReadWholeFile(const std::string& path) {
+  // A folder opens as a stream of unknown length: refused before it is read.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored))
+    throw FileError(path, EISDIR, FileOperation::Read);
+  errno = 0;
   std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error("impossibile leggere " + path);
+  if (!in) ReadFailed(path);
   const std::streamoff size = in.tellg();
   std::string text;
   if (size > 0) {
@@ -28,7 +41,7 @@ std::string ReadWholeFile(const std::string& path) {
     in.seekg(0);
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  if (in.bad()) throw std::runtime_error("impossibile leggere " + path);
+  if (in.bad()) ReadFailed(path);
   return text;
 }
 
@@ -53,11 +66,7 @@ int RtfText(const Args& args) {
 int RtfNormalize(const Args& args) {
   RequireArguments(args, 2);
   const std::string rtf = WriteRtf(ReadRtf(ReadWholeFile(args.positional[0])));
-  std::ofstream out(args.positional[1], std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("impossibile scrivere " + args.positional[1]);
-  out.write(rtf.data(), static_cast<std::streamsize>(rtf.size()));
-  out.close();
-  if (!out) throw std::runtime_error("scrittura di " + args.positional[1] + " non riuscita");
+  SaveFile(args.positional[1], rtf);
   return 0;
 }
 

@@ -201,6 +201,14 @@ void RichMemo::SetDefaultFont(const Pango::FontDescription& font) {
   default_attributes_ = FontParamsOf(font);
 }
 
+Pango::FontDescription RichMemo::DocumentFont() {
+  const TFontParams document = RtfDefaultFont();
+  Pango::FontDescription font;
+  font.set_family(document.Name);
+  font.set_absolute_size(std::lround(document.Size * kPixelsPerInch / 72.0) * PANGO_SCALE);
+  return font;
+}
+
 TFontParams RichMemo::FontParamsOf(const Pango::FontDescription& font, TColor color) {
   TFontParams params;
   params.Name = font.get_family().raw();

@@ -97,6 +97,10 @@ class RichMemo : public Gtk::ScrolledWindow {
   // GetTextAttributes gives for it. A pixel size counts 96 pixels to the inch
   // ("FreeSans" at 13 pixels is 10 points, rounded).
   void SetDefaultFont(const Pango::FontDescription& font);
+  // The editors' font for text without attributes of its own: the family and size of
+  // RtfDefaultFont(), the font the batch tool assembles and reads with, at whole pixels
+  // ("FreeSans" at 13 pixels), so that a window writes what the batch tool writes.
+  static Pango::FontDescription DocumentFont();
   const TFontParams& DefaultAttributes() const { return default_attributes_; }
 
   // The user or a command changed the content since it was last loaded: typing, deleting,

@@ -3,10 +3,11 @@
 #include <cairo-pdf.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 
+#include "platform/file/fileerror.h"
+#include "platform/file/savefile.h"
 #include "platform/rtf/rtf.h"
 
 namespace pattario::report {
@@ -54,18 +55,30 @@ std::string WithPageBreaks(const std::string& rtf) {
   return out;
 }
 
-void Check(cairo_status_t status, const std::string& path) {
-  if (status != CAIRO_STATUS_SUCCESS)
-    throw std::runtime_error("impossibile scrivere " + path + ": " +
-                             cairo_status_to_string(status));
+// Cairo's PDF output goes into the save; a failed write stops cairo and keeps its cause.
+cairo_status_t WriteToSave(void* save, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<FileSave*>(save)->Write({reinterpret_cast<const char*>(data), length});
+    return CAIRO_STATUS_SUCCESS;
+  } catch (const std::exception&) {
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+}
+
+void Check(cairo_status_t status, const FileSave& file) {
+  if (status == CAIRO_STATUS_SUCCESS) return;
+  if (file.Failure()) throw FileError(file.Path(), file.Failure(), FileOperation::Write);
+  throw std::runtime_error("Il file \u00ab" + file.Path() + "\u00bb non pu\u00f2 essere scritto: " +
+                           cairo_status_to_string(status) + ".");
 }
 
 }  // namespace
 
 void ExportPdf(const PreparedReport& report, const std::string& path) {
+  FileSave file(path);
   std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
-      cairo_pdf_surface_create(path.c_str(), kA4WidthPoints, kA4HeightPoints));
-  Check(cairo_surface_status(surface.get()), path);
+      cairo_pdf_surface_create_for_stream(&WriteToSave, &file, kA4WidthPoints, kA4HeightPoints));
+  Check(cairo_surface_status(surface.get()), file);
   if (!report.Title.empty())
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, report.Title.c_str());
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Pattario");
@@ -78,10 +91,11 @@ void ExportPdf(const PreparedReport& report, const std::string& path) {
       cairo_restore(cr.get());
       cairo_show_page(cr.get());
     }
-    Check(cairo_status(cr.get()), path);
+    Check(cairo_status(cr.get()), file);
   }
   cairo_surface_finish(surface.get());
-  Check(cairo_surface_status(surface.get()), path);
+  Check(cairo_surface_status(surface.get()), file);
+  file.Commit();
 }
 
 std::vector<RichText> PageTexts(const PreparedReport& report) {
@@ -122,11 +136,7 @@ std::string ToRtf(const PreparedReport& report) {
 }
 
 void ExportRtf(const PreparedReport& report, const std::string& path) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) throw std::runtime_error("impossibile scrivere " + path);
-  file << ToRtf(report);
-  file.close();
-  if (!file) throw std::runtime_error("impossibile scrivere " + path);
+  SaveFile(path, ToRtf(report));
 }
 
 }  // namespace pattario::report

@@ -9,8 +9,8 @@
 
 namespace pattario::report {
 
-// Writes every page as one PDF page of A4 size. Throws std::runtime_error when the file cannot
-// be written.
+// Writes every page as one PDF page of A4 size, saved by FileSave. Throws std::runtime_error
+// (a FileError when the file cannot be written) naming the file and the cause.
 void ExportPdf(const PreparedReport& report, const std::string& path);
 
 // The text of each page: from top to bottom (left to right on one height), every piece of text
@@ -20,7 +20,7 @@ std::vector<RichText> PageTexts(const PreparedReport& report);
 // The pages as one RTF document written by the program's one writer, "\page" between pages.
 std::string ToRtf(const PreparedReport& report);
 
-// Writes ToRtf to a file. Throws std::runtime_error when the file cannot be written.
+// Saves ToRtf as the file (SaveFile). Throws FileError when the file cannot be written.
 void ExportRtf(const PreparedReport& report, const std::string& path);
 
 // A save format of the report preview.

@@ -200,8 +200,30 @@ TEST_F(MainWindowTest, RecordFileThatCannotBeWrittenSaysSoAndLeavesNoFile) {
   window->BitBtn4.clicked();
   RunPendingEvents();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("record.dat"), std::string::npos);
+  EXPECT_EQ(errors[0], "Il file \u00ab" + out.string() +
+                           "\u00bb non pu\u00f2 essere scritto: la cartella non esiste.");
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The file's place is claimed before the walk: when it cannot be created nothing moves, and
+// the article being edited is neither posted nor reloaded.
+TEST_F(MainWindowTest, RecordFileThatCannotBeCreatedLeavesTheCursorAndTheEditorAlone) {
+  Open(ThreeArticles());
+  Press(nbFirst);
+  testing::TypeAtEnd(window->RichMemo1, " in corso");
+  auto out = db->Dir() / "missing-folder" / "record.dat";
+  window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
+  window->BitBtn4.clicked();
+  RunPendingEvents();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("la cartella non esiste"), std::string::npos) << errors[0];
+  EXPECT_EQ(window->DBEdit3.get_text(), "1");
+  EXPECT_EQ(window->ZTable1.RecNo(), 1);
+  EXPECT_FALSE(window->ZTable1.Eof());
+  EXPECT_EQ(window->ZTable1.State(), dsBrowse);
+  EXPECT_TRUE(window->RichMemo1.Modified());
+  EXPECT_EQ(Plain(window->RichMemo1), "memo uno in corso");
+  EXPECT_EQ(db->Column(1, "testomemo"), Rtf("memo uno"));
 }
 
 TEST(DefaultErrorTextTest, AppendsAFullStopOnlyWhenMissing) {

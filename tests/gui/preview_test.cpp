@@ -1,6 +1,7 @@
 // The preview window on a real database file: layout, assembly into its editor from the main
 // window's table, saving, and the hand-off of the saved file to the real xdg-open, whose
 // desktop entry for RTF files is the test's own recorder. LibreOffice reads the saved file.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -495,6 +496,72 @@ TEST_F(PreviewTest, EditorHoldsWhatTheToolkitFreeAssemblyBuilds) {
   EXPECT_EQ(preview->RichMemo1.Rtf(), WriteRtf(document));
 }
 
+// The articles of the batch tool's sample tender document, read from a database it creates.
+std::vector<ArticleRow> SampleRows() {
+  char pattern[] = "/tmp/pattario-sample-XXXXXX";
+  const fs::path dir = mkdtemp(pattern);
+  const fs::path path = dir / "esempio.sdb";
+  std::vector<ArticleRow> rows;
+  auto init = RunCommand(std::string(PATTARIO_CLI) + " init '" + path.string() + "' --sample");
+  EXPECT_EQ(init.status, 0) << init.output;
+  {
+    SQLite::Database sample(path.string(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(
+        sample, "SELECT NumArti, DesArti, TestoArti, testomemo, NumCap, DesCap FROM pattcga");
+    while (query.executeStep())
+      rows.push_back({query.getColumn(0).getInt(), query.getColumn(1).getString(),
+                      query.getColumn(2).getString(), query.getColumn(3).getString(),
+                      query.getColumn(4).getInt(), query.getColumn(5).getString()});
+  }
+  fs::remove_all(dir);
+  return rows;
+}
+
+// Where two texts first differ, for a failure message.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  const std::size_t offset = at.first - a.begin();
+  return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+         ", first difference at byte " + std::to_string(offset) + ": \"" +
+         a.substr(offset, 60) + "\" against \"" + b.substr(offset, 60) + "\"";
+}
+
+// "Salva su File e Stampa" after the window's assembly and `pattario-cli assemble` write the
+// same bytes for the same database: headings in the editor's own font, whatever the theme.
+TEST_F(PreviewTest, BatchToolWritesWhatTheWindowSaves) {
+  struct Case {
+    const char* name;
+    std::vector<ArticleRow> rows;
+  };
+  const std::vector<Case> cases = {
+      {"three articles", ThreeArticles()},
+      {"headings without text",
+       {Row(12, "Oneri", ""), Row(std::nullopt, "Citt\xC3\xA0 {graffe} C:\\par", "")}},
+      {"sample document", SampleRows()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.rows.empty());
+    OpenPreview(c.rows);
+    RecordingDesktop desktop(Dir() / "desktop");
+    ShowPreview();
+    chosen = (Dir() / "finestra.rtf").string();
+    Click(preview->Button1);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_TRUE(desktop.WaitForFile());
+
+    const fs::path batch = Dir() / "batch.rtf";
+    auto result = RunCommand(std::string(PATTARIO_CLI) + " --db '" + db->Path() + "' assemble '" +
+                             batch.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string saved = Read(*chosen);
+    const std::string tool = Read(batch);
+    EXPECT_GT(saved.size(), 100u);
+    EXPECT_TRUE(saved == tool) << FirstDifference(saved, tool);
+    CloseCase();
+  }
+}
+
 // ---- Saving and the hand-off ---------------------------------------------------------------
 
 TEST_F(PreviewTest, SavedFileIsTheEditorsRtfAndXdgOpenGetsIt) {
@@ -570,9 +637,11 @@ TEST_F(PreviewTest, FailedSaveNamesFileAndCauseAndHandsNothingOn) {
     std::string relative;  // under the test's folder
     const char* cause;
   };
-  for (const Case& c : {Case{"folder does not exist", "manca/documento.rtf", "No such file or directory"},
-                        Case{"path through a file", "datigenerali.sdb/documento.rtf", "Not a directory"},
-                        Case{"name of a folder", "desktop", "Is a directory"}}) {
+  for (const Case& c :
+       {Case{"folder does not exist", "manca/documento.rtf", "la cartella non esiste"},
+        Case{"path through a file", "datigenerali.sdb/documento.rtf",
+             "una parte del percorso non \u00e8 una cartella"},
+        Case{"name of a folder", "desktop", "\u00e8 una cartella"}}) {
     SCOPED_TRACE(c.name);
     OpenPreview(ThreeArticles());
     RecordingDesktop desktop(Dir() / "desktop");
@@ -580,8 +649,8 @@ TEST_F(PreviewTest, FailedSaveNamesFileAndCauseAndHandsNothingOn) {
     chosen = (Dir() / c.relative).string();
     Click(preview->Button1);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find(*chosen), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find(c.cause), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0], "Il file \u00ab" + *chosen + "\u00bb non pu\u00f2 essere scritto: " +
+                             c.cause + ".");
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(desktop.WaitForFile(std::chrono::seconds(1)));
     CloseCase();

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # With no file at the configured path the program reports the error, exits non-zero,
-# and creates no file: without a display on standard output, with one also in a box.
+# and creates no file: without a display on standard output, with one also in a box. The text
+# is the error's message alone, with no name of a C++ type before it.
 set -euo pipefail
 build="$PATTARIO_BUILD_DIR"
 db="$(sed -n 's/^PATTARIO_DATABASE:FILEPATH=//p' "$build/CMakeCache.txt")"
 case "$db" in "$build"/*) ;; *) echo "the test build must keep its database inside $build"; exit 1 ;; esac
 rm -f "$db"
 mkdir -p "$(dirname "$db")"
+expected="Impossibile aprire il database «$db»: il file non esiste"
 
 set +e
 out="$(env -u DISPLAY timeout 20 "$build/pattario" 2>/dev/null)"
@@ -14,7 +16,7 @@ status=$?
 set -e
 echo "without display: status $status, output: $out"
 [ "$status" -ne 0 ] && [ "$status" -ne 124 ]
-grep -q "datigenerali.sdb" <<<"$out"
+[ "$out" = "$expected" ]
 [ ! -e "$db" ]
 
 # With a display the same text is also shown in a box; answering it ends the program.
@@ -31,6 +33,6 @@ status=$?
 set -e
 echo "with display: status $status, output: $(cat "$log")"
 [ "$status" -ne 0 ] && [ "$status" -ne 124 ]
-grep -q "datigenerali.sdb" "$log"
+[ "$(cat "$log")" = "$expected" ]
 [ ! -e "$db" ]
 rm -f "$log"

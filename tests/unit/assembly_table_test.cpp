@@ -207,7 +207,8 @@ TEST_F(AssemblyTableTest, CommandFailuresAreReported) {
       {db + " assemble", 2, "assemble OUT"},
       {db + " assemble a.rtf b.rtf", 2, "assemble OUT"},
       {db + " assemble '" + (m_dir / "manca" / "x.rtf").string() + "'", 1,
-       "Il file " + (m_dir / "manca" / "x.rtf").string() + " non pu\xC3\xB2 essere scritto"},
+       "Il file \u00ab" + (m_dir / "manca" / "x.rtf").string() +
+           "\u00bb non pu\u00f2 essere scritto: la cartella non esiste."},
       {" --db '" + (m_dir / "nessuno.sdb").string() + "' assemble '" + (m_dir / "y.rtf").string() + "'",
        1, "nessuno.sdb"},
   };

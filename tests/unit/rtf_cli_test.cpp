@@ -62,4 +62,19 @@ TEST_F(RtfCliTest, MissingFileAndWrongArgumentsFail) {
   EXPECT_EQ(RunCommand(std::string(PATTARIO_CLI) + " rtf-normalize onlyone").status, 2);
 }
 
+TEST_F(RtfCliTest, InputThatCannotBeReadIsNamedWithItsCause) {
+  struct Case {
+    std::string path;
+    std::string cause;
+  };
+  for (const Case& c : {Case{(m_dir / "none.rtf").string(), "il file non esiste"},
+                        Case{m_dir.string(), "\u00e8 una cartella"}}) {
+    SCOPED_TRACE(c.path);
+    const auto result = RunCommand(std::string(PATTARIO_CLI) + " rtf-text '" + c.path + "'");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "pattario-cli: errore: Il file \u00ab" + c.path +
+                                 "\u00bb non pu\u00f2 essere letto: " + c.cause + ".\n");
+  }
+}
+
 }  // namespace

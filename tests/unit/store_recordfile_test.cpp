@@ -1,7 +1,10 @@
 // The record file: 600-byte blocks of TestoArti in NumArti order.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "platform/file/fileerror.h"
 #include "store/articlestore.h"
 #include "store/recordfile.h"
 #include "tests/unit/data_fixture.h"
@@ -71,6 +74,49 @@ TEST_F(RecordFileTest, AnUnwritablePathThrowsAndLeavesNoFile) {
   const auto path = Folder() / "manca" / "record.dat";
   EXPECT_THROW(WriteRecordFile(store.ZTable1, path.string()), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The file's place is claimed before the walk: a file that cannot be created leaves the
+// record set where it was, its pending change neither posted nor dropped.
+TEST_F(RecordFileTest, AFileThatCannotBeCreatedLeavesTheRecordSetUntouched) {
+  CreateDb();
+  auto id = AddArticle(1, "uno", "vecchio");
+  AddArticle(2, "due", "due");
+  AddArticle(3, "tre", "tre");
+  ArticleStore store(DbPath());
+  store.ZTable1.First();
+  store.ZTable1.Next();
+  store.ZTable1.Edit();
+  store.ZTable1.FieldByName("TestoArti").SetAsString("in sospeso");
+  const auto path = Folder() / "manca" / "record.dat";
+  try {
+    WriteRecordFile(store.ZTable1, path.string());
+    FAIL() << "written";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Il file \u00ab" + path.string() +
+                                         "\u00bb non pu\u00f2 essere scritto: la cartella non esiste.");
+  }
+  EXPECT_EQ(store.ZTable1.RecNo(), 2);
+  EXPECT_EQ(store.ZTable1.State(), dsEdit);
+  EXPECT_EQ(store.ZTable1.FieldByName("TestoArti").AsString(), "in sospeso");
+  EXPECT_EQ(Stored(id, "TestoArti"), "vecchio");
+}
+
+// A failure of the walk leaves an existing file as it was and no temporary beside it.
+TEST_F(RecordFileTest, AFailedWalkKeepsTheOldFile) {
+  CreateDb();
+  AddArticle(1, "uno", "testo");
+  ArticleStore store(DbPath());
+  const auto path = Folder() / "record.dat";
+  std::ofstream(path, std::ios::binary) << "contenuto vecchio";
+  Exec("DROP TABLE pattcga");
+  EXPECT_ANY_THROW(WriteRecordFile(store.ZTable1, path.string()));
+  EXPECT_EQ(ReadFile(path), "contenuto vecchio");
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+    entries.push_back(entry.path().filename());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"datigenerali.sdb", "record.dat"}));
 }
 
 }  // namespace

@@ -1,0 +1,474 @@
+// Saving a file: written whole under a temporary name in the target's folder and renamed into
+// place, or rewritten in place where the folder takes no new file. Every failure names the file
+// and the cause in Italian, leaves an existing file byte for byte as it was and no temporary
+// behind. Folders that really refuse: missing, read-only for the user, a full or read-only disk.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/file/fileerror.h"
+#include "platform/file/savefile.h"
+#include "tests/support/process.h"
+#include "tests/support/savefile_probe.h"
+
+namespace pattario {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProbeContent;
+using testing::RunCommand;
+
+const std::string kOldContent = std::string("{\\rtf1 vecchio contenuto}\0\xFF", 27);
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every entry of a folder, hidden ones too, sorted: no temporary file may stay behind.
+std::vector<std::string> EntriesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// How a save ended: no error, or the error number and the message.
+struct Outcome {
+  int error = 0;
+  std::string message;
+};
+
+Outcome SaveInProcess(const std::string& path, const std::string& bytes) {
+  try {
+    SaveFile(path, bytes);
+  } catch (const FileError& e) {
+    return {e.ErrorNumber(), e.what()};
+  }
+  return {};
+}
+
+// The probe's answer: nothing on success, else its error number and message, one a line.
+Outcome OutcomeOfProbe(const std::string& output) {
+  Outcome outcome;
+  std::istringstream lines(output);
+  std::string number;
+  if (std::getline(lines, number) && !number.empty()) {
+    outcome.error = std::stoi(number);
+    std::getline(lines, outcome.message);
+  }
+  return outcome;
+}
+
+const std::string kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+
+// Root writes whatever the permissions say; the probe then runs as nobody. Empty when
+// permissions cannot be tried here.
+std::optional<std::string> PermissionRunner() {
+  if (geteuid() != 0) return std::string();
+  auto check = RunCommand(kAsNobody + Quote(PATTARIO_SAVEFILE_PROBE));
+  if (check.status != 2) return std::nullopt;  // setpriv missing, or the probe out of reach
+  return kAsNobody;
+}
+
+class SaveFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pattario-save-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    m_oldMask = umask(022);
+  }
+  void TearDown() override {
+    umask(m_oldMask);
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir))
+      if (entry.is_directory())
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(m_dir);
+  }
+
+  static std::string FailureOf(const std::string& path, const std::string& bytes) {
+    return SaveInProcess(path, bytes).message;
+  }
+  std::vector<std::string> Entries() const { return EntriesOf(m_dir); }
+
+  fs::path m_dir;
+  mode_t m_oldMask = 0;
+};
+
+TEST_F(SaveFileTest, NewFileHoldsTheBytesUnderTheNameAsGiven) {
+  const std::string rtf = std::string("{\\rtf1 citt\\u224  di}\0\xFF", 23);
+  const fs::path path = m_dir / "documento";  // no extension is added
+  SaveFile(path, rtf);
+  EXPECT_EQ(Read(path), rtf);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"documento"});
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
+TEST_F(SaveFileTest, ExistingFileIsReplacedAndKeepsItsPermissions) {
+  const fs::path path = m_dir / "doc.rtf";
+  Write(path, std::string(10000, 'x'));
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  SaveFile(path, "{\\rtf1 nuovo}");
+  EXPECT_EQ(Read(path), "{\\rtf1 nuovo}");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"doc.rtf"});
+}
+
+TEST_F(SaveFileTest, EmptyDocumentGivesAnEmptyFile) {
+  const fs::path path = m_dir / "vuoto.rtf";
+  SaveFile(path, "");
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST_F(SaveFileTest, LargeContentArrivesWhole) {
+  const fs::path path = m_dir / "grande.rtf";
+  const std::string content = ProbeContent(3 * 1024 * 1024 + 17);
+  FileSave save(path);
+  for (std::size_t at = 0; at < content.size(); at += 1000)  // small pieces, as cairo hands them
+    save.Write(std::string_view(content).substr(at, 1000));
+  save.Commit();
+  EXPECT_TRUE(Read(path) == content);
+}
+
+TEST_F(SaveFileTest, SymbolicLinkIsFollowed) {
+  const fs::path real = m_dir / "vero.rtf";
+  const fs::path link = m_dir / "collegamento.rtf";
+  Write(real, "vecchio");
+  fs::create_symlink(real, link);
+  SaveFile(link, "nuovo");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Read(real), "nuovo");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"collegamento.rtf", "vero.rtf"}));
+}
+
+// The temporary's name is cut to fit beside the longest name the file system allows.
+TEST_F(SaveFileTest, LongestNameIsSaved) {
+  const fs::path path = m_dir / (std::string(250, 'a') + ".rtf");
+  SaveFile(path, "lungo");
+  EXPECT_EQ(Read(path), "lungo");
+  EXPECT_EQ(Entries().size(), 1u);
+}
+
+TEST_F(SaveFileTest, FailuresNameTheFileAndTheCause) {
+  fs::create_directory(m_dir / "cartella");
+  Write(m_dir / "file", kOldContent);
+  struct Case {
+    std::string path;
+    int error;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {(m_dir / "manca" / "doc.rtf").string(), ENOENT, "la cartella non esiste"},
+      {(m_dir / "cartella").string(), EISDIR, "\u00e8 una cartella"},
+      {(m_dir / "file" / "doc.rtf").string(), ENOTDIR,
+       "una parte del percorso non \u00e8 una cartella"},
+      {"", ENOENT, "la cartella non esiste"},
+      {(m_dir / (std::string(300, 'n') + ".rtf")).string(), ENAMETOOLONG,
+       "il nome \u00e8 troppo lungo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Outcome outcome = SaveInProcess(c.path, "{\\rtf1 x}");
+    EXPECT_EQ(outcome.error, c.error) << outcome.message;
+    EXPECT_EQ(outcome.message,
+              "Il file \u00ab" + c.path + "\u00bb non pu\u00f2 essere scritto: " + c.cause + ".");
+  }
+  EXPECT_TRUE(fs::is_directory(m_dir / "cartella"));
+  EXPECT_TRUE(fs::is_empty(m_dir / "cartella"));
+  EXPECT_EQ(Read(m_dir / "file"), kOldContent);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"cartella", "file"}));
+}
+
+TEST_F(SaveFileTest, FolderWhereNothingCanBeCreated) {
+  // /proc refuses new files even to root.
+  std::string message = FailureOf("/proc/pattario-documento.rtf", "x");
+  EXPECT_NE(message.find("\u00ab/proc/pattario-documento.rtf\u00bb"), std::string::npos) << message;
+  EXPECT_FALSE(fs::exists("/proc/pattario-documento.rtf"));
+}
+
+// Read-only folders and files, tried as a user whom the permissions bind (nobody, when the
+// tests run as root). A folder that refuses new files still lets a writable file be rewritten.
+TEST_F(SaveFileTest, PermissionsOfFolderAndFile) {
+  const std::optional<std::string> runner = PermissionRunner();
+  if (!runner) GTEST_SKIP() << "no user bound by permissions (setpriv as nobody not possible)";
+  constexpr fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec;
+  constexpr fs::perms kOpenFolder = fs::perms::all;
+  constexpr fs::perms kWritableFile = fs::perms::owner_read | fs::perms::owner_write |
+                                      fs::perms::group_read | fs::perms::group_write |
+                                      fs::perms::others_read | fs::perms::others_write;
+  constexpr fs::perms kReadOnlyFile =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  struct Case {
+    const char* name;
+    fs::perms folder;
+    std::optional<fs::perms> file;  // none: no file of that name yet
+    int error;                      // 0: saved
+  };
+  const std::vector<Case> cases = {
+      {"read-only folder, writable file: rewritten in place", kReadOnlyFolder, kWritableFile, 0},
+      {"read-only folder, no file", kReadOnlyFolder, std::nullopt, EACCES},
+      {"read-only folder, read-only file", kReadOnlyFolder, kReadOnlyFile, EACCES},
+      {"open folder, read-only file", kOpenFolder, kReadOnlyFile, EACCES},
+      {"open folder, writable file", kOpenFolder, kWritableFile, 0},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = m_dir / ("cartella" + std::to_string(++number));
+    const fs::path path = folder / "doc.rtf";
+    fs::create_directory(folder);
+    if (c.file) {
+      Write(path, kOldContent);
+      fs::permissions(path, *c.file);
+    }
+    fs::permissions(folder, c.folder);
+    const std::string content = ProbeContent(100000);
+
+    const Outcome outcome =
+        runner->empty() ? SaveInProcess(path, content)
+                        : OutcomeOfProbe(RunCommand(*runner + Quote(PATTARIO_SAVEFILE_PROBE) + " " +
+                                                    Quote(path) + " 100000")
+                                             .output);
+    EXPECT_EQ(outcome.error, c.error) << outcome.message;
+    if (c.error) {
+      EXPECT_EQ(outcome.message, "Il file \u00ab" + path.string() +
+                                     "\u00bb non pu\u00f2 essere scritto: permesso negato.");
+    }
+    EXPECT_EQ(EntriesOf(folder), c.file ? std::vector<std::string>{"doc.rtf"}
+                                        : (c.error ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{"doc.rtf"}));
+    if (c.file) {
+      EXPECT_TRUE(Read(path) == (c.error ? kOldContent : content)) << Read(path).substr(0, 80);
+      EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, *c.file);
+    }
+  }
+}
+
+// A disk that is full or read-only, as a tmpfs of 64 KB mounted in a private mount namespace
+// (root only). Each case prepares the folder "c" on it, runs the probe (as root or as nobody)
+// and reports the folder's entries and the file's bytes before the namespace goes.
+TEST_F(SaveFileTest, FullOrReadOnlyDisk) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+  const std::string kOld = "printf %s 'vecchio contenuto' > \"$1/c/doc.rtf\"";
+  struct Case {
+    const char* name;
+    std::string setup;  // shell commands; "$1" is the mounted disk
+    bool asNobody;
+    int bytes;
+    int error;  // 0: saved
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      {"full disk, new file", "mkdir \"$1/c\"", false, 200000, ENOSPC, {}},
+      {"full disk, old file kept", "mkdir \"$1/c\" && " + kOld, false, 200000, ENOSPC, {"doc.rtf"}},
+      {"full disk, rewrite in place",
+       "mkdir \"$1/c\" && " + kOld + " && chmod 0666 \"$1/c/doc.rtf\" && chmod 0555 \"$1/c\"",
+       true,
+       200000,
+       ENOSPC,
+       {"doc.rtf"}},
+      {"read-only disk",
+       "mkdir \"$1/c\" && " + kOld + " && mount -o remount,ro \"$1\"",
+       false,
+       100,
+       EROFS,
+       {"doc.rtf"}},
+      {"room enough", "mkdir \"$1/c\" && " + kOld, false, 20000, 0, {"doc.rtf"}},
+  };
+  const std::optional<std::string> nobody = PermissionRunner();
+  const fs::path disk = m_dir / "disco";
+  fs::create_directory(disk);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asNobody && !nobody) {
+      std::cerr << c.name << ": skipped, setpriv as nobody is not possible here\n";
+      continue;
+    }
+    const std::string script = "mount -t tmpfs -o size=64k,mode=0755 tmpfs \"$1\" || exit 77\n" +
+                               c.setup + " || exit 78\n" +
+                               (c.asNobody ? kAsNobody : std::string()) +
+                               "\"$2\" \"$1/c/doc.rtf\" \"$3\"\n"
+                               "echo \"status:$?\"\n"
+                               "echo \"entries:$(ls -A \"$1/c\" | tr '\\n' ' ')\"\n"
+                               "echo content:\n"
+                               "cat \"$1/c/doc.rtf\" 2>/dev/null\n"
+                               "exit 0\n";
+    const auto result =
+        RunCommand("unshare -m sh -c " + Quote(script) + " sh " + Quote(disk) + " " +
+                   Quote(PATTARIO_SAVEFILE_PROBE) + " " + std::to_string(c.bytes));
+    if (result.status == 77) GTEST_SKIP() << "no private mount here: " << result.output;
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string& out = result.output;
+    const auto status = out.find("status:");
+    const auto entries = out.find("entries:");
+    const auto content = out.find("content:\n");
+    ASSERT_TRUE(status != std::string::npos && entries != std::string::npos &&
+                content != std::string::npos)
+        << out;
+
+    const Outcome outcome = OutcomeOfProbe(out.substr(0, status));
+    EXPECT_EQ(outcome.error, c.error) << out.substr(0, status);
+    if (c.error) {
+      EXPECT_EQ(outcome.message, "Il file \u00ab" + (disk / "c" / "doc.rtf").string() +
+                                     "\u00bb non pu\u00f2 essere scritto: " +
+                                     FileErrorCause(c.error, FileOperation::Write) + ".");
+    }
+    std::string listed;
+    for (const std::string& name : c.entries) listed += name + " ";
+    EXPECT_EQ(out.substr(entries + 8, out.find('\n', entries) - entries - 8), listed);
+    const std::string bytes = out.substr(content + 9);
+    if (c.error == 0) {
+      EXPECT_TRUE(bytes == ProbeContent(c.bytes)) << bytes.size() << " bytes";
+    } else if (!c.entries.empty()) {
+      EXPECT_EQ(bytes, "vecchio contenuto");
+    }
+    EXPECT_TRUE(fs::is_empty(disk));  // the disk was the namespace's own
+  }
+}
+
+// The place is claimed when the save starts, before any content exists: the temporary file is
+// there at once, and a save given up removes it and leaves the old file alone.
+TEST_F(SaveFileTest, PlaceIsClaimedFirstAndAGivenUpSaveLeavesNoTrace) {
+  const fs::path path = m_dir / "doc.rtf";
+  Write(path, kOldContent);
+  {
+    FileSave save(path);
+    const std::vector<std::string> during = Entries();
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[0].rfind(".doc.rtf.", 0), 0u) << during[0];
+    save.Stream() << "mezzo contenuto";
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"doc.rtf"});
+  EXPECT_EQ(Read(path), kOldContent);
+
+  FileSave save(path);
+  save.Stream() << "nuovo " << 42;
+  save.Commit();
+  EXPECT_EQ(Read(path), "nuovo 42");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"doc.rtf"});
+}
+
+// A file-size limit makes the disk refuse bytes half way: the failure comes out of the stream
+// operation that met it, with the system's own words for a cause the table does not word.
+TEST_F(SaveFileTest, FailureInsideTheStreamComesOutOfItAndKeepsTheOldFile) {
+  const fs::path path = m_dir / "doc.rtf";
+  Write(path, kOldContent);
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 100 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::optional<FileError> failure;
+  std::size_t written = 0;
+  {
+    FileSave save(path);
+    const std::string piece = ProbeContent(1000);
+    try {
+      for (; written < 1000; ++written) save.Stream() << piece;
+    } catch (const FileError& e) {
+      failure = e;
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldSignal);
+  ASSERT_TRUE(failure) << "a megabyte went through a limit of 100 KB";
+  EXPECT_GE(written, 100u);
+  EXPECT_EQ(failure->ErrorNumber(), EFBIG);
+  EXPECT_EQ(std::string(failure->what()),
+            "Il file \u00ab" + path.string() +
+                "\u00bb non pu\u00f2 essere scritto: " + std::strerror(EFBIG) + ".");
+  EXPECT_EQ(Read(path), kOldContent);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"doc.rtf"});
+}
+
+// Something that is not a regular file is written, not replaced: /dev/full refuses the bytes.
+TEST_F(SaveFileTest, DeviceIsWrittenInPlaceAndItsFailureReported) {
+  FileSave save("/dev/full");
+  save.Stream() << ProbeContent(1000);
+  try {
+    save.Commit();
+    FAIL() << "the full device took the bytes";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.ErrorNumber(), ENOSPC);
+    EXPECT_STREQ(
+        e.what(),
+        "Il file \u00ab/dev/full\u00bb non pu\u00f2 essere scritto: il disco \u00e8 pieno.");
+  }
+  EXPECT_THROW(save.Write("x"), FileError);  // the save is spent
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST(FileErrorTest, CausesAreWordedInItalianPerErrorNumber) {
+  struct Case {
+    int error;
+    FileOperation operation;
+    std::string message;
+  };
+  const std::string file = "Il file \u00ab/x/y.rtf\u00bb non pu\u00f2 essere ";
+  const std::vector<Case> cases = {
+      {ENOENT, FileOperation::Write, file + "scritto: la cartella non esiste."},
+      {ENOENT, FileOperation::Create,
+       "Il file \u00ab/x/y.rtf\u00bb non pu\u00f2 essere creato: la cartella non esiste."},
+      {ENOENT, FileOperation::Read, file + "letto: il file non esiste."},
+      {EACCES, FileOperation::Write, file + "scritto: permesso negato."},
+      {EPERM, FileOperation::Write, file + "scritto: permesso negato."},
+      {EACCES, FileOperation::Read, file + "letto: permesso negato."},
+      {ENOSPC, FileOperation::Write, file + "scritto: il disco \u00e8 pieno."},
+      {EDQUOT, FileOperation::Write, file + "scritto: il disco \u00e8 pieno."},
+      {EROFS, FileOperation::Write, file + "scritto: il disco \u00e8 in sola lettura."},
+      {EISDIR, FileOperation::Write, file + "scritto: \u00e8 una cartella."},
+      {EISDIR, FileOperation::Read, file + "letto: \u00e8 una cartella."},
+      {ENOTDIR, FileOperation::Write,
+       file + "scritto: una parte del percorso non \u00e8 una cartella."},
+      {ENAMETOOLONG, FileOperation::Write, file + "scritto: il nome \u00e8 troppo lungo."},
+      {EIO, FileOperation::Read, file + "letto: errore di lettura o scrittura sul disco."},
+      {ENXIO, FileOperation::Write, file + "scritto: " + std::strerror(ENXIO) + "."},
+      {EACCES, FileOperation::CreateFolder,
+       "La cartella \u00ab/x/y.rtf\u00bb non pu\u00f2 essere creata: permesso negato."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const FileError error("/x/y.rtf", c.error, c.operation);
+    EXPECT_EQ(error.what(), c.message);
+    EXPECT_EQ(error.ErrorNumber(), c.error);
+    EXPECT_EQ(error.Path(), "/x/y.rtf");
+  }
+}
+
+}  // namespace
+}  // namespace pattario
