@@ -3,13 +3,12 @@
 // timed as a whole process under GNU time (wall, CPU, peak resident set). Goals: under 1 s of
 // CPU for 1,000 articles, and a peak that does not grow with the number of pages (under 300 MB
 // for 10,000 articles).
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,13 +27,13 @@ using namespace pattario;
 namespace fs = std::filesystem;
 
 std::string Cli() {
-  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "pattario-cli")
-      .string();
+  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "pattario-cli").string();
 }
 
 const fs::path& Folder() {
   static const fs::path folder = [] {
-    fs::path path = fs::temp_directory_path() / ("pattario-report-tool-bench-" + std::to_string(getpid()));
+    fs::path path =
+        fs::temp_directory_path() / ("pattario-report-tool-bench-" + std::to_string(getpid()));
     fs::create_directories(path);
     return path;
   }();
@@ -84,7 +83,8 @@ int Spawn(const std::vector<std::string>& argv, const std::string& output) {
 std::string Database(int articles) {
   static std::map<int, std::string> made;
   if (auto found = made.find(articles); found != made.end()) return found->second;
-  const std::string path = (Folder() / ("datigenerali-" + std::to_string(articles) + ".sdb")).string();
+  const std::string path =
+      (Folder() / ("datigenerali-" + std::to_string(articles) + ".sdb")).string();
   if (Spawn({Cli(), "init", path}, "/dev/null") != 0) return {};
   SQLite::Database db(path, SQLite::OPEN_READWRITE);
   SQLite::Transaction fill(db);
@@ -157,8 +157,8 @@ void BM_ReportTool(benchmark::State& state) {
   const std::string out = (Folder() / (rtf ? "repo.rtf" : "repo.pdf")).string();
   ProcessRun best;
   for (auto _ : state) {
-    ProcessRun run = Timed({Cli(), "--db", database, "report", "--layout", "Repo",
-                            rtf ? "--rtf" : "--pdf", out});
+    ProcessRun run = Timed(
+        {Cli(), "--db", database, "report", "--layout", "Repo", rtf ? "--rtf" : "--pdf", out});
     if (!run.ran) {
       state.SkipWithError("pattario-cli report failed");
       return;
@@ -186,7 +186,11 @@ BENCHMARK(BM_ReportTool)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK(BM_ReportTool)->Args({10000, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReportTool)
+    ->Args({10000, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -60,7 +60,7 @@ class PageStream {
 
   // The pages of a prepared report, which outlives the stream. Implicit, so that prepared pages
   // go wherever a stream does.
-  PageStream(const PreparedReport& report);  // NOLINT(google-explicit-constructor)
+  PageStream(const PreparedReport& report);
   PageStream(std::string title, Producer producer)
       : Title(std::move(title)), m_producer(std::move(producer)) {}
 

@@ -145,7 +145,7 @@ TEST_P(ReportCommandTest, WritesWhatTheKeptPagesGive) {
   TQRPattarioF stCap(articles);
   TRepF repo(articles);
   TRep2F repo2(articles);
-  report::Report& layout = GetParam().layout == "StCap" ? stCap.StCap
+  report::Report& layout = GetParam().layout == "StCap"  ? stCap.StCap
                            : GetParam().layout == "Repo" ? repo.Repo
                                                          : repo2.Repo2;
   auto kept = layout.Prepare();
