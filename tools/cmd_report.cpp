@@ -2,7 +2,7 @@
 // three report layouts over every article, as the print commands do, and saves its pages
 // without a display.
 #include <iostream>
-#include <optional>
+#include <variant>
 
 #include "platform/report/datasourcerecords.h"
 #include "platform/report/export.h"
@@ -16,22 +16,15 @@ namespace pattario::cli {
 
 namespace {
 
-report::PreparedReport Prepare(const std::string& layout, report::RecordSource& articles) {
-  std::optional<report::PreparedReport> prepared;
-  if (layout == "StCap") {
-    TQRPattarioF window(articles);
-    prepared = window.StCap.Prepare();
-  } else if (layout == "Repo") {
-    TRepF window(articles);
-    prepared = window.Repo.Prepare();
-  } else if (layout == "Repo2") {
-    TRep2F window(articles);
-    prepared = window.Repo2.Prepare();
-  } else {
-    throw UsageError("layout sconosciuto: " + layout + " (StCap, Repo o Repo2)");
-  }
-  if (!prepared) throw std::runtime_error("il report " + layout + " non è stato preparato");
-  return std::move(*prepared);
+// The window of each layout holds its band events; the one chosen lives through the export.
+using LayoutWindow = std::variant<std::monostate, TQRPattarioF, TRepF, TRep2F>;
+
+report::Report& Layout(const std::string& layout, report::RecordSource& articles,
+                       LayoutWindow& window) {
+  if (layout == "StCap") return window.emplace<TQRPattarioF>(articles).StCap;
+  if (layout == "Repo") return window.emplace<TRepF>(articles).Repo;
+  if (layout == "Repo2") return window.emplace<TRep2F>(articles).Repo2;
+  throw UsageError("layout sconosciuto: " + layout + " (StCap, Repo o Repo2)");
 }
 
 int RunReport(const Args& args) {
@@ -47,11 +40,20 @@ int RunReport(const Args& args) {
 
   ArticleStore store(args.db);
   report::DataSourceRecords articles(store.Datasource1);
-  report::PreparedReport prepared = Prepare(layout, articles);
-  if (!pdf.empty()) report::ExportPdf(prepared, pdf);
-  if (!rtf.empty()) report::ExportRtf(prepared, rtf);
-  std::cout << layout << ": " << prepared.Pages.size()
-            << (prepared.Pages.size() == 1 ? " pagina" : " pagine") << " di "
+  LayoutWindow window;
+  report::PageStream prepared = Layout(layout, articles, window).Stream();
+  // The pages are prepared while they are written and dropped once written, so memory stays
+  // flat however many articles there are; saving both formats prepares them twice.
+  int pages = 0;
+  report::PageStream counted(prepared.Title, [&](const report::PageStream::Visitor& write) {
+    prepared.ForEach([&](const report::Page& page) {
+      pages = page.Number;
+      write(page);
+    });
+  });
+  if (!pdf.empty()) report::ExportPdf(counted, pdf);
+  if (!rtf.empty()) report::ExportRtf(counted, rtf);
+  std::cout << layout << ": " << pages << (pages == 1 ? " pagina" : " pagine") << " di "
             << store.ZTable1.RecordCount() << " articoli";
   if (!pdf.empty()) std::cout << " in \u00ab" << pdf << "\u00bb";
   if (!rtf.empty()) std::cout << (pdf.empty() ? " in" : " e") << " \u00ab" << rtf << "\u00bb";

@@ -74,7 +74,7 @@ void Check(cairo_status_t status, const FileSave& file) {
 
 }  // namespace
 
-void ExportPdf(const PreparedReport& report, const std::string& path) {
+void ExportPdf(const PageStream& report, const std::string& path) {
   FileSave file(path);
   std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
       cairo_pdf_surface_create_for_stream(&WriteToSave, &file, kA4WidthPoints, kA4HeightPoints));
@@ -84,13 +84,14 @@ void ExportPdf(const PreparedReport& report, const std::string& path) {
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Pattario");
   {
     std::unique_ptr<cairo_t, ContextDestroy> cr(cairo_create(surface.get()));
-    for (const Page& page : report.Pages) {
+    // Each page is painted as it comes, so that a streamed report can drop it right after.
+    report.ForEach([&cr](const Page& page) {
       cairo_save(cr.get());
       cairo_scale(cr.get(), kPointsPerPixel, kPointsPerPixel);
       PaintPage(page, cr.get());
       cairo_restore(cr.get());
       cairo_show_page(cr.get());
-    }
+    });
     Check(cairo_status(cr.get()), file);
   }
   cairo_surface_finish(surface.get());
@@ -98,29 +99,36 @@ void ExportPdf(const PreparedReport& report, const std::string& path) {
   file.Commit();
 }
 
+void ExportPdf(const PreparedReport& report, const std::string& path) {
+  ExportPdf(PageStream(report), path);
+}
+
+RichText PageText(const Page& page) {
+  std::vector<const TextItem*> texts;
+  for (const DisplayItem& item : page.Items)
+    if (const auto* text = std::get_if<TextItem>(&item)) texts.push_back(text);
+  std::stable_sort(texts.begin(), texts.end(), [](const TextItem* a, const TextItem* b) {
+    return a->Top() < b->Top() || (a->Top() == b->Top() && a->X < b->X);
+  });
+  RichText document;
+  for (const TextItem* text : texts) {
+    document.Paragraphs.push_back(text->Paragraph->Slice(text->FirstLine, text->LineCount));
+    DropPageMarks(document.Paragraphs.back());
+  }
+  return document;
+}
+
 std::vector<RichText> PageTexts(const PreparedReport& report) {
   std::vector<RichText> pages;
-  for (const Page& page : report.Pages) {
-    std::vector<const TextItem*> texts;
-    for (const DisplayItem& item : page.Items)
-      if (const auto* text = std::get_if<TextItem>(&item)) texts.push_back(text);
-    std::stable_sort(texts.begin(), texts.end(), [](const TextItem* a, const TextItem* b) {
-      return a->Top() < b->Top() || (a->Top() == b->Top() && a->X < b->X);
-    });
-    RichText document;
-    for (const TextItem* text : texts) {
-      document.Paragraphs.push_back(text->Paragraph->Slice(text->FirstLine, text->LineCount));
-      DropPageMarks(document.Paragraphs.back());
-    }
-    pages.push_back(std::move(document));
-  }
+  for (const Page& page : report.Pages) pages.push_back(PageText(page));
   return pages;
 }
 
-std::string ToRtf(const PreparedReport& report) {
+std::string ToRtf(const PageStream& report) {
   RichText whole;
   bool first = true;
-  for (RichText& page : PageTexts(report)) {
+  report.ForEach([&](const Page& prepared) {
+    RichText page = PageText(prepared);
     if (page.Paragraphs.empty()) page.Paragraphs.emplace_back();
     if (!first) {
       Paragraph& top = page.Paragraphs.front();
@@ -131,12 +139,16 @@ std::string ToRtf(const PreparedReport& report) {
     }
     first = false;
     for (Paragraph& paragraph : page.Paragraphs) whole.Paragraphs.push_back(std::move(paragraph));
-  }
+  });
   return WithPageBreaks(WriteRtf(whole));
 }
 
-void ExportRtf(const PreparedReport& report, const std::string& path) {
+void ExportRtf(const PageStream& report, const std::string& path) {
   SaveFile(path, ToRtf(report));
+}
+
+void ExportRtf(const PreparedReport& report, const std::string& path) {
+  ExportRtf(PageStream(report), path);
 }
 
 }  // namespace pattario::report

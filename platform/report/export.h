@@ -9,18 +9,23 @@
 
 namespace pattario::report {
 
-// Writes every page as one PDF page of A4 size, saved by FileSave. Throws std::runtime_error
-// (a FileError when the file cannot be written) naming the file and the cause.
+// Writes every page as one PDF page of A4 size, painting each page as the stream hands it over,
+// saved by FileSave. Throws std::runtime_error (a FileError when the file cannot be written)
+// naming the file and the cause.
+void ExportPdf(const PageStream& report, const std::string& path);
 void ExportPdf(const PreparedReport& report, const std::string& path);
 
-// The text of each page: from top to bottom (left to right on one height), every piece of text
-// as a paragraph, in its fonts and with its alignment; positions and rules are not kept.
+// The text of a page: from top to bottom (left to right on one height), every piece of text as
+// a paragraph, in its fonts and with its alignment; positions and rules are not kept.
+RichText PageText(const Page& page);
 std::vector<RichText> PageTexts(const PreparedReport& report);
 
 // The pages as one RTF document written by the program's one writer, "\page" between pages.
-std::string ToRtf(const PreparedReport& report);
+// Only the text of the pages is kept until the document is written.
+std::string ToRtf(const PageStream& report);
 
 // Saves ToRtf as the file (SaveFile). Throws FileError when the file cannot be written.
+void ExportRtf(const PageStream& report, const std::string& path);
 void ExportRtf(const PreparedReport& report, const std::string& path);
 
 // A save format of the report preview.

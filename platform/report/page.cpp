@@ -30,6 +30,11 @@ double TextItem::Top() const {
   return Y + (FirstLine < static_cast<int>(lines.size()) ? lines[FirstLine].Top : 0);
 }
 
+PageStream::PageStream(const PreparedReport& report)
+    : Title(report.Title), m_producer([&report](const Visitor& visit) {
+        for (const Page& page : report.Pages) visit(page);
+      }) {}
+
 void PaintPage(const Page& page, cairo_t* cr) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);

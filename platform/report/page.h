@@ -3,6 +3,7 @@
 // PDF.
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -47,6 +48,28 @@ struct Page {
 struct PreparedReport {
   std::string Title;        // the report's name, for the window and the PDF's metadata
   std::vector<Page> Pages;  // at least one
+};
+
+// Pages handed over one at a time, in order, to whoever paints or writes them: pages kept in
+// memory, or a preparation that makes each page when it comes and drops it after the visit
+// (Report::Stream).
+class PageStream {
+ public:
+  using Visitor = std::function<void(const Page&)>;
+  using Producer = std::function<void(const Visitor&)>;
+
+  // The pages of a prepared report, which outlives the stream. Implicit, so that prepared pages
+  // go wherever a stream does.
+  PageStream(const PreparedReport& report);
+  PageStream(std::string title, Producer producer)
+      : Title(std::move(title)), m_producer(std::move(producer)) {}
+
+  std::string Title;  // the report's name, for the PDF's metadata
+
+  void ForEach(const Visitor& visit) const { m_producer(visit); }
+
+ private:
+  Producer m_producer;
 };
 
 // Paints a page in page pixels (1 unit = 1/96 inch, origin at the paper's top left corner) on a

@@ -1,5 +1,6 @@
 #include "platform/report/report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -31,10 +32,11 @@ Band& Report::Add(Band band) {
 
 namespace {
 
-// One run of a report: the pages so far and the bands that frame them.
+// One run of a report: the page being filled and the bands that frame every page. A page
+// leaves the run as soon as its footer is printed.
 class Preparation {
  public:
-  explicit Preparation(Report& report) : m_report(report) {
+  Preparation(Report& report, const PageConsumer& onPage) : m_report(report), m_onPage(onPage) {
     for (const auto& band : report.Bands) {
       if (band->Type == BandType::Title && !m_title) m_title = band.get();
       if (band->Type == BandType::Header && !m_header) m_header = band.get();
@@ -49,10 +51,10 @@ class Preparation {
     frame.HeaderHeight = MeasuredHeight(m_header);
     frame.FooterHeight = MeasuredHeight(m_footer);
     m_paginator.emplace(frame);
-    m_result.Title = report.Name;
   }
 
-  std::optional<PreparedReport> Run(const PrepareOptions& options) {
+  // The number of pages, nothing when cancelled.
+  std::optional<int> Run(const PrepareOptions& options) {
     BeginPage();
     RecordSource* source = m_report.DataSource;
     if (source) {
@@ -61,12 +63,12 @@ class Preparation {
       for (source->First(); !source->Eof(); source->Next()) {
         for (Band* band : m_details) PrintDetail(*band);
         ++progress.Record;
-        progress.Pages = static_cast<int>(m_result.Pages.size());
+        progress.Pages = m_pagesBegun;
         if (options.OnProgress && !options.OnProgress(progress)) return std::nullopt;
       }
     }
     EndPage();
-    return std::move(m_result);
+    return m_pagesBegun;
   }
 
  private:
@@ -75,8 +77,7 @@ class Preparation {
     context.Width = m_report.Page.BandWidth();
     context.BaseFont = m_report.BaseFont;
     context.Source = m_report.DataSource;
-    context.PageNumber = static_cast<int>(m_result.Pages.size());
-    if (context.PageNumber == 0) context.PageNumber = 1;
+    context.PageNumber = std::max(m_pagesBegun, 1);
     return context;
   }
 
@@ -86,8 +87,6 @@ class Preparation {
     return band ? LayoutBand(*band, Context()).Height : 0;
   }
 
-  Page& Current() { return m_result.Pages.back(); }
-
   // Prints a frame band at y, with its events.
   void PrintFrame(Band* band, double y) {
     if (!band) return;
@@ -95,21 +94,23 @@ class Preparation {
     if (band->BeforePrint) band->BeforePrint(*band, printIt);
     if (!printIt) return;
     BandLayout layout = LayoutBand(*band, Context());
-    EmitSlice(layout, 0, layout.Height, m_report.Page.LeftMargin, y, Current());
+    EmitSlice(layout, 0, layout.Height, m_report.Page.LeftMargin, y, m_page);
     if (band->AfterPrint) band->AfterPrint(*band);
   }
 
   void BeginPage() {
-    Page page;
-    page.Number = static_cast<int>(m_result.Pages.size()) + 1;
-    page.Width = m_report.Page.Width;
-    page.Height = m_report.Page.Height;
-    m_result.Pages.push_back(std::move(page));
+    m_page = Page();
+    m_page.Number = ++m_pagesBegun;
+    m_page.Width = m_report.Page.Width;
+    m_page.Height = m_report.Page.Height;
     PrintFrame(m_header, m_paginator->HeaderY());
-    if (m_result.Pages.size() == 1) PrintFrame(m_title, m_paginator->TitleY());
+    if (m_pagesBegun == 1) PrintFrame(m_title, m_paginator->TitleY());
   }
 
-  void EndPage() { PrintFrame(m_footer, m_paginator->FooterY()); }
+  void EndPage() {
+    PrintFrame(m_footer, m_paginator->FooterY());
+    m_onPage(std::move(m_page));
+  }
 
   void PrintDetail(Band& band) {
     bool printIt = true;
@@ -117,32 +118,49 @@ class Preparation {
     if (!printIt) return;
     BandLayout layout = LayoutBand(band, Context());
     for (const Placement& placement : m_paginator->Place({layout.Height, layout.Breaks})) {
-      while (static_cast<int>(m_result.Pages.size()) <= placement.Page) {
+      while (m_pagesBegun <= placement.Page) {
         EndPage();
         BeginPage();
       }
       EmitSlice(layout, placement.From, placement.To, m_report.Page.LeftMargin, placement.Y,
-                Current());
+                m_page);
     }
     if (band.AfterPrint) band.AfterPrint(band);
   }
 
   Report& m_report;
+  const PageConsumer& m_onPage;
   Band* m_title = nullptr;
   Band* m_header = nullptr;
   Band* m_footer = nullptr;
   std::vector<Band*> m_details;
   std::optional<Paginator> m_paginator;
-  PreparedReport m_result;
+  Page m_page;
+  int m_pagesBegun = 0;
 };
 
 }  // namespace
 
 std::optional<PreparedReport> Report::Prepare(const PrepareOptions& options) {
+  PreparedReport prepared;
+  prepared.Title = Name;
+  auto keep = [&prepared](report::Page page) { prepared.Pages.push_back(std::move(page)); };
+  if (!PrepareEach(keep, options)) return std::nullopt;
+  return prepared;
+}
+
+std::optional<int> Report::PrepareEach(const PageConsumer& onPage, const PrepareOptions& options) {
   bool printIt = true;
   if (BeforePrint) BeforePrint(*this, printIt);
   if (!printIt) return std::nullopt;
-  return Preparation(*this).Run(options);
+  return Preparation(*this, onPage).Run(options);
+}
+
+PageStream Report::Stream(const PrepareOptions& options) {
+  return PageStream(Name, [this, options](const PageStream::Visitor& visit) {
+    if (!PrepareEach([&visit](report::Page page) { visit(page); }, options))
+      throw std::runtime_error("il report " + Name + " non è stato preparato");
+  });
 }
 
 }  // namespace pattario::report

@@ -47,6 +47,9 @@ struct PrepareOptions {
   std::function<bool(const PrepareProgress&)> OnProgress;
 };
 
+// Receives a page once it is finished, its footer printed; the preparation keeps no page.
+using PageConsumer = std::function<void(Page page)>;
+
 class Report {
  public:
   std::string Name;
@@ -64,6 +67,16 @@ class Report {
   // preparation was cancelled through the progress callback or the report's before-print
   // event; an exception from the source or an event ends it and reaches the caller.
   std::optional<PreparedReport> Prepare(const PrepareOptions& options = {});
+
+  // Prepares the pages as Prepare does, handing each one to onPage as soon as it is finished:
+  // a caller that renders and drops them needs memory for one page at a time, however long the
+  // report. Returns the number of pages, nothing when the preparation was cancelled.
+  std::optional<int> PrepareEach(const PageConsumer& onPage, const PrepareOptions& options = {});
+
+  // The pages for an export that takes them one at a time: every visit prepares the report
+  // anew through PrepareEach; a cancelled preparation throws std::runtime_error. The report
+  // outlives the stream.
+  PageStream Stream(const PrepareOptions& options = {});
 };
 
 }  // namespace pattario::report

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@ using pattario::fsBold;
 using pattario::paJustify;
 using pattario::paLeft;
 using pattario::testing::MemorySource;
+using pattario::testing::PdfBytesWithoutDate;
 using pattario::testing::PdfPageCount;
 using pattario::testing::PdfPageText;
 using pattario::testing::ScratchDir;
@@ -217,6 +221,78 @@ TEST(ReportEngineTest, BandTallerThanAPageIsSplitBetweenLines) {
           EXPECT_LE(bottom, footerY + 1e-6);
         }
       }
+}
+
+// Pages handed over one at a time are the pages Prepare keeps: in order, each one finished with
+// its footer, and nothing of a page outlives its hand-over (no band here spans two pages).
+TEST(ReportEngineTest, PrepareEachHandsOverFinishedPagesAndKeepsNone) {
+  MemorySource source = Articles(12, 20);
+  TestLayout layout(&source);
+  auto kept = layout.report.Prepare();
+  ASSERT_TRUE(kept);
+  ASSERT_GE(kept->Pages.size(), 5u);
+
+  std::vector<std::weak_ptr<const ParagraphLayout>> earlier;
+  int handedOver = 0;
+  std::optional<int> count = layout.report.PrepareEach([&](Page page) {
+    ++handedOver;
+    EXPECT_EQ(page.Number, handedOver);
+    for (const auto& paragraph : earlier) EXPECT_TRUE(paragraph.expired()) << "page " << handedOver;
+    const Page& same = kept->Pages.at(static_cast<std::size_t>(handedOver - 1));
+    ASSERT_EQ(page.Items.size(), same.Items.size());
+    std::vector<pattario::Paragraph> text = PageText(page).Paragraphs;
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back().Runs.at(0).Text, std::to_string(handedOver));
+    EXPECT_EQ(PageText(same).Paragraphs.size(), text.size());
+    for (const DisplayItem& item : page.Items)
+      if (const auto* piece = std::get_if<TextItem>(&item)) earlier.push_back(piece->Paragraph);
+  });
+  ASSERT_TRUE(count);
+  EXPECT_EQ(*count, static_cast<int>(kept->Pages.size()));
+  EXPECT_EQ(handedOver, *count);
+}
+
+TEST(ReportEngineTest, StreamThrowsWhenThePreparationIsCancelled) {
+  MemorySource source = Articles(3, 1);
+  TestLayout layout(&source);
+  layout.report.BeforePrint = [](Report&, bool& printIt) { printIt = false; };
+  int visited = 0;
+  try {
+    layout.report.Stream().ForEach([&](const Page&) { ++visited; });
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "il report Prova non è stato preparato");
+  }
+  EXPECT_EQ(visited, 0);
+}
+
+// Writing pages as they are prepared gives the same files as writing kept pages: the PDF byte
+// for byte but for its date, the RTF byte for byte.
+TEST(ReportEngineTest, StreamedExportsEqualTheExportsOfKeptPages) {
+  struct Case {
+    const char* name;
+    int articles;
+    int linesEach;
+  };
+  const Case cases[] = {
+      {"no records", 0, 0},
+      {"whole bands moved to the next page", 7, 20},
+      {"a band split across pages", 2, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source = Articles(c.articles, c.linesEach);
+    TestLayout layout(&source);
+    auto kept = layout.report.Prepare();
+    ASSERT_TRUE(kept);
+    ScratchDir dir;
+    ExportPdf(*kept, dir.File("kept.pdf"));
+    ExportPdf(layout.report.Stream(), dir.File("streamed.pdf"));
+    EXPECT_EQ(PdfPageCount(dir.File("streamed.pdf")), static_cast<int>(kept->Pages.size()));
+    EXPECT_TRUE(PdfBytesWithoutDate(dir.File("kept.pdf")) ==
+                PdfBytesWithoutDate(dir.File("streamed.pdf")));
+    EXPECT_EQ(ToRtf(*kept), ToRtf(layout.report.Stream()));
+  }
 }
 
 // Label placement: a label that fits its text keeps the point its alignment gives.

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +110,16 @@ inline std::string SpacedLine(const std::string& pdf, int page, const std::strin
     return result;
   }
   return {};
+}
+
+// A PDF file's bytes without its creation date, which is all that differs between two writings
+// of the same pages.
+inline std::string PdfBytesWithoutDate(const std::string& pdf) {
+  std::ifstream file(pdf, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), {});
+  auto date = bytes.find("/CreationDate (D:");
+  if (date != std::string::npos) bytes.erase(date, bytes.find(')', date) + 1 - date);
+  return bytes;
 }
 
 inline std::string Fonts(const std::string& pdf) {

@@ -21,6 +21,7 @@ namespace {
 
 using namespace pattario;
 using pattario::testing::ArticleRow;
+using pattario::testing::PdfBytesWithoutDate;
 using pattario::testing::PdfPageCount;
 using pattario::testing::PdfPageText;
 using pattario::testing::RunCommand;
@@ -120,6 +121,44 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"Repo", "Pattario d'Appalto èòàù", "Art. 12. Oggetto dell'appalto"},
         CommandCase{"Repo2", "Pattario d'Appalto èòàù", "Art. 12. Oggetto dell'appalto"}),
     [](const ::testing::TestParamInfo<CommandCase>& param) { return param.param.layout; });
+
+// The batch tool writes its pages as it prepares them: its files are those of the pages a
+// window keeps, the PDF byte for byte but for its date, the RTF byte for byte.
+TEST_P(ReportCommandTest, WritesWhatTheKeptPagesGive) {
+  std::vector<ArticleRow> rows;
+  std::string body = "{\\rtf1\\ansi\\uc0 \\pard\\qj ";
+  for (int k = 1; k <= 12; ++k)
+    body += "Comma " + std::to_string(k) + ": l'appaltatore \\u232  tenuto alle opere.\\par ";
+  body += "}";
+  for (int i = 1; i <= 30; ++i)
+    rows.push_back({i, "Articolo " + std::to_string(i), body, "memo " + std::to_string(i),
+                    (i - 1) / 10 + 1, "Capitolo " + std::to_string((i - 1) / 10 + 1)});
+  TempArticleDb db(rows);
+  ScratchDir dir;
+  auto result = RunCommand(std::string(PATTARIO_CLI) + " report --db '" + db.Path() +
+                           "' --layout " + GetParam().layout + " --pdf '" + dir.File("batch.pdf") +
+                           "' --rtf '" + dir.File("batch.rtf") + "'");
+  ASSERT_EQ(result.status, 0) << result.output;
+
+  ArticleStore store(db.Path());
+  report::DataSourceRecords articles(store.Datasource1);
+  TQRPattarioF stCap(articles);
+  TRepF repo(articles);
+  TRep2F repo2(articles);
+  report::Report& layout = GetParam().layout == "StCap"  ? stCap.StCap
+                           : GetParam().layout == "Repo" ? repo.Repo
+                                                         : repo2.Repo2;
+  auto kept = layout.Prepare();
+  ASSERT_TRUE(kept);
+  ASSERT_GT(kept->Pages.size(), 2u);
+  EXPECT_NE(result.output.find(": " + std::to_string(kept->Pages.size()) + " pagine di 30"),
+            std::string::npos)
+      << result.output;
+  report::ExportPdf(*kept, dir.File("kept.pdf"));
+  EXPECT_TRUE(PdfBytesWithoutDate(dir.File("batch.pdf")) ==
+              PdfBytesWithoutDate(dir.File("kept.pdf")));
+  EXPECT_TRUE(ReadFile(dir.File("batch.rtf")) == report::ToRtf(*kept));
+}
 
 TEST(ReportCommandTest, RefusesWrongArguments) {
   TempArticleDb db;

@@ -1,0 +1,205 @@
+// The batch tool's report run as a user starts it: pattario-cli --db DB report --layout Repo
+// --pdf OUT over real database files of 1,000 and 10,000 articles of about 2 KB of RTF each,
+// timed as a whole process under GNU time (wall, CPU, peak resident set). Goals: under 1 s of
+// CPU for 1,000 articles, and a peak that does not grow with the number of pages (under 300 MB
+// for 10,000 articles).
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/rtf/rtf.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace pattario;
+namespace fs = std::filesystem;
+
+std::string Cli() {
+  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "pattario-cli").string();
+}
+
+const fs::path& Folder() {
+  static const fs::path folder = [] {
+    fs::path path =
+        fs::temp_directory_path() / ("pattario-report-tool-bench-" + std::to_string(getpid()));
+    fs::create_directories(path);
+    return path;
+  }();
+  return folder;
+}
+
+// An article of about targetBytes of RTF in the editor's export form: numbered paragraphs,
+// alternately left-aligned and justified, with a bold run, accented letters and a euro sign.
+std::string ArticleRtf(int number, std::size_t targetBytes) {
+  TFontParams plain{"FreeSans", 11, 0, 0, false, 0, TVScriptPos::vpNormal};
+  TFontParams bold = plain;
+  bold.Style = fsBold;
+  RichText text;
+  std::string rtf;
+  for (int i = 0; rtf.size() < targetBytes; ++i) {
+    Paragraph paragraph;
+    paragraph.Alignment = i % 2 ? paJustify : paLeft;
+    paragraph.Runs = {{"Art. " + std::to_string(number) + "." + std::to_string(i) + " ", bold},
+                      {"L'appaltatore è tenuto a eseguire le opere a regola d'arte; l'importo è "
+                       "di € 12.500,00 più IVA, perché la città lo richiede. ",
+                       plain}};
+    text.Paragraphs.push_back(std::move(paragraph));
+    rtf = WriteRtf(text);
+  }
+  return WriteRtf(text);
+}
+
+int Spawn(const std::vector<std::string>& argv, const std::string& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A database made by the program's own init, filled with bound parameters; made once per size.
+std::string Database(int articles) {
+  static std::map<int, std::string> made;
+  if (auto found = made.find(articles); found != made.end()) return found->second;
+  const std::string path =
+      (Folder() / ("datigenerali-" + std::to_string(articles) + ".sdb")).string();
+  if (Spawn({Cli(), "init", path}, "/dev/null") != 0) return {};
+  SQLite::Database db(path, SQLite::OPEN_READWRITE);
+  SQLite::Transaction fill(db);
+  SQLite::Statement insert(db,
+                           "INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap,"
+                           " DesCap) VALUES (?, ?, ?, ?, ?, ?)");
+  for (int i = 1; i <= articles; ++i) {
+    const std::string text = ArticleRtf(i, 2000);
+    insert.bind(1, i);
+    insert.bind(2, "Articolo " + std::to_string(i));
+    insert.bind(3, text);
+    insert.bind(4, text);
+    insert.bind(5, (i - 1) / 25 + 1);
+    insert.bind(6, "Capitolo " + std::to_string((i - 1) / 25 + 1));
+    insert.exec();
+    insert.reset();
+  }
+  fill.commit();
+  made[articles] = path;
+  return path;
+}
+
+struct ProcessRun {
+  bool ran = false;
+  double wallSeconds = 0;
+  double cpuSeconds = 0;  // user and system
+  double peakMegabytes = 0;
+  std::string output;
+};
+
+// GNU time's own small process leaves the peak resident set to the program alone.
+ProcessRun Timed(const std::vector<std::string>& argv) {
+  const std::string times = (Folder() / "time.txt").string();
+  const std::string output = (Folder() / "stdout.txt").string();
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%e %U %S %M", "-o", times};
+  timed.insert(timed.end(), argv.begin(), argv.end());
+  ProcessRun run;
+  if (Spawn(timed, output) != 0) return run;
+  double user = 0, system = 0;
+  long peakKb = 0;
+  std::ifstream in(times);
+  if (!(in >> run.wallSeconds >> user >> system >> peakKb)) return run;
+  run.cpuSeconds = user + system;
+  run.peakMegabytes = peakKb / 1024.0;
+  std::ostringstream text;
+  text << std::ifstream(output).rdbuf();
+  run.output = text.str();
+  run.ran = true;
+  return run;
+}
+
+int PageCount(const std::string& toolOutput) {
+  // "Repo: 1234 pagine di 1000 articoli in «…»"
+  std::istringstream words(toolOutput);
+  std::string layout;
+  int pages = 0;
+  words >> layout >> pages;
+  return pages;
+}
+
+// range(0): articles; range(1): 0 for PDF, 1 for RTF.
+void BM_ReportTool(benchmark::State& state) {
+  const int articles = static_cast<int>(state.range(0));
+  const bool rtf = state.range(1) == 1;
+  const std::string database = Database(articles);
+  if (database.empty()) {
+    state.SkipWithError("pattario-cli init failed");
+    return;
+  }
+  const std::string out = (Folder() / (rtf ? "repo.rtf" : "repo.pdf")).string();
+  ProcessRun best;
+  for (auto _ : state) {
+    ProcessRun run = Timed(
+        {Cli(), "--db", database, "report", "--layout", "Repo", rtf ? "--rtf" : "--pdf", out});
+    if (!run.ran) {
+      state.SkipWithError("pattario-cli report failed");
+      return;
+    }
+    state.SetIterationTime(run.wallSeconds);
+    if (!best.ran || run.cpuSeconds < best.cpuSeconds) {
+      double peak = std::max(best.peakMegabytes, run.peakMegabytes);
+      best = run;
+      best.peakMegabytes = peak;
+    }
+  }
+  state.counters["wall_s"] = best.wallSeconds;
+  state.counters["cpu_s"] = best.cpuSeconds;
+  state.counters["peak_MB"] = best.peakMegabytes;
+  state.counters["pages"] = PageCount(best.output);
+  state.counters["out_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
+  SQLite::Database db(database, SQLite::OPEN_READONLY);
+  state.counters["article_KB"] =
+      db.execAndGet("SELECT avg(length(TestoArti)) FROM pattcga").getDouble() / 1024.0;
+  state.SetLabel(rtf ? "Repo --rtf" : "Repo --pdf");
+}
+BENCHMARK(BM_ReportTool)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReportTool)
+    ->Args({10000, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(Folder(), ignored);
+  return 0;
+}
