@@ -41,6 +41,39 @@ std::vector<FileFormat> FileFormats(const std::vector<report::SaveFormat>& forma
 // The room around the sheet inside the scrolled area: the backdrop's margin on each side.
 constexpr int kSheetMargin = 12;
 
+// A sheet with an arrow to both sides: the theme has no icon for fitting the width.
+const char* const kFitWidthIcon[] = {
+    "24 24 4 1",
+    ". c None",
+    "# c #555753",
+    "w c #FFFFFF",
+    "b c #204A87",
+    "........................",
+    "........................",
+    ".....##############.....",
+    ".....#wwwwwwwwwwww#.....",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#bbwwwwwwwwbb#...bb",
+    "bb...bbwwwwwwwwwwbb...bb",
+    "bb..bbwwwwwwwwwwwwbb..bb",
+    "bb.bbbbbbbbbbbbbbbbbb.bb",
+    "bb.bbbbbbbbbbbbbbbbbb.bb",
+    "bb..bbwwwwwwwwwwwwbb..bb",
+    "bb...bbwwwwwwwwwwbb...bb",
+    "bb...#bbwwwwwwwwbb#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    ".....#wwwwwwwwwwww#.....",
+    ".....##############.....",
+    "........................",
+    "........................",
+};
+
 }  // namespace
 
 const std::vector<double> ReportPreview::kZoomSteps{0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
@@ -81,6 +114,8 @@ ReportPreview::ReportPreview(report::PreparedReport pages, std::vector<report::S
   Label(SaveButton, "Salva");
   Label(CloseButton, "Chiudi", "Esc");
   ZoomItem.set_tooltip_text("Ctrl+0: 100%");
+  FitWidthIcon.set(Gdk::Pixbuf::create_from_xpm_data(kFitWidthIcon));
+  FitWidthButton.set_icon_widget(FitWidthIcon);
   PageItem.add(PageLabel);
   ZoomItem.add(ZoomLabel);
   PageLabel.set_padding(8, 0);
@@ -92,9 +127,8 @@ ReportPreview::ReportPreview(report::PreparedReport pages, std::vector<report::S
            &Separator2, &PrintButton, &SaveButton, &CloseButton})
     ToolBar.append(*item);
   for (Gtk::ToolButton* button :
-       {&FirstPageButton, &PriorPageButton, &NextPageButton, &LastPageButton,
-        static_cast<Gtk::ToolButton*>(&FitPageButton), static_cast<Gtk::ToolButton*>(&FitWidthButton),
-        &PrintButton, &SaveButton, &CloseButton})
+       {&FirstPageButton, &PriorPageButton, &NextPageButton, &LastPageButton, &PrintButton,
+        &SaveButton, &CloseButton})
     button->set_is_important(true);
 
   Backdrop.modify_bg(Gtk::STATE_NORMAL, Gdk::Color("#808080"));

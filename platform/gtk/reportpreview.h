@@ -67,6 +67,7 @@ class ReportPreview : public Gtk::Window {
   Gtk::ToolButton ZoomInButton{Gtk::Stock::ZOOM_IN};
   Gtk::ToggleToolButton FitPageButton{Gtk::Stock::ZOOM_FIT};
   Gtk::ToggleToolButton FitWidthButton;
+  Gtk::Image FitWidthIcon;
   Gtk::SeparatorToolItem Separator2;
   Gtk::ToolButton PrintButton{Gtk::Stock::PRINT};
   Gtk::ToolButton SaveButton{Gtk::Stock::SAVE_AS};
