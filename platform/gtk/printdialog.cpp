@@ -21,8 +21,7 @@ std::optional<PrintDialog::Choice> PrintDialog::Execute(Gtk::Window* parent, int
   return choice;
 }
 
-std::optional<PrintDialog::Choice> PrintDialog::RunGtkDialog(Gtk::Window* parent,
-                                                             int currentPage) {
+std::optional<PrintDialog::Choice> PrintDialog::RunGtkDialog(Gtk::Window* parent, int currentPage) {
   std::unique_ptr<Gtk::PrintUnixDialog> dialog =
       parent ? std::make_unique<Gtk::PrintUnixDialog>(*parent, "Stampa")
              : std::make_unique<Gtk::PrintUnixDialog>("Stampa");

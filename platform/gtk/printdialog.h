@@ -35,8 +35,9 @@ class PrintDialog {
 };
 
 // Prints the chosen pages (every page, or the current one when the settings say so) through a
-// GTK print operation on the chosen printer, without a further dialog; each page is painted by report::PaintPage scaled to the paper. The job is handed to
-// the print system when this returns. Throws std::runtime_error when GTK reports an error.
+// GTK print operation on the chosen printer, without a further dialog; each page is painted by
+// report::PaintPage scaled to the paper. The job is handed to the print system when this returns.
+// Throws std::runtime_error when GTK reports an error.
 Gtk::PrintOperationResult PrintReport(const report::PreparedReport& report,
                                       const PrintDialog::Choice& choice, Gtk::Window* parent);
 

@@ -126,9 +126,8 @@ ReportPreview::ReportPreview(report::PreparedReport pages, std::vector<report::S
            &Separator1, &ZoomOutButton, &ZoomItem, &ZoomInButton, &FitPageButton, &FitWidthButton,
            &Separator2, &PrintButton, &SaveButton, &CloseButton})
     ToolBar.append(*item);
-  for (Gtk::ToolButton* button :
-       {&FirstPageButton, &PriorPageButton, &NextPageButton, &LastPageButton, &PrintButton,
-        &SaveButton, &CloseButton})
+  for (Gtk::ToolButton* button : {&FirstPageButton, &PriorPageButton, &NextPageButton,
+                                  &LastPageButton, &PrintButton, &SaveButton, &CloseButton})
     button->set_is_important(true);
 
   Backdrop.modify_bg(Gtk::STATE_NORMAL, Gdk::Color("#808080"));
@@ -147,10 +146,8 @@ ReportPreview::ReportPreview(report::PreparedReport pages, std::vector<report::S
   LastPageButton.signal_clicked().connect(sigc::mem_fun(*this, &ReportPreview::LastPage));
   ZoomOutButton.signal_clicked().connect(sigc::mem_fun(*this, &ReportPreview::ZoomOut));
   ZoomInButton.signal_clicked().connect(sigc::mem_fun(*this, &ReportPreview::ZoomIn));
-  FitPageButton.signal_toggled().connect(
-      [this] { OnFitToggled(FitPageButton, ZoomFit::Page); });
-  FitWidthButton.signal_toggled().connect(
-      [this] { OnFitToggled(FitWidthButton, ZoomFit::Width); });
+  FitPageButton.signal_toggled().connect([this] { OnFitToggled(FitPageButton, ZoomFit::Page); });
+  FitWidthButton.signal_toggled().connect([this] { OnFitToggled(FitWidthButton, ZoomFit::Width); });
   // A fitted zoom follows the room on screen: maximising, resizing.
   Scroller.signal_size_allocate().connect([this](Gtk::Allocation&) {
     if (m_fit != ZoomFit::None)
@@ -324,15 +321,26 @@ bool ReportPreview::HandleKey(const GdkEventKey& event) {
   if (modifiers == 0) {
     switch (event.keyval) {
       case GDK_KEY_Page_Up:
-      case GDK_KEY_KP_Page_Up: PriorPage(); return true;
+      case GDK_KEY_KP_Page_Up:
+        PriorPage();
+        return true;
       case GDK_KEY_Page_Down:
-      case GDK_KEY_KP_Page_Down: NextPage(); return true;
+      case GDK_KEY_KP_Page_Down:
+        NextPage();
+        return true;
       case GDK_KEY_Home:
-      case GDK_KEY_KP_Home: FirstPage(); return true;
+      case GDK_KEY_KP_Home:
+        FirstPage();
+        return true;
       case GDK_KEY_End:
-      case GDK_KEY_KP_End: LastPage(); return true;
-      case GDK_KEY_Escape: hide(); return true;
-      default: return false;
+      case GDK_KEY_KP_End:
+        LastPage();
+        return true;
+      case GDK_KEY_Escape:
+        hide();
+        return true;
+      default:
+        return false;
     }
   }
   // Shift may be needed to reach "+" on the keyboard.
@@ -340,18 +348,25 @@ bool ReportPreview::HandleKey(const GdkEventKey& event) {
   switch (event.keyval) {
     case GDK_KEY_plus:
     case GDK_KEY_equal:
-    case GDK_KEY_KP_Add: ZoomIn(); return true;
+    case GDK_KEY_KP_Add:
+      ZoomIn();
+      return true;
     case GDK_KEY_minus:
-    case GDK_KEY_KP_Subtract: ZoomOut(); return true;
+    case GDK_KEY_KP_Subtract:
+      ZoomOut();
+      return true;
     case GDK_KEY_0:
     case GDK_KEY_KP_0:
-    case GDK_KEY_KP_Insert: SetZoom(1); return true;
+    case GDK_KEY_KP_Insert:
+      SetZoom(1);
+      return true;
     case GDK_KEY_p:
     case GDK_KEY_P:
       if (modifiers != GDK_CONTROL_MASK) return false;
       PrintPages();
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -90,9 +90,9 @@ std::optional<SaveChoice> RunSaveDialog(Gtk::Window* parent, const std::string& 
                                         const std::string& proposedName,
                                         const std::vector<FileFormat>& formats) {
   std::unique_ptr<Gtk::FileChooserDialog> dialog =
-      parent ? std::make_unique<Gtk::FileChooserDialog>(*parent, title,
-                                                        Gtk::FILE_CHOOSER_ACTION_SAVE)
-             : std::make_unique<Gtk::FileChooserDialog>(title, Gtk::FILE_CHOOSER_ACTION_SAVE);
+      parent
+          ? std::make_unique<Gtk::FileChooserDialog>(*parent, title, Gtk::FILE_CHOOSER_ACTION_SAVE)
+          : std::make_unique<Gtk::FileChooserDialog>(title, Gtk::FILE_CHOOSER_ACTION_SAVE);
   dialog->add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
   dialog->add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
   dialog->set_default_response(Gtk::RESPONSE_OK);

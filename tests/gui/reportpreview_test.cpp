@@ -2,6 +2,8 @@
 // zoom, fitting the page or its width to the window, Ctrl+P and Escape; the real file chooser
 // of the save command (typed from outside, and answered in-process), its formats and
 // extensions, its folder, its question before replacing a file; a failed save's box.
+#include "platform/gtk/reportpreview.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 #include <vector>
 
 #include "platform/gtk/question.h"
-#include "platform/gtk/reportpreview.h"
 #include "platform/gtk/savedialog.h"
 #include "reports/repp.h"
 #include "tests/support/cupspdf.h"
@@ -135,7 +136,8 @@ GtkWidget* VisibleToplevel(GType type) {
   GList* windows = gtk_window_list_toplevels();
   GtkWidget* found = nullptr;
   for (GList* item = windows; item && !found; item = item->next)
-    if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, type) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+    if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, type) &&
+        gtk_widget_get_visible(GTK_WIDGET(item->data)))
       found = GTK_WIDGET(item->data);
   g_list_free(windows);
   return found;
@@ -279,7 +281,7 @@ TEST_F(ReportPreviewTest, KeysPageAndZoom) {
     int page;  // shown afterwards, from 1
   };
   const PageKey pageKeys[] = {
-      {"Next", 2},    {"Page_Down", 3}, {"Prior", 2}, {"End", last},    {"Next", last},
+      {"Next", 2},    {"Page_Down", 3}, {"Prior", 2},   {"End", last},    {"Next", last},
       {"Home", 1},    {"Prior", 1},     {"KP_Next", 2}, {"KP_End", last}, {"KP_Prior", last - 1},
       {"KP_Home", 1},
   };
@@ -298,16 +300,15 @@ TEST_F(ReportPreviewTest, KeysPageAndZoom) {
     double zoom;
   };
   const ZoomKey zoomKeys[] = {
-      {"ctrl+plus", 1.25},       {"ctrl+equal", 1.5},       {"ctrl+KP_Add", 2.0},
-      {"ctrl+minus", 1.5},       {"ctrl+KP_Subtract", 1.25}, {"ctrl+0", 1.0},
-      {"ctrl+minus", 0.75},      {"ctrl+KP_0", 1.0},        {"ctrl+KP_Subtract", 0.75},
+      {"ctrl+plus", 1.25},     {"ctrl+equal", 1.5},        {"ctrl+KP_Add", 2.0},
+      {"ctrl+minus", 1.5},     {"ctrl+KP_Subtract", 1.25}, {"ctrl+0", 1.0},
+      {"ctrl+minus", 0.75},    {"ctrl+KP_0", 1.0},         {"ctrl+KP_Subtract", 0.75},
       {"ctrl+KP_Insert", 1.0},
   };
   for (const ZoomKey& step : zoomKeys) {
     SCOPED_TRACE(step.keys);
     Keys({step.keys});
-    RunUntil([&] { return std::abs(preview->Zoom() - step.zoom) < 1e-9; },
-             std::chrono::seconds(3));
+    RunUntil([&] { return std::abs(preview->Zoom() - step.zoom) < 1e-9; }, std::chrono::seconds(3));
     EXPECT_DOUBLE_EQ(preview->Zoom(), step.zoom);
     EXPECT_EQ(preview->ZoomLabel.get_text(), ZoomShown(step.zoom));
     EXPECT_EQ(SheetSize(), std::make_pair(static_cast<int>(std::ceil(794 * step.zoom)),
@@ -342,8 +343,8 @@ TEST_F(ReportPreviewTest, CtrlPPrintsAsTheButtonAndEscapeCloses) {
   EXPECT_EQ(asked, (std::vector<Gtk::Window*>{preview, preview}));
 
   Keys({"Escape"});
-  EXPECT_TRUE(RunUntil([] { return ReportPreview::OpenPreviews().empty(); },
-                       std::chrono::seconds(3)));
+  EXPECT_TRUE(
+      RunUntil([] { return ReportPreview::OpenPreviews().empty(); }, std::chrono::seconds(3)));
   EXPECT_TRUE(errors.empty());
 }
 
@@ -363,9 +364,9 @@ Room RoomOf(ReportPreview& preview) {
 
 TEST_F(ReportPreviewTest, FitPageShowsTheWholePageWithItsNumberAndFollowsTheWindow) {
   OpenPreview(LongArticles(12));
-  ::testing::Test::RecordProperty("screen", std::to_string(preview->get_screen()->get_width()) +
-                                                "x" +
-                                                std::to_string(preview->get_screen()->get_height()));
+  ::testing::Test::RecordProperty("screen",
+                                  std::to_string(preview->get_screen()->get_width()) + "x" +
+                                      std::to_string(preview->get_screen()->get_height()));
   ClickTool(preview->FitPageButton);
   ASSERT_TRUE(RunUntil([&] { return Settled() && preview->Zoom() != 1.0; }));
   RunPendingEvents(std::chrono::milliseconds(100));
@@ -557,7 +558,8 @@ TEST_F(ReportSaveTest, RealFileChooserTypedFromOutside) {
   Gtk::FileChooserDialog* dialog = nullptr;
   auto shown = [&] {
     dialog = FileChooser();
-    return dialog && dialog->property_is_active().get_value() && !dialog->get_current_folder().empty();
+    return dialog && dialog->property_is_active().get_value() &&
+           !dialog->get_current_folder().empty();
   };
   {
     Person person({
@@ -569,7 +571,8 @@ TEST_F(ReportSaveTest, RealFileChooserTypedFromOutside) {
            seen["format"] = ChosenFilter(*dialog);
            dialog->set_current_folder(elsewhere.string());
          }},
-        {"the other folder is shown", [&] { return dialog->get_current_folder() == elsewhere.string(); },
+        {"the other folder is shown",
+         [&] { return dialog->get_current_folder() == elsewhere.string(); },
          [&] {
            Keys({"ctrl+a"});
            Type("prova.pdf");
@@ -603,13 +606,19 @@ TEST_F(ReportSaveTest, RealFileChooserTypedFromOutside) {
            seen["name"] = ChosenName(*dialog);
            ClickOnScreen(FormatList(*dialog));
          }},
-        {"the list of formats opens", MenuShown, [&] { Keys({"Down", "Return"}); }},
+        {"the list of formats opens", MenuShown,
+         [&] {
+           Keys({"Down", "Return"});
+         }},
         {"PDF is chosen", [&] { return ChosenFilter(*dialog) == "Documento PDF (*.pdf)"; },
          [&] {
            seen["name with PDF"] = ChosenName(*dialog);
            ClickOnScreen(FormatList(*dialog));
          }},
-        {"the list of formats opens again", MenuShown, [&] { Keys({"Up", "Return"}); }},
+        {"the list of formats opens again", MenuShown,
+         [&] {
+           Keys({"Up", "Return"});
+         }},
         {"RTF is chosen again", [&] { return ChosenFilter(*dialog) == "Formato RichText (*.rtf)"; },
          [&] {
            seen["name with RTF"] = ChosenName(*dialog);
@@ -639,8 +648,10 @@ TEST_F(ReportSaveTest, ChosenFormatAndTypedExtensionDecideTheFile) {
     bool pdf;
   };
   const Case cases[] = {
-      {0, "uno", "uno.rtf", false},         {1, "due", "due.pdf", true},
-      {0, "tre.pdf", "tre.pdf", true},      {1, "quattro.RTF", "quattro.RTF", false},
+      {0, "uno", "uno.rtf", false},
+      {1, "due", "due.pdf", true},
+      {0, "tre.pdf", "tre.pdf", true},
+      {1, "quattro.RTF", "quattro.RTF", false},
       {1, "cinque.txt", "cinque.txt.pdf", true},
   };
   for (const Case& c : cases) {
@@ -697,8 +708,9 @@ TEST_F(ReportSaveTest, ReplacingAFileAsksFirst) {
   ClickTool(preview->SaveButton);
   SetQuestionHook({});
   EXPECT_TRUE(person.Done()) << "stuck at: " << person.Stuck();
-  const std::string question = "Il file \u00abRepo.rtf\u00bb esiste gi\u00e0 nella cartella \u00ab" +
-                               documents.string() + "\u00bb. Sostituirlo?";
+  const std::string question =
+      "Il file \u00abRepo.rtf\u00bb esiste gi\u00e0 nella cartella \u00ab" + documents.string() +
+      "\u00bb. Sostituirlo?";
   EXPECT_EQ(questions, std::vector<std::string>(2, question));
   EXPECT_EQ(nameAfterNo, "Repo.rtf");
   EXPECT_EQ(Read(documents / "Repo.rtf").rfind("{\\rtf1", 0), 0u);
@@ -733,8 +745,8 @@ TEST_F(ReportSaveTest, AFailedSaveIsToldOverThePreview) {
           g_free(text);
           box.title = gtk_window_get_title(GTK_WINDOW(shown));
           box.parent = gtk_window_get_transient_for(GTK_WINDOW(shown));
-          GList* buttons =
-              gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_action_area(GTK_DIALOG(shown))));
+          GList* buttons = gtk_container_get_children(
+              GTK_CONTAINER(gtk_dialog_get_action_area(GTK_DIALOG(shown))));
           box.buttons = static_cast<int>(g_list_length(buttons));
           g_list_free(buttons);
           answered = true;

@@ -600,8 +600,10 @@ TEST_F(ReportPrintTest, CurrentPageChosenInGtksPrintDialogPrintsThePageShown) {
         for (GList* item = windows; item && !answered; item = item->next) {
           GtkWidget* dialog = GTK_WIDGET(item->data);
           if (!GTK_IS_PRINT_UNIX_DIALOG(dialog) || !gtk_widget_get_visible(dialog)) continue;
-          GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog));
-          if (!printer || std::string(gtk_printer_get_name(printer)) != CupsPdfPrinter::kQueue) continue;
+          GtkPrinter* printer =
+              gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog));
+          if (!printer || std::string(gtk_printer_get_name(printer)) != CupsPdfPrinter::kQueue)
+            continue;
           GtkWidget* current = RadioLabelled(dialog, "C_urrent Page");
           if (!current) continue;
           offered = gtk_widget_is_sensitive(current);
