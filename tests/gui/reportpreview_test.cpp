@@ -390,7 +390,7 @@ TEST_F(ReportPreviewTest, FitPageShowsTheWholePageWithItsNumberAndFollowsTheWind
     int x = 0, y = 0;
     preview->get_window()->get_origin(x, y);
     EXPECT_LE(y + preview->get_allocation().get_height(), preview->get_screen()->get_height());
-    // The page number stands on the sheet's last part, which is on the screen.
+    // The page number stands at the foot of the sheet, which is on the screen.
     int sheetX = 0, sheetY = 0;
     ASSERT_TRUE(preview->Sheet.translate_coordinates(*preview, 0, 0, sheetX, sheetY));
     EXPECT_LE(y + sheetY + height, preview->get_screen()->get_height());
