@@ -5,6 +5,7 @@
 #include "platform/data/table.h"
 #include "platform/rtf/exporttables.h"
 #include "platform/rtf/rtf.h"
+#include "prep/oneline.h"
 
 namespace pattario {
 
@@ -19,18 +20,7 @@ void AppendNumber(std::string& out, std::int64_t value) {
 }  // namespace
 
 std::string RtfText(std::string_view text) {
-  // A title is one line: its line breaks ("\r\n" counting once) become blanks.
-  std::string oneLine;
-  oneLine.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') {
-      oneLine += c;
-      continue;
-    }
-    oneLine += ' ';
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-  }
+  const std::string oneLine = prep::OnOneLine(text);
   std::string out;
   out.reserve(oneLine.size() + oneLine.size() / 4);
   AppendRtfText(out, oneLine);

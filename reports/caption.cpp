@@ -1,5 +1,7 @@
 #include "reports/caption.h"
 
+#include "prep/oneline.h"
+
 namespace pattario::reports {
 
 std::string ArticleCaption(std::int64_t number, std::string_view separator,
@@ -7,7 +9,7 @@ std::string ArticleCaption(std::int64_t number, std::string_view separator,
   std::string caption = "Art. ";
   caption += std::to_string(number);
   caption += separator;
-  caption += title;
+  caption += prep::OnOneLine(title);
   return caption;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The article caption of the reports' detail bands: "Art. ", the number in decimal,
-// the layout's separator and the title.
+// the layout's separator and the title. A caption is one line in its band: the title's line
+// breaks become blanks, as in the assembled document's headings.
 #include <cstdint>
 #include <string>
 #include <string_view>

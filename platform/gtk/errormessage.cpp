@@ -18,8 +18,8 @@ ErrorMessageHook& Hook() {
 }
 
 // A box over the window it speaks of, centred on it.
-void PlaceOver(Gtk::Dialog& box) {
-  if (Gtk::Window* parent = ActiveProgramWindow()) {
+void PlaceOver(Gtk::Dialog& box, Gtk::Window* parent = ActiveProgramWindow()) {
+  if (parent) {
     box.set_transient_for(*parent);
     box.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   } else {
@@ -64,14 +64,14 @@ void ShowDefaultErrorMessage(const std::string& errorText) {
   }
 }
 
-void ShowErrorBox(const std::string& text) {
+void ShowErrorBox(const std::string& text, Gtk::Window* parent) {
   if (Hook()) {
     Hook()(ApplicationTitle, text);
     return;
   }
   Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
   box.set_title(ApplicationTitle);
-  PlaceOver(box);
+  PlaceOver(box, parent ? parent : ActiveProgramWindow());
   box.run();
 }
 

@@ -19,8 +19,9 @@ enum class ErrorAnswer { Ok, Cancel };
 // OK, Enter, Escape and the close box carry on; only the Cancel button ends the program.
 void ShowDefaultErrorMessage(const std::string& errorText);
 
-// A plain error box (title, error symbol, OK) for failures a command reports itself.
-void ShowErrorBox(const std::string& text);
+// A plain error box (title, error symbol, OK) for failures a command reports itself, over
+// parent, else over the program's active window.
+void ShowErrorBox(const std::string& text, Gtk::Window* parent = nullptr);
 
 // Routes every exception that escapes a signal handler to the default error message.
 void InstallDefaultErrorHandler();

@@ -15,18 +15,20 @@ Glib::RefPtr<Gtk::PageSetup> A4Portrait() {
 
 }  // namespace
 
-std::optional<PrintDialog::Choice> PrintDialog::Execute(Gtk::Window* parent) {
-  if (m_runner) return m_runner(parent);
-  return RunGtkDialog(parent);
+std::optional<PrintDialog::Choice> PrintDialog::Execute(Gtk::Window* parent, int currentPage) {
+  std::optional<Choice> choice = m_runner ? m_runner(parent) : RunGtkDialog(parent, currentPage);
+  if (choice) choice->CurrentPage = currentPage;
+  return choice;
 }
 
-std::optional<PrintDialog::Choice> PrintDialog::RunGtkDialog(Gtk::Window* parent) {
+std::optional<PrintDialog::Choice> PrintDialog::RunGtkDialog(Gtk::Window* parent, int currentPage) {
   std::unique_ptr<Gtk::PrintUnixDialog> dialog =
       parent ? std::make_unique<Gtk::PrintUnixDialog>(*parent, "Stampa")
              : std::make_unique<Gtk::PrintUnixDialog>("Stampa");
   dialog->set_manual_capabilities(Gtk::PRINT_CAPABILITY_PAGE_SET | Gtk::PRINT_CAPABILITY_COPIES |
                                   Gtk::PRINT_CAPABILITY_COLLATE | Gtk::PRINT_CAPABILITY_REVERSE);
   dialog->set_page_setup(A4Portrait());
+  if (currentPage >= 0) dialog->set_current_page(currentPage);
   dialog->set_modal(true);
   const int response = dialog->run();
   dialog->hide();
@@ -49,6 +51,7 @@ Gtk::PrintOperationResult PrintReport(const report::PreparedReport& report,
   // The pages carry their own margins: paint on the whole sheet.
   operation->set_use_full_page(true);
   operation->set_n_pages(static_cast<int>(report.Pages.size()));
+  if (choice.CurrentPage >= 0) operation->set_current_page(choice.CurrentPage);
   operation->signal_draw_page().connect(
       [&report](const Glib::RefPtr<Gtk::PrintContext>& context, int pageNumber) {
         const report::Page& page = report.Pages.at(static_cast<std::size_t>(pageNumber));

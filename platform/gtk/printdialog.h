@@ -12,29 +12,32 @@ namespace pattario {
 
 class PrintDialog {
  public:
-  // What the user chose: the printer (in the settings) and the paper.
+  // What the user chose: the printer and the pages (in the settings) and the paper.
   struct Choice {
     Glib::RefPtr<Gtk::PrintSettings> Settings;
     Glib::RefPtr<Gtk::PageSetup> PageSetup;
+    int CurrentPage = -1;  // the page shown when the dialog was opened, from 0; -1: none
   };
   using Runner = std::function<std::optional<Choice>(Gtk::Window* parent)>;
 
   // Shows the dialog modally over parent; nothing when it was cancelled or closed. Keeps no
-  // state: every showing starts from GTK's defaults.
-  std::optional<Choice> Execute(Gtk::Window* parent = nullptr);
+  // state: every showing starts from GTK's defaults. With a current page (from 0) the dialog
+  // offers to print just that page.
+  std::optional<Choice> Execute(Gtk::Window* parent = nullptr, int currentPage = -1);
 
   // Tests answer in place of a person; by default GTK's dialog is run.
   void SetRunner(Runner runner) { m_runner = std::move(runner); }
 
  private:
-  std::optional<Choice> RunGtkDialog(Gtk::Window* parent);
+  std::optional<Choice> RunGtkDialog(Gtk::Window* parent, int currentPage);
 
   Runner m_runner;
 };
 
-// Prints every page through a GTK print operation on the chosen printer, without a further
-// dialog; each page is painted by report::PaintPage scaled to the paper. The job is handed to
-// the print system when this returns. Throws std::runtime_error when GTK reports an error.
+// Prints the chosen pages (every page, or the current one when the settings say so) through a
+// GTK print operation on the chosen printer, without a further dialog; each page is painted by
+// report::PaintPage scaled to the paper. The job is handed to the print system when this returns.
+// Throws std::runtime_error when GTK reports an error.
 Gtk::PrintOperationResult PrintReport(const report::PreparedReport& report,
                                       const PrintDialog::Choice& choice, Gtk::Window* parent);
 

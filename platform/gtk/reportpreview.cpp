@@ -1,8 +1,11 @@
 #include "platform/gtk/reportpreview.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+
+#include "platform/gtk/errormessage.h"
 
 namespace pattario {
 
@@ -23,18 +26,53 @@ void Forget(ReportPreview* preview) {
   previews.erase(found);
 }
 
-bool EndsWithNoCase(const std::string& text, const std::string& end) {
-  if (text.size() < end.size()) return false;
-  return std::equal(end.rbegin(), end.rend(), text.rbegin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  });
+void Label(Gtk::ToolButton& button, const char* text, const char* keys = nullptr) {
+  button.set_label(text);
+  button.set_tooltip_text(keys ? std::string(text) + " (" + keys + ")" : std::string(text));
 }
 
-void Label(Gtk::ToolButton& button, const char* text) {
-  button.set_label(text);
-  button.set_tooltip_text(text);
+std::vector<FileFormat> FileFormats(const std::vector<report::SaveFormat>& formats) {
+  std::vector<FileFormat> fileFormats;
+  for (const report::SaveFormat& format : formats)
+    fileFormats.push_back({format.DisplayName, format.Extension});
+  return fileFormats;
 }
+
+// The room around the sheet inside the scrolled area: the backdrop's margin on each side.
+constexpr int kSheetMargin = 12;
+
+// A sheet with an arrow to both sides: the theme has no icon for fitting the width.
+const char* const kFitWidthIcon[] = {
+    "24 24 4 1",
+    ". c None",
+    "# c #555753",
+    "w c #FFFFFF",
+    "b c #204A87",
+    "........................",
+    "........................",
+    ".....##############.....",
+    ".....#wwwwwwwwwwww#.....",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#bbwwwwwwwwbb#...bb",
+    "bb...bbwwwwwwwwwwbb...bb",
+    "bb..bbwwwwwwwwwwwwbb..bb",
+    "bb.bbbbbbbbbbbbbbbbbb.bb",
+    "bb.bbbbbbbbbbbbbbbbbb.bb",
+    "bb..bbwwwwwwwwwwwwbb..bb",
+    "bb...bbwwwwwwwwwwbb...bb",
+    "bb...#bbwwwwwwwwbb#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    "bb...#wwwwwwwwwwww#...bb",
+    ".....#wwwwwwwwwwww#.....",
+    ".....##############.....",
+    "........................",
+    "........................",
+};
 
 }  // namespace
 
@@ -64,15 +102,20 @@ ReportPreview::ReportPreview(report::PreparedReport pages, std::vector<report::S
   if (m_pages.Pages.empty()) m_pages.Pages.emplace_back();
   set_title("Anteprima" + (m_pages.Title.empty() ? std::string() : " - " + m_pages.Title));
 
-  Label(FirstPageButton, "Prima pagina");
-  Label(PriorPageButton, "Pagina precedente");
-  Label(NextPageButton, "Pagina successiva");
-  Label(LastPageButton, "Ultima pagina");
-  Label(ZoomOutButton, "Riduci");
-  Label(ZoomInButton, "Ingrandisci");
-  Label(PrintButton, "Stampa");
+  Label(FirstPageButton, "Prima pagina", "Inizio");
+  Label(PriorPageButton, "Pagina precedente", "PagSu");
+  Label(NextPageButton, "Pagina successiva", "PagGi\u00f9");
+  Label(LastPageButton, "Ultima pagina", "Fine");
+  Label(ZoomOutButton, "Riduci", "Ctrl+-");
+  Label(ZoomInButton, "Ingrandisci", "Ctrl++");
+  Label(FitPageButton, "Pagina intera");
+  Label(FitWidthButton, "Larghezza pagina");
+  Label(PrintButton, "Stampa", "Ctrl+P");
   Label(SaveButton, "Salva");
-  Label(CloseButton, "Chiudi");
+  Label(CloseButton, "Chiudi", "Esc");
+  ZoomItem.set_tooltip_text("Ctrl+0: 100%");
+  FitWidthIcon.set(Gdk::Pixbuf::create_from_xpm_data(kFitWidthIcon));
+  FitWidthButton.set_icon_widget(FitWidthIcon);
   PageItem.add(PageLabel);
   ZoomItem.add(ZoomLabel);
   PageLabel.set_padding(8, 0);
@@ -80,15 +123,15 @@ ReportPreview::ReportPreview(report::PreparedReport pages, std::vector<report::S
   ToolBar.set_toolbar_style(Gtk::TOOLBAR_BOTH_HORIZ);
   for (Gtk::ToolItem* item : std::initializer_list<Gtk::ToolItem*>{
            &FirstPageButton, &PriorPageButton, &PageItem, &NextPageButton, &LastPageButton,
-           &Separator1, &ZoomOutButton, &ZoomItem, &ZoomInButton, &Separator2, &PrintButton,
-           &SaveButton, &CloseButton})
+           &Separator1, &ZoomOutButton, &ZoomItem, &ZoomInButton, &FitPageButton, &FitWidthButton,
+           &Separator2, &PrintButton, &SaveButton, &CloseButton})
     ToolBar.append(*item);
   for (Gtk::ToolButton* button : {&FirstPageButton, &PriorPageButton, &NextPageButton,
                                   &LastPageButton, &PrintButton, &SaveButton, &CloseButton})
     button->set_is_important(true);
 
   Backdrop.modify_bg(Gtk::STATE_NORMAL, Gdk::Color("#808080"));
-  Centre.set_padding(12, 12, 12, 12);
+  Centre.set_padding(kSheetMargin, kSheetMargin, kSheetMargin, kSheetMargin);
   Centre.add(Sheet);
   Backdrop.add(Centre);
   Scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
@@ -103,6 +146,13 @@ ReportPreview::ReportPreview(report::PreparedReport pages, std::vector<report::S
   LastPageButton.signal_clicked().connect(sigc::mem_fun(*this, &ReportPreview::LastPage));
   ZoomOutButton.signal_clicked().connect(sigc::mem_fun(*this, &ReportPreview::ZoomOut));
   ZoomInButton.signal_clicked().connect(sigc::mem_fun(*this, &ReportPreview::ZoomIn));
+  FitPageButton.signal_toggled().connect([this] { OnFitToggled(FitPageButton, ZoomFit::Page); });
+  FitWidthButton.signal_toggled().connect([this] { OnFitToggled(FitWidthButton, ZoomFit::Width); });
+  // A fitted zoom follows the room on screen: maximising, resizing.
+  Scroller.signal_size_allocate().connect([this](Gtk::Allocation&) {
+    if (m_fit != ZoomFit::None)
+      Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ReportPreview::FitToRoom));
+  });
   PrintButton.signal_clicked().connect(sigc::mem_fun(*this, &ReportPreview::PrintPages));
   SaveButton.signal_clicked().connect(sigc::mem_fun(*this, &ReportPreview::SavePages));
   CloseButton.signal_clicked().connect(sigc::mem_fun(*this, &ReportPreview::hide));
@@ -157,13 +207,80 @@ void ReportPreview::CloseAll() {
 }
 
 void ReportPreview::ShowPage(int index) {
+  const int shown = m_pageIndex;
   m_pageIndex = std::clamp(index, 0, PageCount() - 1);
   Refresh();
+  // Another page is read from its top.
+  if (m_pageIndex != shown) {
+    Gtk::Adjustment* vertical = Scroller.get_vadjustment();
+    vertical->set_value(vertical->get_lower());
+  }
 }
 
 void ReportPreview::SetZoom(double zoom) {
+  m_fit = ZoomFit::None;
+  ApplyZoom(zoom);
+}
+
+void ReportPreview::ApplyZoom(double zoom) {
   m_zoom = std::clamp(zoom, kZoomSteps.front(), kZoomSteps.back());
   Refresh();
+}
+
+void ReportPreview::SetFit(ZoomFit fit) {
+  m_fit = fit;
+  if (std::optional<double> zoom = FittedZoom())
+    ApplyZoom(*zoom);
+  else
+    Refresh();  // fitted once the window has its size
+}
+
+void ReportPreview::FitToRoom() {
+  if (m_fit == ZoomFit::None) return;
+  std::optional<double> zoom = FittedZoom();
+  if (zoom && std::abs(*zoom - m_zoom) > 1e-6) ApplyZoom(*zoom);
+}
+
+// The zoom at which the page fills the scrolled area's width (and height, for the whole page)
+// without scrolling that way; nothing before the area has a size.
+std::optional<double> ReportPreview::FittedZoom() const {
+  if (m_fit == ZoomFit::None) return std::nullopt;
+  const Gtk::Allocation room = Scroller.get_allocation();
+  if (room.get_width() <= 1 || room.get_height() <= 1) return std::nullopt;
+  int frameWidth = 2 * (kSheetMargin + static_cast<int>(Scroller.get_border_width()));
+  int frameHeight = frameWidth;
+  if (const Gtk::Widget* viewport = Scroller.get_child()) {
+    frameWidth += 2 * viewport->get_style()->get_xthickness();
+    frameHeight += 2 * viewport->get_style()->get_ythickness();
+  }
+  // One pixel to spare: the sheet's size is rounded up.
+  const double width = room.get_width() - frameWidth - 1;
+  const double height = room.get_height() - frameHeight - 1;
+  const report::Page& page = m_pages.Pages[static_cast<std::size_t>(m_pageIndex)];
+  if (width <= 0 || height <= 0 || page.Width <= 0 || page.Height <= 0) return std::nullopt;
+  double zoom = width / page.Width;
+  if (m_fit == ZoomFit::Page) return std::min(zoom, height / page.Height);
+  if (page.Height * zoom > height) {
+    // The page runs below the fold: the vertical scroll bar takes its width.
+    int spacing = 0;
+    gtk_widget_style_get(GTK_WIDGET(Scroller.gobj()), "scrollbar-spacing", &spacing, nullptr);
+    int scrollbar = 0;
+    if (const Gtk::Widget* bar = Scroller.get_vscrollbar()) {
+      GtkRequisition request{};
+      gtk_widget_size_request(GTK_WIDGET(const_cast<GtkWidget*>(bar->gobj())), &request);
+      scrollbar = request.width;
+    }
+    zoom = (width - scrollbar - spacing) / page.Width;
+  }
+  return zoom;
+}
+
+void ReportPreview::OnFitToggled(Gtk::ToggleToolButton& button, ZoomFit fit) {
+  if (m_showingFit) return;
+  if (button.get_active())
+    SetFit(fit);
+  else if (m_fit == fit)
+    SetFit(ZoomFit::None);  // the zoom stays where the fit put it
 }
 
 void ReportPreview::ZoomIn() {
@@ -184,51 +301,96 @@ void ReportPreview::Refresh() {
   LastPageButton.set_sensitive(m_pageIndex < last);
   ZoomOutButton.set_sensitive(m_zoom > kZoomSteps.front());
   ZoomInButton.set_sensitive(m_zoom < kZoomSteps.back());
+  m_showingFit = true;
+  FitPageButton.set_active(m_fit == ZoomFit::Page);
+  FitWidthButton.set_active(m_fit == ZoomFit::Width);
+  m_showingFit = false;
   PageLabel.set_text("Pagina " + std::to_string(m_pageIndex + 1) + " di " +
                      std::to_string(PageCount()));
   ZoomLabel.set_text(std::to_string(static_cast<int>(std::lround(m_zoom * 100))) + "%");
   Sheet.Show(&m_pages.Pages[static_cast<std::size_t>(m_pageIndex)], m_zoom);
 }
 
+bool ReportPreview::on_key_press_event(GdkEventKey* event) {
+  if (HandleKey(*event)) return true;
+  return Gtk::Window::on_key_press_event(event);
+}
+
+bool ReportPreview::HandleKey(const GdkEventKey& event) {
+  const guint modifiers = event.state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers == 0) {
+    switch (event.keyval) {
+      case GDK_KEY_Page_Up:
+      case GDK_KEY_KP_Page_Up:
+        PriorPage();
+        return true;
+      case GDK_KEY_Page_Down:
+      case GDK_KEY_KP_Page_Down:
+        NextPage();
+        return true;
+      case GDK_KEY_Home:
+      case GDK_KEY_KP_Home:
+        FirstPage();
+        return true;
+      case GDK_KEY_End:
+      case GDK_KEY_KP_End:
+        LastPage();
+        return true;
+      case GDK_KEY_Escape:
+        hide();
+        return true;
+      default:
+        return false;
+    }
+  }
+  // Shift may be needed to reach "+" on the keyboard.
+  if ((modifiers & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return false;
+  switch (event.keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      ZoomIn();
+      return true;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract:
+      ZoomOut();
+      return true;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+    case GDK_KEY_KP_Insert:
+      SetZoom(1);
+      return true;
+    case GDK_KEY_p:
+    case GDK_KEY_P:
+      if (modifiers != GDK_CONTROL_MASK) return false;
+      PrintPages();
+      return true;
+    default:
+      return false;
+  }
+}
+
 void ReportPreview::PrintPages() {
-  std::optional<PrintDialog::Choice> choice = PrintDialog1.Execute(this);
+  std::optional<PrintDialog::Choice> choice = PrintDialog1.Execute(this, m_pageIndex);
   if (!choice) return;
   PrintReport(m_pages, *choice, this);
 }
 
 void ReportPreview::SavePages() {
   std::optional<SaveChoice> choice =
-      m_runSaveDialog ? m_runSaveDialog(*this, m_formats) : RunSaveDialog();
+      m_runSaveDialog ? m_runSaveDialog(*this, m_formats) : AskWhereToSave();
   if (!choice || choice->Path.empty() || choice->Format >= m_formats.size()) return;
-  const report::SaveFormat& format = m_formats[choice->Format];
-  std::string path = choice->Path;
-  if (!EndsWithNoCase(path, format.Extension)) path += format.Extension;
-  format.Save(m_pages, path);
+  const SaveChoice target = ResolveSaveName(choice->Path, FileFormats(m_formats), choice->Format);
+  try {
+    m_formats[target.Format].Save(m_pages, target.Path);
+  } catch (const std::exception& e) {
+    ShowErrorBox(std::string("Impossibile salvare il report.\n\n") + e.what(), this);
+  }
 }
 
-std::optional<ReportPreview::SaveChoice> ReportPreview::RunSaveDialog() {
-  Gtk::FileChooserDialog dialog(*this, "Salva", Gtk::FILE_CHOOSER_ACTION_SAVE);
-  dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-  dialog.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
-  dialog.set_default_response(Gtk::RESPONSE_OK);
-  dialog.set_do_overwrite_confirmation(true);
-  std::vector<std::unique_ptr<Gtk::FileFilter>> filters;
-  for (const report::SaveFormat& format : m_formats) {
-    filters.push_back(std::make_unique<Gtk::FileFilter>());
-    filters.back()->set_name(format.DisplayName + " (*" + format.Extension + ")");
-    filters.back()->add_pattern("*" + format.Extension);
-    dialog.add_filter(*filters.back());
-  }
-  if (!m_formats.empty())
-    dialog.set_current_name((m_pages.Title.empty() ? "report" : m_pages.Title) +
-                            m_formats.front().Extension);
-  if (dialog.run() != Gtk::RESPONSE_OK) return std::nullopt;
-  SaveChoice choice;
-  choice.Path = dialog.get_filename();
-  const Gtk::FileFilter* chosen = dialog.get_filter();
-  for (std::size_t i = 0; i < filters.size(); ++i)
-    if (filters[i].get() == chosen) choice.Format = i;
-  return choice;
+std::optional<ReportPreview::SaveChoice> ReportPreview::AskWhereToSave() {
+  return RunSaveDialog(this, "Salva il report", m_pages.Title.empty() ? "report" : m_pages.Title,
+                       FileFormats(m_formats));
 }
 
 }  // namespace pattario

@@ -1,6 +1,8 @@
 #pragma once
 // The report preview: the prepared pages of a report on screen, one at a time, with paging,
-// zoom, printing (the print dialog first) and saving in the offered formats.
+// zoom (steps, whole page, page width), printing (the print dialog first) and saving in the
+// offered formats. Keys: PgUp/PgDn, Home/End page; Ctrl with +, =, - and 0 (also on the
+// keypad) zoom; Ctrl+P prints; Escape closes.
 #include <gtkmm.h>
 
 #include <functional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/gtk/printdialog.h"
+#include "platform/gtk/savedialog.h"
 #include "platform/report/export.h"
 #include "platform/report/page.h"
 
@@ -29,10 +32,7 @@ class PageView : public Gtk::DrawingArea {
 
 class ReportPreview : public Gtk::Window {
  public:
-  struct SaveChoice {
-    std::string Path;
-    std::size_t Format = 0;  // index into the offered formats
-  };
+  using SaveChoice = pattario::SaveChoice;
   using SaveDialogRunner = std::function<std::optional<SaveChoice>(
       Gtk::Window& parent, const std::vector<report::SaveFormat>& formats)>;
 
@@ -65,6 +65,9 @@ class ReportPreview : public Gtk::Window {
   Gtk::ToolItem ZoomItem;
   Gtk::Label ZoomLabel;
   Gtk::ToolButton ZoomInButton{Gtk::Stock::ZOOM_IN};
+  Gtk::ToggleToolButton FitPageButton{Gtk::Stock::ZOOM_FIT};
+  Gtk::ToggleToolButton FitWidthButton;
+  Gtk::Image FitWidthIcon;
   Gtk::SeparatorToolItem Separator2;
   Gtk::ToolButton PrintButton{Gtk::Stock::PRINT};
   Gtk::ToolButton SaveButton{Gtk::Stock::SAVE_AS};
@@ -84,16 +87,26 @@ class ReportPreview : public Gtk::Window {
   void NextPage() { ShowPage(m_pageIndex + 1); }
   void LastPage() { ShowPage(PageCount() - 1); }
 
+  // How the zoom is chosen: by the user, or fitted to the room on screen, again whenever that
+  // room changes.
+  enum class ZoomFit { None, Page, Width };
+
   double Zoom() const { return m_zoom; }
-  void SetZoom(double zoom);  // kept between kZoomSteps' first and last
+  ZoomFit Fit() const { return m_fit; }
+  void SetZoom(double zoom);  // kept between kZoomSteps' first and last; ends a fit
   void ZoomIn();
   void ZoomOut();
+  void SetFit(ZoomFit fit);
+  void FitPage() { SetFit(ZoomFit::Page); }
+  void FitWidth() { SetFit(ZoomFit::Width); }
   static const std::vector<double> kZoomSteps;
 
-  // The print command: the print dialog, then every page to the chosen printer.
+  // The print command: the print dialog (which offers the page shown), then the chosen pages
+  // to the chosen printer.
   void PrintPages();
-  // The save command: the save dialog, then the pages in the chosen format. A name without the
-  // format's extension gets it.
+  // The save command: the save dialog, then the pages in the chosen format. A name without a
+  // format's extension gets the chosen one's; a name with one is saved in that format. A
+  // failure is reported in a box over the preview.
   void SavePages();
   const std::vector<report::SaveFormat>& Formats() const { return m_formats; }
 
@@ -101,13 +114,21 @@ class ReportPreview : public Gtk::Window {
   void SetSaveDialogRunner(SaveDialogRunner runner) { m_runSaveDialog = std::move(runner); }
 
  private:
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool HandleKey(const GdkEventKey& event);
   void Refresh();
-  std::optional<SaveChoice> RunSaveDialog();
+  void ApplyZoom(double zoom);
+  std::optional<double> FittedZoom() const;
+  void FitToRoom();
+  void OnFitToggled(Gtk::ToggleToolButton& button, ZoomFit fit);
+  std::optional<SaveChoice> AskWhereToSave();
 
   report::PreparedReport m_pages;
   std::vector<report::SaveFormat> m_formats;
   int m_pageIndex = 0;
   double m_zoom = 1;
+  ZoomFit m_fit = ZoomFit::None;
+  bool m_showingFit = false;  // the fit buttons are being set to the fit, not clicked
   SaveDialogRunner m_runSaveDialog;
   sigc::connection m_closeWithParent;
 };

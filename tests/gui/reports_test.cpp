@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -549,6 +550,97 @@ TEST_F(ReportPrintTest, StampaConfirmedInGtksPrintDialogPrintsNothing) {
   EXPECT_EQ(window->DBEdit3.get_text(), "1");
   EXPECT_EQ(window->ZTable1.State(), dsBrowse);
   EXPECT_TRUE(errors.empty());
+}
+
+// Finds a radio button of GTK's print dialog by its label.
+GtkWidget* RadioLabelled(GtkWidget* root, const char* label) {
+  if (GTK_IS_RADIO_BUTTON(root)) {
+    const gchar* text = gtk_button_get_label(GTK_BUTTON(root));
+    if (text && std::string(text) == label) return root;
+  }
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  GtkWidget* found = nullptr;
+  for (GList* item = children; item && !found; item = item->next)
+    found = RadioLabelled(GTK_WIDGET(item->data), label);
+  g_list_free(children);
+  return found;
+}
+
+// GTK's print dialog offers the page shown in the preview; chosen there, only that page
+// reaches the printer.
+TEST_F(ReportPrintTest, CurrentPageChosenInGtksPrintDialogPrintsThePageShown) {
+  OpenReports(LongArticles(9));
+  Click(window->BitBtn1);
+  ReportPreview& preview = OnlyPreview();
+  ASSERT_GE(preview.PageCount(), 3);
+  ClickTool(preview.NextPageButton);
+  ASSERT_EQ(preview.PageIndex(), 1);
+  const std::vector<RichText> pages = report::PageTexts(preview.Pages());
+  auto captions = [](const RichText& page) {
+    std::set<std::string> found;
+    for (const std::string& line : PlainLines(page))
+      if (line.rfind("Art. ", 0) == 0) found.insert(line.substr(line.find("Articolo")));
+    return found;
+  };
+  const std::set<std::string> shown = captions(pages[1]);
+  ASSERT_FALSE(shown.empty());
+  // The print queue the dialog selects first.
+  const char* oldDestination = std::getenv("LPDEST");
+  setenv("LPDEST", CupsPdfPrinter::kQueue, 1);
+  const std::set<std::filesystem::path> before = PrintedFiles();
+
+  bool offered = false, answered = false;
+  sigc::connection answer = Glib::signal_timeout().connect(
+      [&] {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* item = windows; item && !answered; item = item->next) {
+          GtkWidget* dialog = GTK_WIDGET(item->data);
+          if (!GTK_IS_PRINT_UNIX_DIALOG(dialog) || !gtk_widget_get_visible(dialog)) continue;
+          GtkPrinter* printer =
+              gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog));
+          if (!printer || std::string(gtk_printer_get_name(printer)) != CupsPdfPrinter::kQueue)
+            continue;
+          GtkWidget* current = RadioLabelled(dialog, "C_urrent Page");
+          if (!current) continue;
+          offered = gtk_widget_is_sensitive(current);
+          gtk_button_clicked(GTK_BUTTON(current));
+          answered = true;
+          gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        }
+        g_list_free(windows);
+        return !answered;
+      },
+      50);
+  std::filesystem::path printed;
+  {
+    Watchdog watchdog(std::chrono::seconds(120), "the page shown did not reach cups-pdf");
+    ClickTool(preview.PrintButton);
+    answer.disconnect();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (answered && printed.empty() && std::chrono::steady_clock::now() < until) {
+      RunPendingEvents(std::chrono::milliseconds(100));
+      for (const std::filesystem::path& file : PrintedFiles())
+        if (!before.count(file) && CupsPdfPrinter::Idle()) printed = file;
+    }
+  }
+  if (oldDestination)
+    setenv("LPDEST", oldDestination, 1);
+  else
+    unsetenv("LPDEST");
+  ASSERT_TRUE(answered) << "GTK's print dialog did not show the queue " << CupsPdfPrinter::kQueue;
+  EXPECT_TRUE(offered) << "the current page was not offered";
+  ASSERT_FALSE(printed.empty()) << "cups-pdf wrote no file within 60 s";
+  EXPECT_TRUE(errors.empty());
+
+  std::string info = RunCommand({"pdfinfo", printed.string()}).Output;
+  EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+  std::string text = RunCommand({"pdftotext", printed.string(), "-"}).Output;
+  for (const std::string& caption : shown)
+    EXPECT_NE(text.find(caption), std::string::npos) << caption << " in\n" << text;
+  for (const std::string& caption : captions(pages[0]))
+    EXPECT_EQ(text.find(caption), std::string::npos) << caption << " in\n" << text;
+  std::filesystem::remove(printed);
 }
 
 }  // namespace

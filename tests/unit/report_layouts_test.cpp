@@ -112,6 +112,21 @@ TEST(ArticleCaptionTest, JoinsTheThreePieces) {
     EXPECT_EQ(reports::ArticleCaption(c.number, c.separator, c.title), c.expected);
 }
 
+TEST(ArticleCaptionTest, LineBreaksOfTheTitleBecomeBlanks) {
+  const CaptionCase cases[] = {
+      {4, reports::kRichSeparator, "Oneri\r\ngenerali", "Art. 4.  Oneri generali"},
+      {4, reports::kRichSeparator, "Oneri\ngenerali", "Art. 4.  Oneri generali"},
+      {4, reports::kRichSeparator, "Oneri\rgenerali", "Art. 4.  Oneri generali"},
+      {4, reports::kRichSeparator, "Oneri\n\rgenerali", "Art. 4.  Oneri  generali"},
+      {4, reports::kRichSeparator, "Oneri\r\n\r\ngenerali", "Art. 4.  Oneri  generali"},
+      {4, reports::kPlainSeparator, "\r\nOneri\n", "Art. 4   Oneri "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(reports::ArticleCaption(c.number, c.separator, c.title), c.expected);
+  }
+}
+
 // ---- the three layouts, each on the same articles
 
 struct LayoutCase {
@@ -148,6 +163,38 @@ TEST_P(LayoutTest, CaptionWithItsSeparator) {
             (std::vector<std::string>{GetParam().heading, OneBlank(GetParam().caption12), "Testo.",
                                       "1"}));
   EXPECT_EQ(SpacedLine(pdf, 1, "Art.", BlankWidth(GetParam().captionFont)), GetParam().caption12);
+}
+
+// A title typed over several lines prints its caption on one line, and the band keeps the
+// height of a one-line caption: the body stands where it stands under a one-line title.
+TEST_P(LayoutTest, TitleOverSeveralLinesPrintsItsCaptionOnOneLine) {
+  auto bodyTop = [](const report::PreparedReport& prepared) {
+    for (const auto& item : prepared.Pages[0].Items)
+      if (auto text = std::get_if<report::TextItem>(&item))
+        if (text->Paragraph->Text() == "Testo.") return text->Top();
+    return -1.0;
+  };
+  MemorySource oneLine({Article("12", "Oggetto dell'appalto primo lotto", "Testo.", "Testo.")});
+  auto expected = windows.Make(GetParam().layout, oneLine).Prepare();
+  ASSERT_TRUE(expected);
+  MemorySource severalLines(
+      {Article("12", "Oggetto\r\ndell'appalto\nprimo\rlotto", "Testo.", "Testo.")});
+  auto prepared = windows.Make(GetParam().layout, severalLines).Prepare();
+  ASSERT_TRUE(prepared);
+
+  const std::string caption = GetParam().caption12 + " primo lotto";
+  std::vector<const report::TextItem*> captions;
+  for (const auto& item : prepared->Pages[0].Items)
+    if (auto text = std::get_if<report::TextItem>(&item))
+      if (text->Paragraph->Text().rfind("Art. ", 0) == 0) captions.push_back(text);
+  ASSERT_EQ(captions.size(), 1u);
+  EXPECT_EQ(captions[0]->Paragraph->Text(), caption);
+  EXPECT_EQ(captions[0]->Paragraph->Lines().size(), 1u);
+  EXPECT_EQ(bodyTop(*prepared), bodyTop(*expected));
+  EXPECT_GE(bodyTop(*prepared), 0);
+  std::string pdf = PdfOf(*prepared, dir);
+  EXPECT_EQ(TrimmedLines(PdfPageText(pdf, 1)),
+            (std::vector<std::string>{GetParam().heading, OneBlank(caption), "Testo.", "1"}));
 }
 
 TEST_P(LayoutTest, EmptyNumberIsZeroAndEmptyTitleKeepsTheSeparator) {
