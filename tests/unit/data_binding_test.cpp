@@ -72,6 +72,63 @@ TEST_F(BindingTest, ControlsShowTheCurrentRecordAndFollowEveryMove) {
   EXPECT_FALSE(DBEdit2.IsModified());
 }
 
+// A walk holds the controls still: they hear nothing per record, then once where it ended; a
+// catch-up in between shows the record of the moment and keeps them held.
+TEST_F(BindingTest, HeldControlsFollowOnceWhenReleased) {
+  const int reloads = DBEdit2.reloads_;
+  table().DisableControls();
+  table().DisableControls();  // holds nest
+  table().Next();
+  table().First();
+  table().Next();
+  EXPECT_EQ(DBEdit2.reloads_, reloads);
+  EXPECT_EQ(DBEdit2.text_, "dieci");
+  table().ShowHeldNews();
+  EXPECT_EQ(DBEdit2.text_, "venti");
+  EXPECT_EQ(DBEdit2.reloads_, reloads + 1);
+  table().First();
+  table().EnableControls();
+  EXPECT_EQ(DBEdit2.text_, "venti");  // still held by the outer hold
+  table().EnableControls();
+  EXPECT_EQ(DBEdit2.text_, "dieci");
+  EXPECT_EQ(DBMemo1.text_, "testo 10");
+  EXPECT_EQ(DBEdit2.reloads_, reloads + 2);
+  table().EnableControls();  // one release too many changes nothing
+  EXPECT_FALSE(table().ControlsDisabled());
+}
+
+// The version of the records: moves keep it; posts, deletes, refreshes and another connection's
+// commits change it.
+TEST_F(BindingTest, VersionChangesWithTheRecordsNotWithMoves) {
+  const Table::ContentVersion start = table().Version();
+  table().Next();
+  table().First();
+  EXPECT_EQ(table().Version(), start);
+  table().Edit();
+  table().Cancel();
+  EXPECT_EQ(table().Version(), start);
+
+  table().Edit();
+  table().FieldByName("DesArti").SetAsString("dieci bis");
+  table().Post();
+  const Table::ContentVersion posted = table().Version();
+  EXPECT_NE(posted, start);
+
+  {
+    Connection other(DbPath());
+    other.Handle().exec("UPDATE pattcga SET testomemo = 'altro' WHERE NumArti = 20");
+  }
+  const Table::ContentVersion external = table().Version();
+  EXPECT_NE(external, posted);
+  EXPECT_EQ(table().Version(), external);
+
+  table().Refresh();
+  EXPECT_NE(table().Version(), external);
+  const Table::ContentVersion refreshed = table().Version();
+  table().Delete();
+  EXPECT_NE(table().Version(), refreshed);
+}
+
 TEST_F(BindingTest, TypingPutsTheRecordIntoEditStateAndMarksTheControl) {
   EXPECT_TRUE(DBEdit2.Type("dieci bis"));
   EXPECT_EQ(table().State(), dsEdit);
