@@ -61,7 +61,8 @@ void TPattarioF::BuildLayout() {
 
   // Panel1: editing and record buttons, the navigator, the close button at the right end.
   Panel1.set_size_request(-1, 29);
-  Panel1.add(Panel1Row);
+  Panel1.add(Panel1Fit);
+  Panel1Fit.add(Panel1Row);
   SizeButton(Button2, 176);
   SizeButton(Button4, 168);
   SizeButton(Button3, 96);
@@ -86,7 +87,8 @@ void TPattarioF::BuildLayout() {
   ToolBar1.Append(BitBtn2, 160);
   ToolBar1.Append(BitBtn3, 180);
   ToolBar1.Append(BitBtn4, 130);
-  Layout.pack_start(ToolBar1, false, false, 0);
+  ToolBar1Fit.add(ToolBar1);
+  Layout.pack_start(ToolBar1Fit, false, false, 0);
 
   // Panel6: print-text preparation, light green.
   Panel6.set_size_request(-1, 35);
@@ -102,7 +104,8 @@ void TPattarioF::BuildLayout() {
   // Panel7: chapter and article, white.
   Panel7.set_size_request(-1, 86);
   Panel7.modify_bg(Gtk::STATE_NORMAL, Rgb(255, 255, 255));
-  Panel7.add(Panel7Area);
+  Panel7.add(Panel7Fit);
+  Panel7Fit.add(Panel7Area);
   Panel7Area.put(Label1, 25, 11);
   Panel7Area.put(DBEdit1, 96, 3);
   Panel7Area.put(DBEdit4, 176, 4);
@@ -133,21 +136,18 @@ void TPattarioF::BuildLayout() {
   Panel3Area.put(Label4, 28, 43);
   Middle.pack_start(Panel3, false, false, 0);
 
-  // Panel4: the editor and the two memos, stacked; single border, bevel 2.
+  // Panel4: the editor and the two memos, stacked; single border, bevel 2. They share the band's
+  // height as their own heights do, when the window is made taller or shorter.
   Panel4.set_size_request(640, -1);
   Panel4.set_shadow_type(Gtk::SHADOW_ETCHED_IN);
   Panel4.add(Panel4Stack);
-  RichMemo1.set_size_request(-1, 234);
-  DBMemo1.set_size_request(-1, 192);
-  DBMemo2.set_size_request(-1, 184);
   RichMemo1.SetDefaultFont(Pango::FontDescription("FreeSans 13px"));
-  Panel4Stack.pack_start(RichMemo1, false, false, 0);
-  Panel4Stack.pack_start(DBMemo1, false, false, 0);
-  Panel4Stack.pack_start(DBMemo2, false, false, 0);
+  Panel4Stack.Append(RichMemo1, 234);
+  Panel4Stack.Append(DBMemo1, 192);
+  Panel4Stack.Append(DBMemo2, 184);
   Middle.pack_start(Panel4, false, false, 0);
 
-  // Panel5 takes the change of width.
-  Panel5.set_size_request(351, -1);
+  // Panel5 takes the change of width (351 at the initial size).
   Panel5.modify_bg(Gtk::STATE_NORMAL, Rgb(255, 255, 255));
   Middle.pack_start(Panel5, true, true, 0);
 

@@ -10,6 +10,7 @@
 
 #include "editor/formattoolbar.h"
 #include "platform/gtk/activationwatch.h"
+#include "platform/gtk/bands.h"
 #include "platform/gtk/dbcontrols.h"
 #include "platform/gtk/dbnavigator.h"
 #include "platform/gtk/printdialog.h"
@@ -44,6 +45,7 @@ class TPattarioF : public Gtk::Window {
   // Bands, top to bottom, then left to right.
   Gtk::VBox Layout;
   Gtk::EventBox Panel1;
+  WideRow Panel1Fit;
   Gtk::HBox Panel1Row;
   Gtk::Button Button2{"Seleziona Paragrafo"};
   Gtk::Button Button4{"Seleziona Tutto"};
@@ -56,6 +58,7 @@ class TPattarioF : public Gtk::Window {
 
   RichMemo RichMemo1;  // lives in Panel4; declared before the toolbar that works on it
   FormatToolBar ToolBar1;
+  WideRow ToolBar1Fit;  // lets the window be narrower than the toolbar
   Gtk::Button BitBtn1{"con Fortes RTF"};
   Gtk::Button BitBtn2{"Preview-Con codici"};
   Gtk::Button BitBtn3{"con Fortes non DB-Rtf"};
@@ -68,6 +71,7 @@ class TPattarioF : public Gtk::Window {
   Gtk::Button Button6{"Stampa Tutti i records"};
 
   Gtk::EventBox Panel7;
+  WideRow Panel7Fit;
   Gtk::Fixed Panel7Area;
   Gtk::Label Label1{"Capitolo"};
   DBEdit DBEdit1{"NumCap"};
@@ -82,7 +86,7 @@ class TPattarioF : public Gtk::Window {
   Gtk::Fixed Panel3Area;
   Gtk::Label Label4{"Label4"};
   Gtk::Frame Panel4;
-  Gtk::VBox Panel4Stack;
+  ShareBox Panel4Stack;
   DBMemo DBMemo1{"TestoArti"};
   DBMemo DBMemo2{"testomemo"};
   Gtk::EventBox Panel5;

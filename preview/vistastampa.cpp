@@ -67,17 +67,17 @@ void Tstampa::BuildLayout() {
   }
   Layout.pack_start(Panel1, false, false, 0);
 
-  // The editor under the panel, the bound memo at the bottom; the space between takes the
-  // change of height.
-  RichMemo1.set_size_request(-1, kEditorHeight);
+  // The editor under the panel, the bound memo at the bottom, a small gap between: the three
+  // share the change of height, so the window fits shorter screens too.
   // Not the theme's font: the assembly's headings take the editor's font, and the batch tool,
   // which has no theme, must write the same document.
   RichMemo1.SetDefaultFont(RichMemo::DocumentFont());
-  Layout.pack_start(RichMemo1, false, false, 0);
-  DBMemo1.set_size_request(-1, kMemoHeight);
   DBMemo1.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   DBMemo1.set_shadow_type(Gtk::SHADOW_IN);
-  Layout.pack_end(DBMemo1, false, false, 0);
+  Editors.Append(RichMemo1, kEditorHeight);
+  Editors.Append(EditorsGap, kClientHeight - kPanelHeight - kEditorHeight - kMemoHeight, 0);
+  Editors.Append(DBMemo1, kMemoHeight);
+  Layout.pack_start(Editors, true, true, 0);
 
   show_all_children();
 }

@@ -13,6 +13,7 @@
 #include "editor/formattoolbar.h"
 #include "platform/data/table.h"
 #include "platform/gtk/activationwatch.h"
+#include "platform/gtk/bands.h"
 #include "platform/gtk/dbcontrols.h"
 #include "platform/gtk/richmemo.h"
 
@@ -40,6 +41,8 @@ class Tstampa : public Gtk::Window {
   Gtk::Button Button2{"Recupera testo da archivio"};
   Gtk::Button SpeedButton2;
   Gtk::Image SpeedButton2Picture;
+  ShareBox Editors;  // RichMemo1, a gap, DBMemo1
+  Gtk::Alignment EditorsGap;
   DBMemo DBMemo1{"testomemo"};
 
   // Window events.
