@@ -347,6 +347,7 @@ void TPattarioF::UpdateRecordStatus() {
   std::string text = ZTable1.IsEmpty() ? std::string("Nessun articolo")
                                        : "Articolo " + std::to_string(ZTable1.RecNo()) + " di " +
                                              std::to_string(ZTable1.RecordCount());
+  if (ZTable1.Active() && !ZTable1.CanModify()) text += " \u00b7 sola lettura";
   if (HasPendingChanges()) text += " \u00b7 modifiche non salvate";
   if (RecordStatus.get_text() != text) RecordStatus.set_text(text);
 }

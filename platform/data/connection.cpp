@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -102,7 +103,13 @@ Connection::Connection(const std::string& path, int busyTimeoutMs)
   }
 }
 
-bool Connection::ReadOnly() const { return sqlite3_db_readonly(m_db.getHandle(), "main") == 1; }
+bool Connection::ReadOnly() const {
+  if (sqlite3_db_readonly(m_db.getHandle(), "main") == 1) return true;
+  // A writable file in a folder that refuses new files cannot take a change either: SQLite
+  // writes its journal beside the file.
+  const std::filesystem::path folder = std::filesystem::absolute(m_path).parent_path();
+  return access(folder.c_str(), W_OK | X_OK) != 0;
+}
 
 std::int64_t Connection::FileVersion() const {
   try {

@@ -36,7 +36,8 @@ class Connection {
   // The full path of the database file (the Database setting).
   const std::string& Database() const { return m_path; }
   int BusyTimeoutMs() const { return m_busyTimeoutMs; }
-  // True when SQLite could open the file for reading only.
+  // True when SQLite could open the file for reading only, or its folder refuses new files
+  // (SQLite's journal).
   bool ReadOnly() const;
   // Changes when another connection commits to the file (SQLite's data_version); when it
   // cannot be read, a negative value that no other call answers.

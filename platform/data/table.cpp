@@ -104,6 +104,13 @@ void Table::CheckActive() const {
     Fail("Operazione non ammessa: la tabella " + Quoted(m_tableName) + " \u00e8 chiusa");
 }
 
+void Table::CheckModifiable() const {
+  CheckActive();
+  if (m_readOnly)
+    Fail("Il database " + Quoted(m_connection.Database()) +
+         " \u00e8 in sola lettura: gli articoli non si possono modificare");
+}
+
 // --- Opening and reading ---
 
 void Table::Open() {
@@ -131,6 +138,7 @@ void Table::Open() {
     throw m_connection.Error("Impossibile aprire la tabella " + Quoted(m_tableName), e);
   }
   m_rows = ReadRows();
+  m_readOnly = m_connection.ReadOnly();
   ++m_ownChanges;
   m_longTextQueries = std::move(longTextQueries);
   m_current = 0;
@@ -414,7 +422,7 @@ void Table::Prior() {
 // --- Editing ---
 
 void Table::Edit() {
-  CheckActive();
+  CheckModifiable();
   if (m_state == dsEdit || m_state == dsInsert) return;
   ResolvePendingChanges();
   if (m_rows.empty()) return BeginInsert(0);
@@ -431,7 +439,7 @@ void Table::Edit() {
 }
 
 void Table::Insert() {
-  CheckActive();
+  CheckModifiable();
   ResolvePendingChanges();
   BeginInsert(m_rows.empty() ? 0 : m_current);
 }
@@ -550,7 +558,7 @@ void Table::Cancel() {
 }
 
 void Table::Delete() {
-  CheckActive();
+  CheckModifiable();
   if (m_state == dsInsert) return Cancel();
   if (m_rows.empty())
     Fail("Impossibile cancellare: la tabella " + Quoted(m_tableName) + " \u00e8 vuota");

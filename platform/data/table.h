@@ -122,9 +122,9 @@ class Table {
   int RecordCount() const { return static_cast<int>(m_rows.size()); }
   // 1-based position of the current record in the order; 0 when there is none.
   int RecNo() const { return m_rows.empty() ? 0 : static_cast<int>(m_current) + 1; }
-  // The record set is open and may be changed (the table is never declared read-only; a
-  // read-only file shows as a failing post).
-  bool CanModify() const { return Active(); }
+  // The record set is open and may be changed: not when the file (or its folder) is read-only,
+  // as found at the opening. Edit, Insert and Delete then fail with a message.
+  bool CanModify() const { return Active() && !m_readOnly; }
   // A field was written since the record entered edit or insert state.
   bool Modified() const { return m_modified; }
   // The rowid of the current record's row; 0 when there is none or it is not yet posted.
@@ -167,6 +167,7 @@ class Table {
   void SetFieldValue(int index, Value value);
 
   void CheckActive() const;
+  void CheckModifiable() const;
   std::vector<Row> ReadRows();
   const Value& LongText(std::int64_t rowId, int index);
   Value ReadLongText(std::int64_t rowId, int index);
@@ -206,6 +207,7 @@ class Table {
   bool m_modified = false;
   std::vector<DataSource*> m_dataSources;
   std::uint64_t m_ownChanges = 0;
+  bool m_readOnly = false;
   int m_controlsHeld = 0;
   bool m_newsHeld = false;  // news arrived while the controls were held
 };

@@ -36,6 +36,40 @@ TEST_F(MainWindowTest, StartsOnTheLastArticleShowingItsMemoText) {
   EXPECT_FALSE(Enabled(nbCancel));
 }
 
+// A database file the program may not change opens for reading: moves work, every change is
+// disabled, and the status band says so.
+TEST_F(MainWindowTest, AReadOnlyFileOpensWithChangesDisabled) {
+  auto probe = std::make_unique<testing::TempArticleDb>(ThreeArticles());
+  const std::string path = probe->Path();
+  // The immutable attribute holds even for root, who ignores the file's mode.
+  int status = -1;
+  Glib::spawn_sync("", std::vector<std::string>{"chattr", "+i", path}, Glib::SPAWN_SEARCH_PATH |
+                   Glib::SPAWN_STDOUT_TO_DEV_NULL | Glib::SPAWN_STDERR_TO_DEV_NULL, {}, nullptr, nullptr, &status);
+  if (status != 0) GTEST_SKIP() << "cannot make the file read-only here";
+  struct Undo {
+    std::string path;
+    ~Undo() { Glib::spawn_sync("", std::vector<std::string>{"chattr", "-i", path}, Glib::SPAWN_SEARCH_PATH); }
+  } undo{path};
+  db = std::move(probe);
+  window = std::make_unique<TPattarioF>(path);
+  PattarioF = window.get();
+  testing::ShowAndSettle(*window);
+  for (TNavigateBtn button : {nbInsert, nbDelete, nbEdit, nbPost, nbCancel}) EXPECT_FALSE(Enabled(button)) << button;
+  EXPECT_TRUE(Enabled(nbFirst));
+  EXPECT_NE(window->RecordStatus.get_text().find("sola lettura"), std::string::npos)
+      << window->RecordStatus.get_text();
+  Press(nbFirst);
+  EXPECT_EQ(window->DBEdit3.get_text(), "1");
+  // Typing into a bound field is refused: the record stays as it is.
+  int at = 0;
+  window->DBEdit2.insert_text("x", 1, at);
+  RunPendingEvents();
+  EXPECT_EQ(window->ZTable1.State(), dsBrowse);
+  EXPECT_EQ(window->DBEdit2.get_text(), "Definizioni");
+  window.reset();
+  PattarioF = nullptr;
+}
+
 TEST_F(MainWindowTest, EmptyTableOpensWithEmptyFieldsAndEditor) {
   Open({});
   EXPECT_EQ(window->DBEdit3.get_text(), "");

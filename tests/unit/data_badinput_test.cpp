@@ -149,7 +149,7 @@ TEST_F(BadInputTest, DeleteOnALockedFileFailsAndKeepsTheRecord) {
   EXPECT_EQ(StoredCount(), 0);
 }
 
-// Makes the file read-only for this process: a plain mode change, or for root (who ignores
+// Makes the file (or folder) read-only for this process: a plain mode change, or for root (who ignores
 // modes) the immutable attribute. Undone by the destructor.
 class ReadOnlyFile {
  public:
@@ -163,7 +163,7 @@ class ReadOnlyFile {
   }
   ~ReadOnlyFile() {
     if (m_immutable) SetImmutable(false);
-    chmod(m_path.c_str(), 0644);
+    chmod(m_path.c_str(), std::filesystem::is_directory(m_path) ? 0755 : 0644);
   }
   bool Done() const { return m_done; }
 
@@ -183,7 +183,7 @@ class ReadOnlyFile {
   bool m_done = false;
 };
 
-TEST_F(BadInputTest, AReadOnlyFileOpensAndFailsThePostWithAMessage) {
+TEST_F(BadInputTest, AReadOnlyFileOpensForReadingAndRefusesEveryChangeWithAMessage) {
   auto id = OneArticle();
   ReadOnlyFile readOnly(DbPath());
   if (!readOnly.Done()) GTEST_SKIP() << "cannot make the file read-only here";
@@ -191,20 +191,34 @@ TEST_F(BadInputTest, AReadOnlyFileOpensAndFailsThePostWithAMessage) {
   EXPECT_TRUE(connection.ReadOnly());
   auto table = OpenArticles(connection);
   EXPECT_EQ(table->FieldByName("DesArti").AsString(), "dieci");
-  table->Edit();
-  table->FieldByName("DesArti").SetAsString("non si salva");
-  try {
-    table->Post();
-    FAIL() << "posted into a read-only file";
-  } catch (const DatabaseError& e) {
-    EXPECT_TRUE(Contains(e.what(), "sola lettura"));
+  EXPECT_FALSE(table->CanModify());
+  for (void (Table::*change)() : {&Table::Edit, &Table::Insert, &Table::Delete}) {
+    try {
+      (table.get()->*change)();
+      FAIL() << "changed a read-only file";
+    } catch (const DatabaseError& e) {
+      EXPECT_TRUE(Contains(e.what(), "sola lettura")) << e.what();
+    }
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(table->RecordCount(), 1);
   }
-  EXPECT_EQ(table->State(), dsEdit);
-  EXPECT_EQ(table->FieldByName("DesArti").AsString(), "non si salva");
-  EXPECT_THROW(table->Delete(), DatabaseError);
-  EXPECT_EQ(table->State(), dsEdit);
-  table->Cancel();
   EXPECT_EQ(Stored(id, "DesArti"), "dieci");
+}
+
+// A folder that refuses new files: SQLite could not write its journal, so the file is taken
+// as read-only.
+TEST_F(BadInputTest, AFileInAReadOnlyFolderIsReadOnly) {
+  OneArticle();
+  {
+    Connection connection(DbPath());
+    EXPECT_TRUE(OpenArticles(connection)->CanModify());
+  }
+  ReadOnlyFile readOnly(std::filesystem::path(DbPath()).parent_path().string());
+  if (!readOnly.Done()) GTEST_SKIP() << "cannot make the folder read-only here";
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  EXPECT_FALSE(table->CanModify());
+  EXPECT_THROW(table->Edit(), DatabaseError);
 }
 
 TEST_F(BadInputTest, ATriggerOfTheFileRefusesThePostWithItsMessage) {
