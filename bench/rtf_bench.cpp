@@ -101,36 +101,41 @@ struct ProcessRun {
 };
 
 // Runs a program with its argument vector under GNU time (whose own small process makes the
-// peak resident set the program's alone), standard input from `input` (or none) and output
-// to /dev/null; the best of `repeats` runs.
-ProcessRun Run(const std::vector<std::string>& argv, const std::string& input, int repeats) {
+// peak resident set the program's alone), standard input from `input` (or none) and output to
+// /dev/null; the best of `repeats` runs. Times come from wait4's resource use of the timed
+// process and its child, in microseconds (GNU time rounds to hundredths of a second, and a
+// bare read of the file takes only a few of those).
+ProcessRun Run(const std::vector<std::string>& program, const std::string& input, int repeats) {
   ProcessRun best;
   const std::string report = std::filesystem::temp_directory_path() / ("pattario-rtf-bench-time-" + std::to_string(getpid()));
+  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", report};
+  argv.insert(argv.end(), program.begin(), program.end());
   for (int i = 0; i < repeats; ++i) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> timed = {"/usr/bin/time", "-f", "%e %U %S %M", "-o", report};
-    timed.insert(timed.end(), argv.begin(), argv.end());
     std::vector<char*> args;
-    for (const std::string& arg : timed) args.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const auto start = std::chrono::steady_clock::now();
+    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return best;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return best;
-    double wall = 0, user = 0, system = 0;
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     long peak = 0;
     std::ifstream in(report);
-    if (!(in >> wall >> user >> system >> peak)) return best;
+    if (!(in >> peak)) return best;
     if (!best.ran || wall < best.seconds) {
       best.seconds = wall;
-      best.cpuSeconds = user + system;
+      best.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
     best.peakKb = std::max(best.peakKb, peak);
     best.ran = true;
@@ -144,7 +149,7 @@ void Report(const char* name, const ProcessRun& run, const ProcessRun& reference
     std::printf("  %-30s not available\n", name);
     return;
   }
-  std::printf("  %-30s %8.2f s wall %8.2f s cpu %7.1f MB peak", name, run.seconds, run.cpuSeconds,
+  std::printf("  %-30s %8.3f s wall %8.3f s cpu %7.1f MB peak", name, run.seconds, run.cpuSeconds,
               run.peakKb / 1024.0);
   if (reference.ran && reference.cpuSeconds > 0)
     std::printf("  (cpu %.1fx, wall %.1fx rtf-text)", run.cpuSeconds / reference.cpuSeconds,
@@ -165,8 +170,8 @@ void CompareProcesses() {
   WriteFile(file, ExportText());
   const double megabytes = static_cast<double>(ExportText().size()) / 1e6;
   std::printf("\nWhole process to plain text, %.2f MB export-form file (best of runs):\n", megabytes);
-  const ProcessRun bare = Run({"tr", "-cd", "{}"}, file, 5);
-  const ProcessRun ours = Run({Cli(), "rtf-text", file}, "", 5);
+  const ProcessRun bare = Run({"tr", "-cd", "{}"}, file, 9);
+  const ProcessRun ours = Run({Cli(), "rtf-text", file}, "", 9);
   const ProcessRun unrtf = Run({"unrtf", "--text", file}, "", 2);
   const ProcessRun pandoc = Run({"pandoc", "-f", "rtf", "-t", "plain", "--wrap=none", file}, "", 1);
   Report("bare read (tr -cd '{}')", bare, ProcessRun{});
@@ -175,7 +180,7 @@ void CompareProcesses() {
   Report("pandoc -f rtf -t plain", pandoc, ours);
   if (ours.ran && bare.ran)
     std::printf("  rtf-text / bare read: %.1fx wall, %.1fx cpu\n", ours.seconds / bare.seconds,
-                ours.cpuSeconds / std::max(bare.cpuSeconds, 0.01));
+                ours.cpuSeconds / std::max(bare.cpuSeconds, 1e-6));
 
   // Hostile inputs: peak memory of the whole process beside the input's size.
   std::printf("\nPeak memory of pattario-cli rtf-text on hostile inputs:\n");
