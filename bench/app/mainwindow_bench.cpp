@@ -1,8 +1,9 @@
-// The main window on realistic files: start-up to the shown window on 1,000 articles
-// (goal under 500 ms), moving next and prior over articles of about 20 KB of RTF, each
-// move including the editor's reload (goal under 16 ms, one frame), and the report preview of
-// Repo over 1,000 articles of 2 KB opened from the window beside the batch tool's run of the
-// same report (goal: within 1.3 times the batch tool). Needs a display.
+// The main window on realistic files, until the toolkit has nothing left to do: start-up to
+// the shown window on 1,000 articles, and with a last article of 400 KB (goal under 1 s);
+// next and prior over articles of 20, 100 and 400 KB of RTF (goals 50, 150, 500 ms); the
+// preview window's assembly of 1,000 and 10,000 articles of 2 KB; and the report preview of
+// Repo over 1,000 articles opened from the window beside the batch tool's run of the same
+// report (goal: within 1.3 times the batch tool). Needs a display.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -10,7 +11,6 @@
 
 #include <cstdlib>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -135,14 +135,19 @@ void BM_PreviewAssembly(benchmark::State& state) {
   stampa = &preview;
   preview.show();
   Settle();
+  double handlerMs = 0, layoutMs = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     preview.Button2.clicked();
-    auto t1 = std::chrono::steady_clock::now();
+    const auto assembled = std::chrono::steady_clock::now();
     Settle();
-    auto t2 = std::chrono::steady_clock::now();
-    fprintf(stderr, "click %.0f ms, settle %.0f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count(), std::chrono::duration<double, std::milli>(t2 - t1).count());
+    handlerMs += std::chrono::duration<double, std::milli>(assembled - start).count();
+    layoutMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - assembled).count();
   }
+  // The handler: the walk, the assembly and the editor filled; then the text view's own layout
+  // of the whole document, which GTK does in idle slices while the window answers.
+  state.counters["handler_ms"] = handlerMs / static_cast<double>(state.iterations());
+  state.counters["layout_ms"] = layoutMs / static_cast<double>(state.iterations());
   state.counters["chars"] = preview.RichMemo1.CharCount();
   stampa = nullptr;
   PattarioF = nullptr;
