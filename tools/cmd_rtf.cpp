@@ -1,11 +1,16 @@
 // pattario-cli rtf-text and rtf-normalize: the program's RTF reader and writer from outside.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file/fileerror.h"
@@ -21,29 +26,51 @@ namespace {
   throw FileError(path, errno ? errno : EIO, FileOperation::Read);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  // A folder opens as a stream of unknown length: refused before it is read.
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored))
-    throw FileError(path, EISDIR, FileOperation::Read);
-  errno = 0;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) ReadFailed(path);
-  const std::streamoff size = in.tellg();
-  std::string text;
-  if (size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    in.read(text.data(), size);
-    text.resize(static_cast<std::size_t>(in.gcount()));
-  } else {  // not a regular file: read to its end
-    in.clear();
-    in.seekg(0);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// A whole file's bytes, read with plain system calls into a buffer that is not zero-filled
+// first: for a file of ten megabytes the stream's copy and the filling cost as much as
+// reading the RTF.
+class WholeFile {
+ public:
+  explicit WholeFile(const std::string& path) {
+    // A folder opens, and reads as an error only on some systems: refused before it is read.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) throw FileError(path, EISDIR, FileOperation::Read);
+    errno = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ReadFailed(path);
+    try {
+      struct stat info {};
+      // A regular file is read in one piece; anything else (a pipe, a device) grows to its end.
+      std::size_t capacity = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0
+                                 ? static_cast<std::size_t>(info.st_size) + 1
+                                 : std::size_t{1} << 16;
+      m_bytes = std::make_unique_for_overwrite<char[]>(capacity);
+      for (;;) {
+        if (m_size == capacity) {
+          capacity *= 2;
+          auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+          std::memcpy(grown.get(), m_bytes.get(), m_size);
+          m_bytes = std::move(grown);
+        }
+        const ssize_t count = ::read(fd, m_bytes.get() + m_size, capacity - m_size);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) ReadFailed(path);
+        if (count == 0) break;
+        m_size += static_cast<std::size_t>(count);
+      }
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    ::close(fd);
   }
-  if (in.bad()) ReadFailed(path);
-  return text;
-}
+
+  std::string_view Text() const { return {m_bytes.get(), m_size}; }
+
+ private:
+  std::unique_ptr<char[]> m_bytes;
+  std::size_t m_size = 0;
+};
 
 void RequireArguments(const Args& args, std::size_t count) {
   if (args.positional.size() != count) throw UsageError("numero di argomenti errato");
@@ -51,7 +78,7 @@ void RequireArguments(const Args& args, std::size_t count) {
 
 int RtfText(const Args& args) {
   RequireArguments(args, 1);
-  const std::vector<std::string> lines = PlainLines(ReadRtf(ReadWholeFile(args.positional[0])));
+  const std::vector<std::string> lines = PlainLines(ReadRtf(WholeFile(args.positional[0]).Text()));
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   for (const std::string& line : lines) {
@@ -65,7 +92,7 @@ int RtfText(const Args& args) {
 
 int RtfNormalize(const Args& args) {
   RequireArguments(args, 2);
-  const std::string rtf = WriteRtf(ReadRtf(ReadWholeFile(args.positional[0])));
+  const std::string rtf = WriteRtf(ReadRtf(WholeFile(args.positional[0]).Text()));
   SaveFile(args.positional[1], rtf);
   return 0;
 }

@@ -127,7 +127,7 @@ class Reader {
           OnHex(token.symbol);
           break;
         case TokenKind::Text:
-          OnText(token.text);
+          OnText(token.text, token.ascii);
           break;
         case TokenKind::End:
           break;
@@ -359,8 +359,7 @@ class Reader {
 
   void OnHex(unsigned char byte) {
     if (SkipOne()) return;
-    const std::int32_t page = m_state.destination == Destination::FontTable ? EntryCodePage() : TextCodePage();
-    Emit(DecodeByte(CodePage(page), byte));
+    Emit(DecodeByte(m_state.destination == Destination::FontTable ? CodePage(EntryCodePage()) : TextPage(), byte));
   }
 
   // Without a "\ucN" in force the stored texts want nothing skipped after "\uN": their
@@ -400,13 +399,17 @@ class Reader {
       m_substitute = delimited ? Substitute::Hex : Substitute::HexOrQuestionMark;
   }
 
-  void OnText(std::string_view text) {
+  // `ascii`: the text has no byte from 0x80 up (the tokenizer saw every byte already).
+  void OnText(std::string_view text, bool ascii) {
     if (m_pendingSkip > 0) text.remove_prefix(SkipCharacters(text, m_pendingSkip));
     if (text.empty()) return;
     switch (m_state.destination) {
       case Destination::Body:
         FlushSurrogate();
-        AppendDecoded(RunText(), text, CodePage(TextCodePage()));
+        if (ascii)
+          RunText().append(text);
+        else
+          AppendDecoded(RunText(), text, TextPage());
         break;
       case Destination::FontTable:
         for (std::size_t semicolon; !text.empty();) {
@@ -523,6 +526,19 @@ class Reader {
     return definition && definition->codePage ? definition->codePage : m_codePage;
   }
 
+  // The table of TextCodePage, remembered while the font, the tables and the document's code
+  // page stay: text arrives in many small pieces, and finding the font for each one showed.
+  const CodePageHigh& TextPage() {
+    if (!m_textPage || m_textPageFont != m_state.chr.font || m_textPageGeneration != m_generation ||
+        m_textPageDocument != m_codePage) {
+      m_textPage = &CodePage(TextCodePage());
+      m_textPageFont = m_state.chr.font;
+      m_textPageGeneration = m_generation;
+      m_textPageDocument = m_codePage;
+    }
+    return *m_textPage;
+  }
+
   std::int32_t EntryCodePage() const {
     const std::int32_t page = CodePageOfCharset(m_entry.charset);
     return page ? page : m_codePage;
@@ -585,6 +601,12 @@ class Reader {
   CharFormat m_runFormat;
   std::uint64_t m_generation = 0;
   std::uint64_t m_runGeneration = 0;
+
+  // TextPage's table and what it was found for.
+  const CodePageHigh* m_textPage = nullptr;
+  std::int32_t m_textPageFont = 0;
+  std::uint64_t m_textPageGeneration = 0;
+  std::int32_t m_textPageDocument = 0;
 };
 
 }  // namespace

@@ -11,8 +11,26 @@ std::vector<std::string> PlainLines(const RichText& document) {
   std::vector<std::string> lines;
   lines.reserve(document.Paragraphs.size());
   for (const Paragraph& paragraph : document.Paragraphs) {
+    std::size_t length = 0;
+    for (const TextRun& run : paragraph.Runs) length += run.Text.size();
     std::string& line = lines.emplace_back();
+    line.reserve(length);
     for (const TextRun& run : paragraph.Runs) line += run.Text;
+  }
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+std::vector<std::string> PlainLines(RichText&& document) {
+  std::vector<std::string> lines;
+  lines.reserve(document.Paragraphs.size());
+  for (Paragraph& paragraph : document.Paragraphs) {
+    std::size_t length = 0;
+    for (const TextRun& run : paragraph.Runs) length += run.Text.size();
+    // The first run's text becomes the line, grown once to take the others.
+    std::string& line = paragraph.Runs.empty() ? lines.emplace_back() : lines.emplace_back(std::move(paragraph.Runs[0].Text));
+    line.reserve(length);
+    for (std::size_t i = 1; i < paragraph.Runs.size(); ++i) line += paragraph.Runs[i].Text;
   }
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;

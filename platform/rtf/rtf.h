@@ -85,6 +85,8 @@ void AppendRtfText(std::string& out, std::string_view text);
 // The text's lines as the editor's Lines gives them: breaks split lines, a final empty
 // line is not counted.
 std::vector<std::string> PlainLines(const RichText& document);
+// The same lines from a document no longer needed: its texts are moved into them.
+std::vector<std::string> PlainLines(RichText&& document);
 
 // Brings a document into the normal form described in richtext.h.
 void Normalize(RichText& document, const TFontParams& defaultFont = RtfDefaultFont());

@@ -56,9 +56,12 @@ Token Tokenizer::Next() {
         continue;
       default: {
         const std::size_t start = m_pos;
-        while (m_pos < size && !kTextStop[static_cast<unsigned char>(m_input[m_pos])]) ++m_pos;
+        unsigned char allBytes = 0;  // the bytes or-ed together: the reader skips decoding ASCII
+        for (unsigned char byte; m_pos < size && !kTextStop[byte = static_cast<unsigned char>(m_input[m_pos])]; ++m_pos)
+          allBytes |= byte;
         Token token = OfKind(TokenKind::Text);
         token.text = m_input.substr(start, m_pos - start);
+        token.ascii = allBytes < 0x80;
         return token;
       }
     }
