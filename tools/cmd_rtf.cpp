@@ -1,13 +1,12 @@
 // pattario-cli rtf-text and rtf-normalize: the program's RTF reader and writer from outside.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,9 +25,9 @@ namespace {
   throw FileError(path, errno ? errno : EIO, FileOperation::Read);
 }
 
-// A whole file's bytes, read with plain system calls into a buffer that is not zero-filled
-// first: for a file of ten megabytes the stream's copy and the filling cost as much as
-// reading the RTF.
+// A whole file's bytes. A regular file is mapped: for a file of ten megabytes, copying it
+// into a buffer of fresh pages cost as much as a tenth of reading the RTF. Anything else (a
+// pipe, a device) is read to its end.
 class WholeFile {
  public:
   explicit WholeFile(const std::string& path) {
@@ -40,24 +39,8 @@ class WholeFile {
     if (fd < 0) ReadFailed(path);
     try {
       struct stat info {};
-      // A regular file is read in one piece; anything else (a pipe, a device) grows to its end.
-      std::size_t capacity = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0
-                                 ? static_cast<std::size_t>(info.st_size) + 1
-                                 : std::size_t{1} << 16;
-      m_bytes = std::make_unique_for_overwrite<char[]>(capacity);
-      for (;;) {
-        if (m_size == capacity) {
-          capacity *= 2;
-          auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-          std::memcpy(grown.get(), m_bytes.get(), m_size);
-          m_bytes = std::move(grown);
-        }
-        const ssize_t count = ::read(fd, m_bytes.get() + m_size, capacity - m_size);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) ReadFailed(path);
-        if (count == 0) break;
-        m_size += static_cast<std::size_t>(count);
-      }
+      if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) Map(path, fd, info.st_size);
+      if (!m_mapped) ReadToEnd(path, fd);
     } catch (...) {
       ::close(fd);
       throw;
@@ -65,10 +48,40 @@ class WholeFile {
     ::close(fd);
   }
 
-  std::string_view Text() const { return {m_bytes.get(), m_size}; }
+  ~WholeFile() {
+    if (m_mapped) ::munmap(m_mapped, m_size);
+  }
+
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+
+  std::string_view Text() const { return {m_mapped ? static_cast<const char*>(m_mapped) : m_read.data(), m_size}; }
 
  private:
-  std::unique_ptr<char[]> m_bytes;
+  void Map(const std::string& path, int fd, off_t size) {
+    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped == MAP_FAILED) {
+      if (errno == ENOMEM) ReadFailed(path);
+      return;  // a file system that cannot map: read it instead
+    }
+    m_mapped = mapped;
+    m_size = static_cast<std::size_t>(size);
+  }
+
+  void ReadToEnd(const std::string& path, int fd) {
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t count = ::read(fd, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) ReadFailed(path);
+      if (count == 0) break;
+      m_read.append(buffer, static_cast<std::size_t>(count));
+    }
+    m_size = m_read.size();
+  }
+
+  void* m_mapped = nullptr;
+  std::string m_read;
   std::size_t m_size = 0;
 };
 
