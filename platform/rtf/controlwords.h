@@ -218,12 +218,21 @@ inline constexpr auto kControlWordSlotTable = [] {
   return slots;
 }();
 
+// Compared here letter by letter: the names are a few letters long, and operator== called
+// memcmp for them.
+constexpr bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The entry of a word, or nullptr for a word the reader ignores.
 constexpr const ControlWord* FindControlWord(std::string_view name) {
   for (std::size_t slot = ControlWordHash(name) & (kControlWordSlots - 1); kControlWordSlotTable[slot] >= 0;
        slot = (slot + 1) & (kControlWordSlots - 1)) {
     const ControlWord& word = kControlWords[kControlWordSlotTable[slot]];
-    if (word.name == name) return &word;
+    if (SameName(word.name, name)) return &word;
   }
   return nullptr;
 }
