@@ -91,13 +91,14 @@ void RequireArguments(const Args& args, std::size_t count) {
 
 int RtfText(const Args& args) {
   RequireArguments(args, 1);
-  const std::vector<std::string> lines = PlainLines(ReadRtf(WholeFile(args.positional[0]).Text()));
+  const RichText document = ReadRtf(WholeFile(args.positional[0]).Text());
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  for (const std::string& line : lines) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
+  // The runs go straight out: joining them into line strings first cost a copy of the text.
+  ForEachPlainLine(document, [](const std::vector<TextRun>& runs) {
+    for (const TextRun& run : runs) std::fwrite(run.Text.data(), 1, run.Text.size(), stdout);
     std::fputc('\n', stdout);
-  }
+  });
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
     throw std::runtime_error("scrittura sull'uscita standard non riuscita");
   return 0;

@@ -158,6 +158,7 @@ class Reader {
 
   void Finish() {
     FlushSurrogate();
+    FlushRunText();
     m_document.Paragraphs.back().BreakFont = m_default;
   }
 
@@ -464,23 +465,34 @@ class Reader {
     Put(kReplacement);
   }
 
-  // The text of the run that takes text in the current format, made when needed.
+  // Where text in the current format goes: the run for it is made when needed, and its text
+  // gathered in m_runText until the run ends (see FlushRunText).
   std::string& RunText() {
     Paragraph& paragraph = m_document.Paragraphs.back();
     paragraph.Alignment = m_state.alignment;
-    if (m_runValid && m_runFormat == m_state.chr && m_runGeneration == m_generation)
-      return paragraph.Runs.back().Text;
+    if (m_runValid && m_runFormat == m_state.chr && m_runGeneration == m_generation) return m_runText;
+    FlushRunText();
     TFontParams font = Resolve(m_state.chr);
     if (paragraph.Runs.empty() || !(paragraph.Runs.back().Font == font))
       paragraph.Runs.push_back(TextRun{std::string(), std::move(font)});
     m_runFormat = m_state.chr;
     m_runGeneration = m_generation;
     m_runValid = true;
-    return paragraph.Runs.back().Text;
+    return m_runText;
+  }
+
+  // Hands the gathered text to its run, the last of the last paragraph. One buffer that keeps
+  // its capacity gathers every run's text, so a run's text is allocated once at its size:
+  // grown in place it was reallocated several times and kept up to twice its size.
+  void FlushRunText() {
+    if (m_runText.empty()) return;
+    m_document.Paragraphs.back().Runs.back().Text.append(m_runText);
+    m_runText.clear();
   }
 
   void EndParagraph() {
     FlushSurrogate();
+    FlushRunText();
     m_document.Paragraphs.back().BreakFont = Resolve(m_state.chr);
     m_document.Paragraphs.emplace_back().Alignment = m_state.alignment;
     m_runValid = false;
@@ -597,6 +609,7 @@ class Reader {
   char32_t m_highSurrogate = 0;
 
   // The current run was made for this format under these tables.
+  std::string m_runText;  // its text not yet handed to it
   bool m_runValid = false;
   CharFormat m_runFormat;
   std::uint64_t m_generation = 0;
