@@ -635,9 +635,6 @@ RichText ReadRtf(std::string_view text) { return ReadRtf(text, RtfDefaultFont())
 
 RichText ReadRtf(std::string_view text, const TFontParams& defaultFont) {
   RichText document;
-  // Room for a paragraph every 256 bytes, about half the rate of the export form: growing the
-  // vector from empty copied it and filled fresh pages at every doubling.
-  document.Paragraphs.reserve(text.size() / 256);
   Reader reader(document, defaultFont);
   if (IsRtf(text))
     reader.ReadRtfText(text);
