@@ -1,7 +1,7 @@
 #pragma once
 // The control words that the RTF reader acts on, in one sorted table. Every other word is
 // read and ignored (its parameter and delimiter consumed).
-#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
@@ -196,11 +196,52 @@ static_assert(ControlWordsSorted(), "kControlWords must be sorted by name");
 // The longest word the reader looks up; longer words are read whole and ignored.
 inline constexpr std::size_t kMaxControlWordLength = 32;
 
+// Words are looked up through an open-addressing table built at compile time: one hash and
+// usually one comparison per word, where a binary search over the names compared eight.
+inline constexpr std::size_t kControlWordSlots = 512;  // a power of two, well above the count
+
+constexpr std::uint32_t ControlWordHash(std::string_view name) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+
+inline constexpr auto kControlWordSlotTable = [] {
+  static_assert(std::size(kControlWords) < kControlWordSlots / 2, "the slot table must stay sparse");
+  std::array<std::int16_t, kControlWordSlots> slots{};
+  slots.fill(-1);
+  for (std::size_t i = 0; i < std::size(kControlWords); ++i) {
+    std::size_t slot = ControlWordHash(kControlWords[i].name) & (kControlWordSlots - 1);
+    while (slots[slot] >= 0) slot = (slot + 1) & (kControlWordSlots - 1);
+    slots[slot] = static_cast<std::int16_t>(i);
+  }
+  return slots;
+}();
+
+// Compared here letter by letter: the names are a few letters long, and operator== called
+// memcmp for them.
+constexpr bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The entry of a word, or nullptr for a word the reader ignores.
 constexpr const ControlWord* FindControlWord(std::string_view name) {
-  const auto* it = std::lower_bound(std::begin(kControlWords), std::end(kControlWords), name,
-                                    [](const ControlWord& w, std::string_view n) { return w.name < n; });
-  return it != std::end(kControlWords) && it->name == name ? it : nullptr;
+  for (std::size_t slot = ControlWordHash(name) & (kControlWordSlots - 1); kControlWordSlotTable[slot] >= 0;
+       slot = (slot + 1) & (kControlWordSlots - 1)) {
+    const ControlWord& word = kControlWords[kControlWordSlotTable[slot]];
+    if (SameName(word.name, name)) return &word;
+  }
+  return nullptr;
 }
+
+constexpr bool EveryControlWordFound() {
+  for (const ControlWord& word : kControlWords)
+    if (FindControlWord(word.name) != &word) return false;
+  return true;
+}
+static_assert(EveryControlWordFound(), "the slot table must find every word");
 
 }  // namespace pattario::rtf

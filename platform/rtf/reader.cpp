@@ -127,7 +127,7 @@ class Reader {
           OnHex(token.symbol);
           break;
         case TokenKind::Text:
-          OnText(token.text);
+          OnText(token.text, token.ascii);
           break;
         case TokenKind::End:
           break;
@@ -158,6 +158,7 @@ class Reader {
 
   void Finish() {
     FlushSurrogate();
+    FlushRunText();
     m_document.Paragraphs.back().BreakFont = m_default;
   }
 
@@ -359,8 +360,7 @@ class Reader {
 
   void OnHex(unsigned char byte) {
     if (SkipOne()) return;
-    const std::int32_t page = m_state.destination == Destination::FontTable ? EntryCodePage() : TextCodePage();
-    Emit(DecodeByte(CodePage(page), byte));
+    Emit(DecodeByte(m_state.destination == Destination::FontTable ? CodePage(EntryCodePage()) : TextPage(), byte));
   }
 
   // Without a "\ucN" in force the stored texts want nothing skipped after "\uN": their
@@ -400,13 +400,17 @@ class Reader {
       m_substitute = delimited ? Substitute::Hex : Substitute::HexOrQuestionMark;
   }
 
-  void OnText(std::string_view text) {
+  // `ascii`: the text has no byte from 0x80 up (the tokenizer saw every byte already).
+  void OnText(std::string_view text, bool ascii) {
     if (m_pendingSkip > 0) text.remove_prefix(SkipCharacters(text, m_pendingSkip));
     if (text.empty()) return;
     switch (m_state.destination) {
       case Destination::Body:
         FlushSurrogate();
-        AppendDecoded(RunText(), text, CodePage(TextCodePage()));
+        if (ascii)
+          RunText().append(text);
+        else
+          AppendDecoded(RunText(), text, TextPage());
         break;
       case Destination::FontTable:
         for (std::size_t semicolon; !text.empty();) {
@@ -461,23 +465,34 @@ class Reader {
     Put(kReplacement);
   }
 
-  // The text of the run that takes text in the current format, made when needed.
+  // Where text in the current format goes: the run for it is made when needed, and its text
+  // gathered in m_runText until the run ends (see FlushRunText).
   std::string& RunText() {
     Paragraph& paragraph = m_document.Paragraphs.back();
     paragraph.Alignment = m_state.alignment;
-    if (m_runValid && m_runFormat == m_state.chr && m_runGeneration == m_generation)
-      return paragraph.Runs.back().Text;
+    if (m_runValid && m_runFormat == m_state.chr && m_runGeneration == m_generation) return m_runText;
+    FlushRunText();
     TFontParams font = Resolve(m_state.chr);
     if (paragraph.Runs.empty() || !(paragraph.Runs.back().Font == font))
       paragraph.Runs.push_back(TextRun{std::string(), std::move(font)});
     m_runFormat = m_state.chr;
     m_runGeneration = m_generation;
     m_runValid = true;
-    return paragraph.Runs.back().Text;
+    return m_runText;
+  }
+
+  // Hands the gathered text to its run, the last of the last paragraph. One buffer that keeps
+  // its capacity gathers every run's text, so a run's text is allocated once at its size:
+  // grown in place it was reallocated several times and kept up to twice its size.
+  void FlushRunText() {
+    if (m_runText.empty()) return;
+    m_document.Paragraphs.back().Runs.back().Text.append(m_runText);
+    m_runText.clear();
   }
 
   void EndParagraph() {
     FlushSurrogate();
+    FlushRunText();
     m_document.Paragraphs.back().BreakFont = Resolve(m_state.chr);
     m_document.Paragraphs.emplace_back().Alignment = m_state.alignment;
     m_runValid = false;
@@ -521,6 +536,19 @@ class Reader {
   std::int32_t TextCodePage() const {
     const FontDefinition* definition = FindFont(m_state.chr.font);
     return definition && definition->codePage ? definition->codePage : m_codePage;
+  }
+
+  // The table of TextCodePage, remembered while the font, the tables and the document's code
+  // page stay: text arrives in many small pieces, and finding the font for each one showed.
+  const CodePageHigh& TextPage() {
+    if (!m_textPage || m_textPageFont != m_state.chr.font || m_textPageGeneration != m_generation ||
+        m_textPageDocument != m_codePage) {
+      m_textPage = &CodePage(TextCodePage());
+      m_textPageFont = m_state.chr.font;
+      m_textPageGeneration = m_generation;
+      m_textPageDocument = m_codePage;
+    }
+    return *m_textPage;
   }
 
   std::int32_t EntryCodePage() const {
@@ -581,10 +609,17 @@ class Reader {
   char32_t m_highSurrogate = 0;
 
   // The current run was made for this format under these tables.
+  std::string m_runText;  // its text not yet handed to it
   bool m_runValid = false;
   CharFormat m_runFormat;
   std::uint64_t m_generation = 0;
   std::uint64_t m_runGeneration = 0;
+
+  // TextPage's table and what it was found for.
+  const CodePageHigh* m_textPage = nullptr;
+  std::int32_t m_textPageFont = 0;
+  std::uint64_t m_textPageGeneration = 0;
+  std::int32_t m_textPageDocument = 0;
 };
 
 }  // namespace

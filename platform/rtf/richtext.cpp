@@ -1,20 +1,35 @@
 // The plain lines of a text, and the normal form of the model (see richtext.h).
 #include "platform/rtf/richtext.h"
 
+#include <functional>
+
 #include "platform/rtf/codepages.h"
 #include "platform/rtf/rtf.h"
 #include "platform/rtf/utf8.h"
 
 namespace pattario {
 
+void ForEachPlainLine(const RichText& document, const std::function<void(const std::vector<TextRun>&)>& line) {
+  std::size_t count = document.Paragraphs.size();
+  // A final empty line is not counted.
+  if (count > 0) {
+    bool lastEmpty = true;
+    for (const TextRun& run : document.Paragraphs.back().Runs) lastEmpty = lastEmpty && run.Text.empty();
+    if (lastEmpty) --count;
+  }
+  for (std::size_t i = 0; i < count; ++i) line(document.Paragraphs[i].Runs);
+}
+
 std::vector<std::string> PlainLines(const RichText& document) {
   std::vector<std::string> lines;
   lines.reserve(document.Paragraphs.size());
-  for (const Paragraph& paragraph : document.Paragraphs) {
+  ForEachPlainLine(document, [&lines](const std::vector<TextRun>& runs) {
+    std::size_t length = 0;
+    for (const TextRun& run : runs) length += run.Text.size();
     std::string& line = lines.emplace_back();
-    for (const TextRun& run : paragraph.Runs) line += run.Text;
-  }
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    line.reserve(length);
+    for (const TextRun& run : runs) line += run.Text;
+  });
   return lines;
 }
 

@@ -47,6 +47,7 @@
 // - Decided departure: "\uc0" in the header and right after every "\pard" and "\plain"
 //   written, so that readers that follow the format's default of one substitute (LibreOffice,
 //   AbiWord, pandoc, which resets the count at "\pard" and "\plain") skip nothing.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,10 @@ void AppendRtfText(std::string& out, std::string_view text);
 // The text's lines as the editor's Lines gives them: breaks split lines, a final empty
 // line is not counted.
 std::vector<std::string> PlainLines(const RichText& document);
+
+// The same lines without making their strings: each is handed over as the runs whose texts,
+// joined, make it (the batch tool writes them straight out).
+void ForEachPlainLine(const RichText& document, const std::function<void(const std::vector<TextRun>&)>& line);
 
 // Brings a document into the normal form described in richtext.h.
 void Normalize(RichText& document, const TFontParams& defaultFont = RtfDefaultFont());

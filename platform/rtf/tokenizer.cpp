@@ -2,6 +2,10 @@
 
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/rtf/controlwords.h"
 
 namespace pattario::rtf {
@@ -23,6 +27,35 @@ constexpr int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// Where the run of text that starts at `pos` ends; clears `ascii` when a byte of it is 0x80 or
+// above. Text is most of a document's bytes, so on x86-64 sixteen bytes are tested at once.
+std::size_t TextEnd(std::string_view input, std::size_t pos, bool& ascii) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
+  const std::size_t size = input.size();
+  int highBits = 0;
+#ifdef __SSE2__
+  for (; pos + 16 <= size; pos += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(block, _mm_set1_epi8('{'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('}')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')))),
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    const int stopMask = _mm_movemask_epi8(stops);
+    const int high = _mm_movemask_epi8(block);  // the top bit of each byte
+    if (stopMask != 0) {
+      const int before = (1 << __builtin_ctz(stopMask)) - 1;  // the bytes before the first stop
+      ascii = ascii && (highBits | (high & before)) == 0;
+      return pos + static_cast<std::size_t>(__builtin_ctz(stopMask));
+    }
+    highBits |= high;
+  }
+#endif
+  unsigned char allBytes = 0;
+  for (; pos < size && !kTextStop[bytes[pos]]; ++pos) allBytes |= bytes[pos];
+  ascii = ascii && highBits == 0 && allBytes < 0x80;
+  return pos;
 }
 
 constexpr std::int64_t kParamLimit = 2147483647;
@@ -56,9 +89,11 @@ Token Tokenizer::Next() {
         continue;
       default: {
         const std::size_t start = m_pos;
-        while (m_pos < size && !kTextStop[static_cast<unsigned char>(m_input[m_pos])]) ++m_pos;
+        bool ascii = true;
+        m_pos = TextEnd(m_input, start, ascii);
         Token token = OfKind(TokenKind::Text);
         token.text = m_input.substr(start, m_pos - start);
+        token.ascii = ascii;
         return token;
       }
     }
@@ -88,27 +123,32 @@ Token Tokenizer::ReadControl() {
     token.symbol = static_cast<unsigned char>(first);
     return token;
   }
-  const std::size_t start = m_pos;
-  while (m_pos < size && IsLetter(m_input[m_pos])) ++m_pos;
+  // The word is read with a local position, stored back once: a member would be reloaded
+  // and stored at every letter and digit.
+  const char* const input = m_input.data();
+  std::size_t pos = m_pos;
+  const std::size_t start = pos;
+  while (pos < size && IsLetter(input[pos])) ++pos;
   token.kind = TokenKind::Word;
-  if (m_pos - start <= kMaxControlWordLength) token.word = m_input.substr(start, m_pos - start);
+  if (pos - start <= kMaxControlWordLength) token.word = std::string_view(input + start, pos - start);
   bool negative = false;
-  if (m_pos + 1 < size && m_input[m_pos] == '-' && IsDigit(m_input[m_pos + 1])) {
+  if (pos + 1 < size && input[pos] == '-' && IsDigit(input[pos + 1])) {
     negative = true;
-    ++m_pos;
+    ++pos;
   }
-  if (m_pos < size && IsDigit(m_input[m_pos])) {
+  if (pos < size && IsDigit(input[pos])) {
     std::int64_t value = 0;
-    for (; m_pos < size && IsDigit(m_input[m_pos]); ++m_pos)
-      if (value <= kParamLimit) value = value * 10 + (m_input[m_pos] - '0');
+    for (; pos < size && IsDigit(input[pos]); ++pos)
+      if (value <= kParamLimit) value = value * 10 + (input[pos] - '0');
     if (value > kParamLimit) value = kParamLimit;
     token.hasParam = true;
     token.param = static_cast<std::int32_t>(negative ? -value : value);
   }
-  if (m_pos < size && m_input[m_pos] == ' ') {  // the delimiter belongs to the word
-    ++m_pos;
+  if (pos < size && input[pos] == ' ') {  // the delimiter belongs to the word
+    ++pos;
     token.delimited = true;
   }
+  m_pos = pos;
   return token;
 }
 

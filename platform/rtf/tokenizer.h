@@ -24,6 +24,7 @@ struct Token {
   std::string_view text;
   bool hasParam = false;
   bool delimited = false;  // a blank ended the word (and was consumed with it)
+  bool ascii = false;      // text: every byte below 0x80, so it needs no decoding
   std::int32_t param = 0;  // clamped to the range of int32
   unsigned char symbol = 0;
 };

@@ -33,14 +33,13 @@ inline std::size_t DecodeUtf8(const unsigned char* bytes, std::size_t size, char
 inline void AppendUtf8(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    const char bytes[] = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
-    out.append(bytes, 2);
+  } else if (code < 0x800) {  // byte by byte: push_back is inlined, append(bytes, n) is a call
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
   } else if (code < 0x10000) {
-    const char bytes[] = {static_cast<char>(0xE0 | (code >> 12)),
-                          static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
-                          static_cast<char>(0x80 | (code & 0x3F))};
-    out.append(bytes, 3);
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
   } else {
     const char bytes[] = {static_cast<char>(0xF0 | (code >> 18)),
                           static_cast<char>(0x80 | ((code >> 12) & 0x3F)),

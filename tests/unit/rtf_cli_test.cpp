@@ -43,6 +43,37 @@ TEST_F(RtfCliTest, RtfTextPrintsTheEditorsLines) {
   EXPECT_EQ(result.output, "citt\u00e0 di\n\nbold\n");
 }
 
+std::string JoinedLines(const std::string& source) {
+  std::string text;
+  for (const std::string& line : pattario::PlainLines(pattario::ReadRtf(source))) text += line + "\n";
+  return text;
+}
+
+// A document of many lines of several runs each, larger than any one read of a pipe.
+std::string LongDocument() {
+  std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}";
+  for (int i = 0; i < 3000; ++i)
+    rtf += "\\f0 Art. " + std::to_string(i) + " citt\\u224  {\\b grassetto}{\\f1\\i  corsivo} fine\\par ";
+  return rtf + "}";
+}
+
+TEST_F(RtfCliTest, RtfTextPrintsWhatPlainLinesGive) {
+  for (const std::string& source :
+       {std::string(), std::string("a\n\n"), std::string("a\r\nb"), std::string("{\\rtf1 a\\par \\par b\\par }"),
+        std::string("{\\rtf1 x{\\b y}{\\i z}\\par {\\b }\\par \\par }"),
+        std::string("{\\rtf1 \\'e0 caf\xc3\xa9 \xe8\\par}"), LongDocument()}) {
+    SCOPED_TRACE(source.substr(0, 60));
+    const std::string in = Write("in.rtf", source);
+    const auto fromFile = RunCommand(std::string(PATTARIO_CLI) + " rtf-text " + in);
+    EXPECT_EQ(fromFile.status, 0);
+    EXPECT_EQ(fromFile.output, JoinedLines(source));
+    // Through a pipe the file has no size to read it by.
+    const auto fromPipe = RunCommand("cat " + in + " | " + PATTARIO_CLI + " rtf-text /dev/stdin");
+    EXPECT_EQ(fromPipe.status, 0);
+    EXPECT_EQ(fromPipe.output, fromFile.output);
+  }
+}
+
 TEST_F(RtfCliTest, RtfNormalizeWritesTheExportFormOfWhatItReads) {
   const std::string source = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\\qc citt\\u224  {\\i \\{x\\}}\\par}";
   const std::string in = Write("in.rtf", source);
