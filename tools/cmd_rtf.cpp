@@ -1,12 +1,14 @@
 // pattario-cli rtf-text and rtf-normalize: the program's RTF reader and writer from outside.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,9 +27,9 @@ namespace {
   throw FileError(path, errno ? errno : EIO, FileOperation::Read);
 }
 
-// A whole file's bytes. A regular file is mapped: for a file of ten megabytes, copying it
-// into a buffer of fresh pages cost as much as a tenth of reading the RTF. Anything else (a
-// pipe, a device) is read to its end.
+// A whole file's bytes, read with plain system calls: a regular file into one buffer of its
+// size (no growing copies), anything else (a pipe, a device) to its end. Not mapped: a file
+// shortened by another program while mapped would end the process with SIGBUS.
 class WholeFile {
  public:
   explicit WholeFile(const std::string& path) {
@@ -39,8 +41,10 @@ class WholeFile {
     if (fd < 0) ReadFailed(path);
     try {
       struct stat info {};
-      if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) Map(path, fd, info.st_size);
-      if (!m_mapped) ReadToEnd(path, fd);
+      std::size_t expected = 0;
+      if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        expected = static_cast<std::size_t>(info.st_size);
+      ReadToEnd(path, fd, expected);
     } catch (...) {
       ::close(fd);
       throw;
@@ -48,40 +52,29 @@ class WholeFile {
     ::close(fd);
   }
 
-  ~WholeFile() {
-    if (m_mapped) ::munmap(m_mapped, m_size);
-  }
-
-  WholeFile(const WholeFile&) = delete;
-  WholeFile& operator=(const WholeFile&) = delete;
-
-  std::string_view Text() const { return {m_mapped ? static_cast<const char*>(m_mapped) : m_read.data(), m_size}; }
+  std::string_view Text() const { return {m_bytes.get(), m_size}; }
 
  private:
-  void Map(const std::string& path, int fd, off_t size) {
-    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (mapped == MAP_FAILED) {
-      if (errno == ENOMEM) ReadFailed(path);
-      return;  // a file system that cannot map: read it instead
-    }
-    m_mapped = mapped;
-    m_size = static_cast<std::size_t>(size);
-  }
-
-  void ReadToEnd(const std::string& path, int fd) {
-    char buffer[1 << 16];
+  // Reads until the end of the file, whatever its size turns out to be.
+  void ReadToEnd(const std::string& path, int fd, std::size_t expected) {
+    std::size_t capacity = std::max<std::size_t>(expected + 1, 1 << 16);
+    m_bytes.reset(new char[capacity]);  // left uninitialised: read() fills it
     for (;;) {
-      const ssize_t count = ::read(fd, buffer, sizeof buffer);
+      if (m_size == capacity) {
+        std::unique_ptr<char[]> larger(new char[capacity * 2]);
+        std::memcpy(larger.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(larger);
+        capacity *= 2;
+      }
+      const ssize_t count = ::read(fd, m_bytes.get() + m_size, capacity - m_size);
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) ReadFailed(path);
       if (count == 0) break;
-      m_read.append(buffer, static_cast<std::size_t>(count));
+      m_size += static_cast<std::size_t>(count);
     }
-    m_size = m_read.size();
   }
 
-  void* m_mapped = nullptr;
-  std::string m_read;
+  std::unique_ptr<char[]> m_bytes;
   std::size_t m_size = 0;
 };
 
