@@ -23,6 +23,8 @@ struct Command {
   std::string summary;     // one line for --help
   std::vector<std::string> flagNames;  // options that take no value, e.g. "--sample"
   std::function<int(const Args&)> run;  // returns the exit status; throws on failure
+  std::vector<std::string> optionNames;  // options that take a value, e.g. "--layout"
+  bool createsDatabase = false;          // works without an existing database (init)
 };
 
 // Registers a command at static initialisation; use one static instance per command.

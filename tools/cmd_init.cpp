@@ -203,6 +203,8 @@ const Registrar kInit({
     "esistente non viene mai toccato",
     {"--sample"},
     RunInit,
+    {},
+    true,
 });
 
 }  // namespace

@@ -68,6 +68,7 @@ const Registrar kReport({
     "(Formato RichText)",
     {},
     RunReport,
+    {"--layout", "--pdf", "--rtf"},
 });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // installation's database unless --db PATH names another.
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
 #include "tools/cli.h"
@@ -42,32 +43,50 @@ std::string Args::Option(const std::string& name) const {
 
 }  // namespace pattario::cli
 
+namespace {
+
+bool Declared(const std::vector<std::string>& names, const std::string& word) {
+  return std::find(names.begin(), names.end(), word) != names.end();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace pattario::cli;
   std::vector<std::string> words(argv + 1, argv + argc);
   Args args;
   args.db = PATTARIO_DATABASE_PATH;
+  bool explicitDb = false;
   const Command* command = nullptr;
   try {
+    bool optionsEnded = false;  // after "--" every word is an argument, even "--x"
     for (std::size_t i = 0; i < words.size(); ++i) {
       const std::string& word = words[i];
-      if (word == "--help" || word == "-h") {
+      const bool looksLikeOption = !optionsEnded && word.size() > 1 && word[0] == '-';
+      if (looksLikeOption && word == "--") {
+        optionsEnded = true;
+        continue;
+      }
+      if (looksLikeOption && (word == "--help" || word == "-h")) {
         PrintHelp(std::cout);
         return 0;
       }
-      if (word.rfind("--", 0) == 0) {
-        bool isFlag = command && std::find(command->flagNames.begin(), command->flagNames.end(),
-                                           word) != command->flagNames.end();
-        if (isFlag) {
+      if (looksLikeOption) {
+        if (word == "--db" || (command && Declared(command->optionNames, word))) {
+          if (i + 1 >= words.size()) throw UsageError("l'opzione " + word + " richiede un valore");
+          if (word == "--db") {
+            args.db = words[++i];
+            explicitDb = true;
+          } else {
+            args.options[word] = words[++i];
+          }
+          continue;
+        }
+        if (command && Declared(command->flagNames, word)) {
           args.flags.push_back(word);
           continue;
         }
-        if (i + 1 >= words.size()) throw UsageError("l'opzione " + word + " richiede un valore");
-        if (word == "--db")
-          args.db = words[++i];
-        else
-          args.options[word] = words[++i];
-        continue;
+        throw UsageError("opzione sconosciuta: " + word);
       }
       if (!command) {
         auto it = Commands().find(word);
@@ -81,10 +100,19 @@ int main(int argc, char** argv) {
       PrintHelp(std::cerr);
       return 2;
     }
+    // A database named by hand that is not there: said before the command does anything.
+    std::error_code ignored;
+    if (explicitDb && !command->createsDatabase && !std::filesystem::exists(args.db, ignored)) {
+      std::cerr << "pattario-cli: errore: il database \u00ab" << args.db << "\u00bb non esiste\n";
+      return 1;
+    }
     return command->run(args);
   } catch (const UsageError& e) {
     std::cerr << "pattario-cli: " << e.what() << "\n";
-    if (command) std::cerr << "Uso: pattario-cli " << command->usage << "\n";
+    if (command)
+      std::cerr << "Uso: pattario-cli " << command->usage << "\n";
+    else
+      PrintHelp(std::cerr);
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "pattario-cli: errore: " << e.what() << "\n";

@@ -1,10 +1,25 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/process.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using pattario::testing::RunCommand;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 TEST(CliTest, HelpListsOptionsAndUnknownCommandFails) {
   auto help = RunCommand(std::string(PATTARIO_CLI) + " --help");
@@ -13,6 +28,49 @@ TEST(CliTest, HelpListsOptionsAndUnknownCommandFails) {
   auto unknown = RunCommand(std::string(PATTARIO_CLI) + " no-such-command");
   EXPECT_NE(unknown.status, 0);
   EXPECT_NE(unknown.output.find("no-such-command"), std::string::npos);
+}
+
+// Options: an unknown one is a usage error (exit 2, with the usage) before anything runs, "--"
+// ends the options, and a database named by hand must exist. The database and an existing
+// output are left as they were whenever the command is refused.
+TEST(CliTest, OptionsAreCheckedBeforeAnythingRuns) {
+  char pattern[] = "/tmp/pattario-cli-options-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const std::string cli = std::string("cd '") + dir.string() + "' && " + PATTARIO_CLI;
+  ASSERT_EQ(RunCommand(cli + " init db.sdb --sample").status, 0);
+  std::ofstream(dir / "old.rtf") << "vecchio";
+  const std::string database = Read(dir / "db.sdb");
+
+  struct Case {
+    std::string arguments;
+    int status;
+    std::vector<std::string> said;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"--dbx db.sdb assemble old.rtf", 2, {"opzione sconosciuta: --dbx", "Uso: pattario-cli"}},
+           {"--db db.sdb assemble --force old.rtf", 2, {"opzione sconosciuta: --force", "Uso: pattario-cli assemble"}},
+           {"--db db.sdb report --layout Repo --pdf", 2, {"--pdf richiede un valore"}},
+           {"--db db.sdb report --layout Repo --pdf old.rtf --pagine 3", 2, {"opzione sconosciuta: --pagine"}},
+           {"--db missing.sdb recordfile old.rtf", 1, {"missing.sdb", "non esiste"}},
+       }) {
+    SCOPED_TRACE(c.arguments);
+    const auto result = RunCommand(cli + " " + c.arguments);
+    EXPECT_EQ(result.status, c.status) << result.output;
+    for (const std::string& words : c.said) EXPECT_NE(result.output.find(words), std::string::npos) << result.output;
+    EXPECT_EQ(Read(dir / "old.rtf"), "vecchio");
+    EXPECT_TRUE(Read(dir / "db.sdb") == database);
+    EXPECT_FALSE(fs::exists(dir / "missing.sdb"));
+  }
+
+  // After "--" a name that looks like an option is a file name.
+  const auto dashed = RunCommand(cli + " --db db.sdb assemble -- --composto.rtf");
+  EXPECT_EQ(dashed.status, 0) << dashed.output;
+  EXPECT_EQ(Read(dir / "--composto.rtf").rfind("{\\rtf1", 0), 0u);
+  // init makes the database it is named: no need for it to exist.
+  EXPECT_EQ(RunCommand(cli + " --db nuovo.sdb init").status, 0);
+  EXPECT_TRUE(fs::exists(dir / "nuovo.sdb"));
+  fs::remove_all(dir);
 }
 
 }  // namespace
