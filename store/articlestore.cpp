@@ -1,5 +1,7 @@
 #include "store/articlestore.h"
 
+#include "platform/file/savefile.h"
+
 namespace pattario {
 
 std::vector<FieldDef> ArticleFieldDefs() {
@@ -20,6 +22,8 @@ ArticleStore::ArticleStore(const std::string& databasePath)
       Datasource2(&ZTable2) {
   ZTable1.Open();
   ZTable2.Open();
+  // No file the program saves may replace the database it works on.
+  ProtectFromSaves(databasePath);
 }
 
 ArticleStore::~ArticleStore() {

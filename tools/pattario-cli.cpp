@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "platform/file/savefile.h"
 #include "tools/cli.h"
 
 namespace pattario::cli {
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
       std::cerr << "pattario-cli: errore: il database \u00ab" << args.db << "\u00bb non esiste\n";
       return 1;
     }
+    // No output may replace the database the command works on.
+    pattario::ProtectFromSaves(args.db);
     return command->run(args);
   } catch (const UsageError& e) {
     std::cerr << "pattario-cli: " << e.what() << "\n";

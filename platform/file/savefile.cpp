@@ -8,7 +8,11 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/file/fileerror.h"
 
@@ -124,9 +128,37 @@ class SaveStreamBuffer : public std::streambuf {
 
 }  // namespace
 
+namespace {
+
+std::vector<std::string>& ProtectedFiles() {
+  static std::vector<std::string> files;
+  return files;
+}
+
+// The same file: one inode when both exist, else the same path once resolved.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0)
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  std::error_code ignored;
+  const auto resolvedA = std::filesystem::weakly_canonical(a, ignored);
+  const auto resolvedB = std::filesystem::weakly_canonical(b, ignored);
+  return !resolvedA.empty() && resolvedA == resolvedB;
+}
+
+}  // namespace
+
+void ProtectFromSaves(const std::string& path) {
+  if (!path.empty()) ProtectedFiles().push_back(path);
+}
+
 FileSave::FileSave(std::string path) : m_path(std::move(path)) {
   if (m_path.empty()) throw FileError(m_path, ENOENT, FileOperation::Write);
   m_target = FollowedLink(m_path);
+  for (const std::string& kept : ProtectedFiles())
+    if (SameFile(m_target, kept))
+      throw std::runtime_error("Il file \u00ab" + m_path +
+                               "\u00bb \u00e8 il database in uso: scegliere un altro nome.");
 
   struct stat info {};
   const bool exists = stat(m_target.c_str(), &info) == 0;

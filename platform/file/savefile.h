@@ -64,4 +64,9 @@ class FileSave {
 // The whole save of `bytes` as the file `path`.
 void SaveFile(const std::string& path, std::string_view bytes);
 
+// Keeps every later save off this file (the database in use): a save whose target is the same
+// file (same device and inode, or the same path once resolved, links followed) fails before
+// anything is written, with "Il file «…» è il database in uso: scegliere un altro nome."
+void ProtectFromSaves(const std::string& path);
+
 }  // namespace pattario

@@ -19,6 +19,11 @@ using testing::RunPendingEvents;
 using testing::Rtf;
 using testing::ThreeArticles;
 
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST_F(MainWindowTest, StartsOnTheLastArticleShowingItsMemoText) {
   Open(ThreeArticles());
   EXPECT_EQ(window->get_title(), "Pattario");
@@ -258,6 +263,23 @@ TEST_F(MainWindowTest, RecordFileThatCannotBeCreatedLeavesTheCursorAndTheEditorA
   EXPECT_TRUE(window->RichMemo1.Modified());
   EXPECT_EQ(Plain(window->RichMemo1), "memo uno in corso");
   EXPECT_EQ(db->Column(1, "testomemo"), Rtf("memo uno"));
+}
+
+// "Salva un Record" onto the database's own file is refused before anything moves or is
+// written: the database stays a database and the program runs on.
+TEST_F(MainWindowTest, RecordFileOntoTheDatabaseIsRefused) {
+  Open(ThreeArticles());
+  Press(nbFirst);
+  const std::string before = Read(db->Path());
+  window->SetSaveDialogRunner([&] { return std::optional<std::string>(db->Path()); });
+  window->BitBtn4.clicked();
+  RunPendingEvents();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Il file \u00ab" + db->Path() + "\u00bb \u00e8 il database in uso: scegliere un altro nome.");
+  EXPECT_TRUE(Read(db->Path()) == before);
+  EXPECT_EQ(window->ZTable1.RecNo(), 1);
+  Press(nbNext);
+  EXPECT_EQ(window->DBEdit3.get_text(), "2");
 }
 
 TEST(DefaultErrorTextTest, AppendsAFullStopOnlyWhenMissing) {

@@ -63,6 +63,21 @@ TEST(CliTest, OptionsAreCheckedBeforeAnythingRuns) {
     EXPECT_FALSE(fs::exists(dir / "missing.sdb"));
   }
 
+  // No output may replace the database, however its name is spelled.
+  ASSERT_EQ(RunCommand("cd '" + dir.string() + "' && ln -s db.sdb link.sdb && cp old.rtf in.rtf").status, 0);
+  for (const std::string& arguments : std::vector<std::string>{"--db db.sdb recordfile db.sdb", "--db db.sdb assemble ./db.sdb",
+                                       "--db db.sdb report --layout Repo --pdf link.sdb",
+                                       "--db db.sdb report --layout StCap --rtf " + (dir / "db.sdb").string(),
+                                       std::string("--db db.sdb rtf-normalize in.rtf db.sdb")}) {
+    SCOPED_TRACE(arguments);
+    const auto result = RunCommand(cli + " " + arguments);
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("\u00e8 il database in uso: scegliere un altro nome"), std::string::npos)
+        << result.output;
+    EXPECT_TRUE(Read(dir / "db.sdb") == database);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.sdb"));
+  }
+
   // After "--" a name that looks like an option is a file name.
   const auto dashed = RunCommand(cli + " --db db.sdb assemble -- --composto.rtf");
   EXPECT_EQ(dashed.status, 0) << dashed.output;
