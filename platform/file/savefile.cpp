@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -149,7 +150,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 void ProtectFromSaves(const std::string& path) {
-  if (!path.empty()) ProtectedFiles().push_back(path);
+  std::vector<std::string>& files = ProtectedFiles();
+  if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
 }
 
 FileSave::FileSave(std::string path) : m_path(std::move(path)) {

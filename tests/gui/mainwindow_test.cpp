@@ -8,6 +8,7 @@
 
 #include "app/pattariop.h"
 #include "platform/gtk/errormessage.h"
+#include "tests/support/files.h"
 #include "tests/support/mainwindow_fixture.h"
 
 namespace pattario {
@@ -19,10 +20,7 @@ using testing::RunPendingEvents;
 using testing::Rtf;
 using testing::ThreeArticles;
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using pattario::testing::ReadFile;
 
 TEST_F(MainWindowTest, StartsOnTheLastArticleShowingItsMemoText) {
   Open(ThreeArticles());
@@ -270,13 +268,13 @@ TEST_F(MainWindowTest, RecordFileThatCannotBeCreatedLeavesTheCursorAndTheEditorA
 TEST_F(MainWindowTest, RecordFileOntoTheDatabaseIsRefused) {
   Open(ThreeArticles());
   Press(nbFirst);
-  const std::string before = Read(db->Path());
+  const std::string before = ReadFile(db->Path());
   window->SetSaveDialogRunner([&] { return std::optional<std::string>(db->Path()); });
   window->BitBtn4.clicked();
   RunPendingEvents();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Il file \u00ab" + db->Path() + "\u00bb \u00e8 il database in uso: scegliere un altro nome.");
-  EXPECT_TRUE(Read(db->Path()) == before);
+  EXPECT_TRUE(ReadFile(db->Path()) == before);
   EXPECT_EQ(window->ZTable1.RecNo(), 1);
   Press(nbNext);
   EXPECT_EQ(window->DBEdit3.get_text(), "2");

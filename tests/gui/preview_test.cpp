@@ -25,6 +25,7 @@
 #include "platform/gtk/progresswindow.h"
 #include "platform/gtk/question.h"
 #include "preview/vistastampa.h"
+#include "tests/support/files.h"
 #include "tests/support/mainwindow_fixture.h"
 #include "tests/support/progresscancel.h"
 #include "tests/support/process.h"
@@ -40,12 +41,7 @@ using testing::RunPendingEvents;
 using testing::Rtf;
 using testing::ThreeArticles;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using pattario::testing::ReadFile;
 
 void Write(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms::owner_all) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -115,7 +111,7 @@ class RecordingDesktop {
   std::optional<std::string> WaitForFile(std::chrono::seconds wait = std::chrono::seconds(20)) {
     const auto until = std::chrono::steady_clock::now() + wait;
     while (std::chrono::steady_clock::now() < until) {
-      if (fs::exists(Received())) return Read(Received());
+      if (fs::exists(Received())) return ReadFile(Received());
       RunPendingEvents(std::chrono::milliseconds(50));
     }
     return std::nullopt;
@@ -554,8 +550,8 @@ TEST_F(PreviewTest, BatchToolWritesWhatTheWindowSaves) {
     auto result = RunCommand(std::string(PATTARIO_CLI) + " --db '" + db->Path() + "' assemble '" +
                              batch.string() + "'");
     ASSERT_EQ(result.status, 0) << result.output;
-    const std::string saved = Read(*chosen);
-    const std::string tool = Read(batch);
+    const std::string saved = ReadFile(*chosen);
+    const std::string tool = ReadFile(batch);
     EXPECT_GT(saved.size(), 100u);
     EXPECT_TRUE(saved == tool) << FirstDifference(saved, tool);
     CloseCase();
@@ -577,11 +573,11 @@ TEST_F(PreviewTest, SavedFileIsTheEditorsRtfAndXdgOpenGetsIt) {
 
   chosen = (Dir() / "documento finale.rtf").string();
   Click(preview->Button1);
-  EXPECT_EQ(Read(*chosen), rtf);
+  EXPECT_EQ(ReadFile(*chosen), rtf);
   std::optional<std::string> received = desktop.WaitForFile();
   ASSERT_TRUE(received) << "xdg-open did not start the desktop's application";
   EXPECT_EQ(*received, *chosen);
-  EXPECT_EQ(Read(desktop.Copy()), rtf);
+  EXPECT_EQ(ReadFile(desktop.Copy()), rtf);
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(preview->RichMemo1.Rtf(), rtf);  // saving changes nothing
@@ -604,7 +600,7 @@ TEST_F(PreviewTest, NameIsUsedAsChosenAndAnOldFileReplaced) {
     ShowPreview();
     chosen = path.string();
     Click(preview->Button1);
-    EXPECT_EQ(Read(path), preview->RichMemo1.Rtf());
+    EXPECT_EQ(ReadFile(path), preview->RichMemo1.Rtf());
     EXPECT_FALSE(fs::exists(path.string() + ".rtf"));
     EXPECT_EQ(desktop.WaitForFile(), path.string());
     // Nothing else is left in the folder: the temporary file was renamed into place.
@@ -697,7 +693,7 @@ TEST_F(PreviewTest, FirstOpenerFoundOnThePathGetsTheFile) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(c.installed.empty() ? 1 : 10);
     while (!fs::exists(log) && std::chrono::steady_clock::now() < until)
       RunPendingEvents(std::chrono::milliseconds(20));
-    EXPECT_EQ(fs::exists(log) ? Read(log) : "", c.expectedCall);
+    EXPECT_EQ(fs::exists(log) ? ReadFile(log) : "", c.expectedCall);
     fs::remove_all(bin);
   }
 }
@@ -777,7 +773,7 @@ TEST_F(PreviewTest, LibreOfficeReadsEveryHeadingAndBodyOfTheSavedFile) {
                            " --convert-to 'txt:Text (encoded):UTF8' --outdir '" + out.string() + "' '" +
                            *chosen + "'");
   ASSERT_EQ(result.status, 0) << result.output;
-  std::vector<std::string> lines = LibreOfficeLines(Read(out / "documento.txt"));
+  std::vector<std::string> lines = LibreOfficeLines(ReadFile(out / "documento.txt"));
   lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
   EXPECT_EQ(lines, expected);
 }

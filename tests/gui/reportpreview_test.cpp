@@ -23,6 +23,7 @@
 #include "platform/gtk/question.h"
 #include "platform/gtk/savedialog.h"
 #include "reports/repp.h"
+#include "tests/support/files.h"
 #include "tests/support/cupspdf.h"
 #include "tests/support/mainwindow_fixture.h"
 
@@ -36,12 +37,7 @@ using testing::RunCommand;
 using testing::RunPendingEvents;
 using testing::RunUntil;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using pattario::testing::ReadFile;
 
 // Articles long enough to fill several pages.
 std::vector<ArticleRow> LongArticles(int count) {
@@ -592,7 +588,7 @@ TEST_F(ReportSaveTest, RealFileChooserTypedFromOutside) {
   EXPECT_EQ(seen["format"], "Formato RichText (*.rtf)");
   EXPECT_EQ(seen["format when typed"], "Formato RichText (*.rtf)");
   EXPECT_EQ(FilesIn(elsewhere), std::vector<std::string>{"prova.pdf"});
-  EXPECT_EQ(Read(elsewhere / "prova.pdf").rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(ReadFile(elsewhere / "prova.pdf").rfind("%PDF-", 0), 0u);
   EXPECT_EQ(PdfPages(elsewhere / "prova.pdf"), preview->PageCount());
   EXPECT_TRUE(errors.empty());
 
@@ -671,7 +667,7 @@ TEST_F(ReportSaveTest, ChosenFormatAndTypedExtensionDecideTheFile) {
     ClickTool(preview->SaveButton);
     EXPECT_TRUE(person.Done()) << "stuck at: " << person.Stuck();
     ASSERT_TRUE(fs::exists(documents / c.written));
-    const std::string bytes = Read(documents / c.written);
+    const std::string bytes = ReadFile(documents / c.written);
     EXPECT_EQ(bytes.rfind(c.pdf ? "%PDF-" : "{\\rtf1", 0), 0u) << bytes.substr(0, 20);
   }
   EXPECT_EQ(FilesIn(documents), (std::vector<std::string>{"cinque.txt.pdf", "due.pdf",
@@ -701,7 +697,7 @@ TEST_F(ReportSaveTest, ReplacingAFileAsksFirst) {
       {"No was answered", [&] { return questions.size() == 1 && FileChooser(); },
        [&] {
          nameAfterNo = ChosenName(*dialog);
-         EXPECT_EQ(Read(documents / "Repo.rtf"), "vecchio");
+         EXPECT_EQ(ReadFile(documents / "Repo.rtf"), "vecchio");
          dialog->response(Gtk::RESPONSE_OK);
        }},
   });
@@ -713,7 +709,7 @@ TEST_F(ReportSaveTest, ReplacingAFileAsksFirst) {
       "\u00bb. Sostituirlo?";
   EXPECT_EQ(questions, std::vector<std::string>(2, question));
   EXPECT_EQ(nameAfterNo, "Repo.rtf");
-  EXPECT_EQ(Read(documents / "Repo.rtf").rfind("{\\rtf1", 0), 0u);
+  EXPECT_EQ(ReadFile(documents / "Repo.rtf").rfind("{\\rtf1", 0), 0u);
   EXPECT_EQ(FilesIn(documents), std::vector<std::string>{"Repo.rtf"});
 }
 

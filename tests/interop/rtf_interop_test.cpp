@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/rtf/rtf.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -29,10 +30,7 @@ std::vector<std::string> NonEmptyLines(std::string text) {
   return lines;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using pattario::testing::ReadFile;
 
 bool Installed(const std::string& program) { return RunCommand("command -v " + program).status == 0; }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -14,12 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using pattario::testing::RunCommand;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using pattario::testing::ReadFile;
 
 TEST(CliTest, HelpListsOptionsAndUnknownCommandFails) {
   auto help = RunCommand(std::string(PATTARIO_CLI) + " --help");
@@ -40,7 +36,7 @@ TEST(CliTest, OptionsAreCheckedBeforeAnythingRuns) {
   const std::string cli = std::string("cd '") + dir.string() + "' && " + PATTARIO_CLI;
   ASSERT_EQ(RunCommand(cli + " init db.sdb --sample").status, 0);
   std::ofstream(dir / "old.rtf") << "vecchio";
-  const std::string database = Read(dir / "db.sdb");
+  const std::string database = ReadFile(dir / "db.sdb");
 
   struct Case {
     std::string arguments;
@@ -58,8 +54,8 @@ TEST(CliTest, OptionsAreCheckedBeforeAnythingRuns) {
     const auto result = RunCommand(cli + " " + c.arguments);
     EXPECT_EQ(result.status, c.status) << result.output;
     for (const std::string& words : c.said) EXPECT_NE(result.output.find(words), std::string::npos) << result.output;
-    EXPECT_EQ(Read(dir / "old.rtf"), "vecchio");
-    EXPECT_TRUE(Read(dir / "db.sdb") == database);
+    EXPECT_EQ(ReadFile(dir / "old.rtf"), "vecchio");
+    EXPECT_TRUE(ReadFile(dir / "db.sdb") == database);
     EXPECT_FALSE(fs::exists(dir / "missing.sdb"));
   }
 
@@ -74,14 +70,14 @@ TEST(CliTest, OptionsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_NE(result.output.find("\u00e8 il database in uso: scegliere un altro nome"), std::string::npos)
         << result.output;
-    EXPECT_TRUE(Read(dir / "db.sdb") == database);
+    EXPECT_TRUE(ReadFile(dir / "db.sdb") == database);
     EXPECT_TRUE(fs::is_symlink(dir / "link.sdb"));
   }
 
   // After "--" a name that looks like an option is a file name.
   const auto dashed = RunCommand(cli + " --db db.sdb assemble -- --composto.rtf");
   EXPECT_EQ(dashed.status, 0) << dashed.output;
-  EXPECT_EQ(Read(dir / "--composto.rtf").rfind("{\\rtf1", 0), 0u);
+  EXPECT_EQ(ReadFile(dir / "--composto.rtf").rfind("{\\rtf1", 0), 0u);
   // init makes the database it is named: no need for it to exist.
   EXPECT_EQ(RunCommand(cli + " --db nuovo.sdb init").status, 0);
   EXPECT_TRUE(fs::exists(dir / "nuovo.sdb"));

@@ -21,6 +21,7 @@
 
 #include "platform/file/fileerror.h"
 #include "platform/file/savefile.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/savefile_probe.h"
 
@@ -33,12 +34,7 @@ using testing::RunCommand;
 
 const std::string kOldContent = std::string("{\\rtf1 vecchio contenuto}\0\xFF", 27);
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using pattario::testing::ReadFile;
 
 void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -127,7 +123,7 @@ TEST_F(SaveFileTest, NewFileHoldsTheBytesUnderTheNameAsGiven) {
   const std::string rtf = std::string("{\\rtf1 citt\\u224  di}\0\xFF", 23);
   const fs::path path = m_dir / "documento";  // no extension is added
   SaveFile(path, rtf);
-  EXPECT_EQ(Read(path), rtf);
+  EXPECT_EQ(ReadFile(path), rtf);
   EXPECT_EQ(Entries(), std::vector<std::string>{"documento"});
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -139,7 +135,7 @@ TEST_F(SaveFileTest, ExistingFileIsReplacedAndKeepsItsPermissions) {
   Write(path, std::string(10000, 'x'));
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
   SaveFile(path, "{\\rtf1 nuovo}");
-  EXPECT_EQ(Read(path), "{\\rtf1 nuovo}");
+  EXPECT_EQ(ReadFile(path), "{\\rtf1 nuovo}");
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Entries(), std::vector<std::string>{"doc.rtf"});
@@ -159,7 +155,7 @@ TEST_F(SaveFileTest, LargeContentArrivesWhole) {
   for (std::size_t at = 0; at < content.size(); at += 1000)  // small pieces, as cairo hands them
     save.Write(std::string_view(content).substr(at, 1000));
   save.Commit();
-  EXPECT_TRUE(Read(path) == content);
+  EXPECT_TRUE(ReadFile(path) == content);
 }
 
 TEST_F(SaveFileTest, SymbolicLinkIsFollowed) {
@@ -169,7 +165,7 @@ TEST_F(SaveFileTest, SymbolicLinkIsFollowed) {
   fs::create_symlink(real, link);
   SaveFile(link, "nuovo");
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(Read(real), "nuovo");
+  EXPECT_EQ(ReadFile(real), "nuovo");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"collegamento.rtf", "vero.rtf"}));
 }
 
@@ -177,7 +173,7 @@ TEST_F(SaveFileTest, SymbolicLinkIsFollowed) {
 TEST_F(SaveFileTest, LongestNameIsSaved) {
   const fs::path path = m_dir / (std::string(250, 'a') + ".rtf");
   SaveFile(path, "lungo");
-  EXPECT_EQ(Read(path), "lungo");
+  EXPECT_EQ(ReadFile(path), "lungo");
   EXPECT_EQ(Entries().size(), 1u);
 }
 
@@ -207,7 +203,7 @@ TEST_F(SaveFileTest, FailuresNameTheFileAndTheCause) {
   }
   EXPECT_TRUE(fs::is_directory(m_dir / "cartella"));
   EXPECT_TRUE(fs::is_empty(m_dir / "cartella"));
-  EXPECT_EQ(Read(m_dir / "file"), kOldContent);
+  EXPECT_EQ(ReadFile(m_dir / "file"), kOldContent);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"cartella", "file"}));
 }
 
@@ -272,7 +268,7 @@ TEST_F(SaveFileTest, PermissionsOfFolderAndFile) {
                                         : (c.error ? std::vector<std::string>{}
                                                    : std::vector<std::string>{"doc.rtf"}));
     if (c.file) {
-      EXPECT_TRUE(Read(path) == (c.error ? kOldContent : content)) << Read(path).substr(0, 80);
+      EXPECT_TRUE(ReadFile(path) == (c.error ? kOldContent : content)) << ReadFile(path).substr(0, 80);
       EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, *c.file);
     }
   }
@@ -373,12 +369,12 @@ TEST_F(SaveFileTest, PlaceIsClaimedFirstAndAGivenUpSaveLeavesNoTrace) {
     save.Stream() << "mezzo contenuto";
   }
   EXPECT_EQ(Entries(), std::vector<std::string>{"doc.rtf"});
-  EXPECT_EQ(Read(path), kOldContent);
+  EXPECT_EQ(ReadFile(path), kOldContent);
 
   FileSave save(path);
   save.Stream() << "nuovo " << 42;
   save.Commit();
-  EXPECT_EQ(Read(path), "nuovo 42");
+  EXPECT_EQ(ReadFile(path), "nuovo 42");
   EXPECT_EQ(Entries(), std::vector<std::string>{"doc.rtf"});
 }
 
@@ -412,7 +408,7 @@ TEST_F(SaveFileTest, FailureInsideTheStreamComesOutOfItAndKeepsTheOldFile) {
   EXPECT_EQ(std::string(failure->what()),
             "Il file \u00ab" + path.string() +
                 "\u00bb non pu\u00f2 essere scritto: " + std::strerror(EFBIG) + ".");
-  EXPECT_EQ(Read(path), kOldContent);
+  EXPECT_EQ(ReadFile(path), kOldContent);
   EXPECT_EQ(Entries(), std::vector<std::string>{"doc.rtf"});
 }
 

@@ -16,6 +16,7 @@
 #include "platform/report/export.h"
 #include "reports/repp.h"
 #include "store/articlestore.h"
+#include "tests/support/files.h"
 #include "tests/support/articledb.h"
 #include "tests/unit/report_pdf.h"
 
@@ -28,12 +29,7 @@ using pattario::testing::PdfPageCount;
 using pattario::testing::ScratchDir;
 using pattario::testing::TempArticleDb;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
+using pattario::testing::ReadFile;
 
 class ReportExportSaveTest : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include "reports/rep2p.h"
 #include "reports/repp.h"
 #include "store/articlestore.h"
+#include "tests/support/files.h"
 #include "tests/support/articledb.h"
 #include "tests/support/process.h"
 #include "tests/unit/report_pdf.h"
@@ -39,12 +40,7 @@ std::vector<ArticleRow> ThreeArticles() {
           {3, "Terzo", kBody, "terzo", 1, "Generale"}};
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
+using pattario::testing::ReadFile;
 
 TEST(ReportStoreTest, WalksTheTableInOrderAndLeavesItOnTheLastRecord) {
   TempArticleDb db(ThreeArticles());
