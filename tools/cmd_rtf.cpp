@@ -23,6 +23,11 @@ namespace pattario::cli {
 
 namespace {
 
+// The largest RTF file the tools read: the document model takes several times the file's size,
+// and a device such as /dev/zero never ends.
+constexpr std::size_t kLargestRtfFile = std::size_t{100} << 20;
+const char* const kTooLarge = "\u00e8 pi\u00f9 grande di 100 MB, il limite per un file RTF";
+
 [[noreturn]] void ReadFailed(const std::string& path) {
   throw FileError(path, errno ? errno : EIO, FileOperation::Read);
 }
@@ -42,8 +47,13 @@ class WholeFile {
     try {
       struct stat info {};
       std::size_t expected = 0;
-      if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        expected = static_cast<std::size_t>(info.st_size);
+      if (::fstat(fd, &info) == 0) {
+        // A pipe is read to its end; a device or a socket is no file to read.
+        if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))
+          throw FileError(path, "non \u00e8 un file", FileOperation::Read);
+        if (S_ISREG(info.st_mode) && info.st_size > 0) expected = static_cast<std::size_t>(info.st_size);
+      }
+      if (expected > kLargestRtfFile) throw FileError(path, kTooLarge, FileOperation::Read);
       ReadToEnd(path, fd, expected);
     } catch (...) {
       ::close(fd);
@@ -60,6 +70,7 @@ class WholeFile {
     std::size_t capacity = std::max<std::size_t>(expected + 1, 1 << 16);
     m_bytes.reset(new char[capacity]);  // left uninitialised: read() fills it
     for (;;) {
+      if (m_size > kLargestRtfFile) throw FileError(path, kTooLarge, FileOperation::Read);
       if (m_size == capacity) {
         std::unique_ptr<char[]> larger(new char[capacity * 2]);
         std::memcpy(larger.get(), m_bytes.get(), m_size);

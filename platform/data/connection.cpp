@@ -13,6 +13,15 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\u00ab" + text + "\u00bb"; }
 
+const char* const kFileGone = "il file del database non esiste pi\u00f9";
+const char* const kFileReadOnly = "il file \u00e8 in sola lettura";
+const char* const kFolderReadOnly = "la cartella del database non consente la scrittura";
+
+bool FolderWritable(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+  return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 // Seconds with an Italian decimal comma: 3000 -> "3 s", 2500 -> "2,5 s".
 std::string Seconds(int milliseconds) {
   std::string text = std::to_string(milliseconds / 1000);
@@ -21,14 +30,19 @@ std::string Seconds(int milliseconds) {
 }
 
 // What SQLite's answer means for the user, in Italian; empty when there is nothing to add.
-std::string Explain(const SQLite::Exception& e, int busyTimeoutMs) {
+std::string Explain(const SQLite::Exception& e, int busyTimeoutMs, const std::string& path) {
+  // A file deleted or moved while open: SQLite says read-only, or cannot open its journal.
+  std::error_code error;
+  if (!path.empty() && !std::filesystem::exists(path, error) && !error) return kFileGone;
   switch (e.getErrorCode()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return "il file \u00e8 bloccato da un altro programma (attesa di " + Seconds(busyTimeoutMs) +
              " scaduta)";
     case SQLITE_READONLY:
-      return "il file \u00e8 in sola lettura";
+      if (!path.empty() && !FolderWritable(path) && access(path.c_str(), W_OK) == 0)
+        return kFolderReadOnly;
+      return kFileReadOnly;
     case SQLITE_CONSTRAINT:
       if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_TRIGGER)
         return "lo schema del file ha rifiutato la modifica: " + std::string(e.what());
@@ -38,6 +52,8 @@ std::string Explain(const SQLite::Exception& e, int busyTimeoutMs) {
     case SQLITE_CORRUPT:
       return "il file \u00e8 danneggiato";
     case SQLITE_CANTOPEN:
+      // Its journal beside the file, or the file itself.
+      if (!path.empty() && !FolderWritable(path)) return kFolderReadOnly;
       return "impossibile aprire il file";
     case SQLITE_PERM:
     case SQLITE_AUTH:
@@ -52,8 +68,8 @@ std::string Explain(const SQLite::Exception& e, int busyTimeoutMs) {
 }
 
 // SQLite's answer explained, with SQLite's own words after it.
-std::string Reason(const SQLite::Exception& e, int busyTimeoutMs) {
-  std::string explanation = Explain(e, busyTimeoutMs);
+std::string Reason(const SQLite::Exception& e, int busyTimeoutMs, const std::string& path) {
+  std::string explanation = Explain(e, busyTimeoutMs, path);
   if (explanation.empty()) return e.what();
   if (explanation.find(e.what()) != std::string::npos) return explanation;
   return explanation + " [SQLite: " + e.what() + "]";
@@ -74,7 +90,7 @@ SQLite::Database OpenExisting(const std::string& path, int busyTimeoutMs) {
   } catch (const SQLite::Exception& e) {
     if (!std::filesystem::exists(path, ec))
       throw DatabaseError(what + ": il file non esiste", e.getExtendedErrorCode());
-    throw DatabaseError(what + ": " + Reason(e, busyTimeoutMs), e.getExtendedErrorCode());
+    throw DatabaseError(what + ": " + Reason(e, busyTimeoutMs, {}), e.getExtendedErrorCode());
   }
 }
 
@@ -98,17 +114,21 @@ Connection::Connection(const std::string& path, int busyTimeoutMs)
     m_db.exec("PRAGMA encoding = 'UTF-8'");
   } catch (const SQLite::Exception& e) {
     throw DatabaseError(
-        "Impossibile aprire il database " + Quoted(m_path) + ": " + Reason(e, m_busyTimeoutMs),
+        "Impossibile aprire il database " + Quoted(m_path) + ": " + Reason(e, m_busyTimeoutMs, {}),
         e.getExtendedErrorCode());
   }
 }
 
-bool Connection::ReadOnly() const {
-  if (sqlite3_db_readonly(m_db.getHandle(), "main") == 1) return true;
+bool Connection::ReadOnly() const { return !ReadOnlyReason().empty(); }
+
+std::string Connection::ReadOnlyReason() const {
+  std::error_code error;
+  if (!std::filesystem::exists(m_path, error) && !error) return kFileGone;
+  if (sqlite3_db_readonly(m_db.getHandle(), "main") == 1) return kFileReadOnly;
   // A writable file in a folder that refuses new files cannot take a change either: SQLite
   // writes its journal beside the file.
-  const std::filesystem::path folder = std::filesystem::absolute(m_path).parent_path();
-  return access(folder.c_str(), W_OK | X_OK) != 0;
+  if (!FolderWritable(m_path)) return kFolderReadOnly;
+  return {};
 }
 
 std::int64_t Connection::FileVersion() const {
@@ -147,7 +167,7 @@ std::vector<std::string> Connection::ColumnNames(const std::string& table) const
 }
 
 DatabaseError Connection::Error(const std::string& what, const SQLite::Exception& e) const {
-  return DatabaseError(what + " (database " + Quoted(m_path) + "): " + Reason(e, m_busyTimeoutMs),
+  return DatabaseError(what + " (database " + Quoted(m_path) + "): " + Reason(e, m_busyTimeoutMs, m_path),
                        e.getExtendedErrorCode());
 }
 

@@ -39,6 +39,9 @@ class Connection {
   // True when SQLite could open the file for reading only, or its folder refuses new files
   // (SQLite's journal).
   bool ReadOnly() const;
+  // Why no change can be written, in Italian ("il file è in sola lettura", "la cartella non
+  // consente la scrittura", "il file del database non esiste più"); empty when one can.
+  std::string ReadOnlyReason() const;
   // Changes when another connection commits to the file (SQLite's data_version); when it
   // cannot be read, a negative value that no other call answers.
   std::int64_t FileVersion() const;

@@ -60,16 +60,25 @@ std::int32_t Field::AsInteger() const {
   if (reading.kind == NumericReading::Null) return 0;
   if (reading.kind == NumericReading::Integer && InInt32(reading.integer))
     return static_cast<std::int32_t>(reading.integer);
-  throw DatabaseError("Il valore " + Quoted(AsString()) + " del campo " + Quoted(m_def.name) +
-                      " non \u00e8 un numero intero a 32 bit");
+  const char* expected = reading.kind == NumericReading::Integer
+                             ? "un numero intero a 32 bit (da -2147483648 a 2147483647)"
+                             : "un numero intero";
+  throw DatabaseError(m_table->NameRecord(Unreadable(value, expected)));
 }
 
 bool Field::AsBoolean() const {
   const Value& value = AsValue();
   if (auto truth = ReadBoolean(value)) return *truth;
   if (ReadNumeric(value).kind == NumericReading::Null) return false;
-  throw DatabaseError("Il valore " + Quoted(AsString()) + " del campo " + Quoted(m_def.name) +
-                      " non \u00e8 un valore logico (True o False)");
+  throw DatabaseError(m_table->NameRecord(Unreadable(value, "un valore logico (True o False)")));
+}
+
+// "il valore «3.5» del campo «NumArti» non è un numero intero"; a blob by its size.
+std::string Field::Unreadable(const Value& value, const std::string& expected) const {
+  if (std::holds_alternative<Blob>(value))
+    return "il campo " + Quoted(m_def.name) + " contiene " + DescribeValue(value) + ", non " +
+           expected;
+  return DescribeValue(value) + " del campo " + Quoted(m_def.name) + " non \u00e8 " + expected;
 }
 
 void Field::SetAsString(const std::string& text) {

@@ -65,6 +65,8 @@ class Field {
   void Clear();  // sets null
 
  private:
+  std::string Unreadable(const Value& value, const std::string& expected) const;
+
   Table* m_table;
   FieldDef m_def;
   int m_index;

@@ -38,8 +38,8 @@ Value ReadColumn(const SQLite::Column& column) {
     case SQLITE_NULL:
       return std::monostate();
     case SQLITE_BLOB:
-      return std::string(static_cast<const char*>(column.getBlob()),
-                         static_cast<std::size_t>(column.getBytes()));
+      return Blob{std::string(static_cast<const char*>(column.getBlob()),
+                              static_cast<std::size_t>(column.getBytes()))};
     default: {
       // Text first, then its length: SQLite gives both in UTF-8 whatever the file's encoding.
       const char* text = column.getText();
@@ -55,6 +55,8 @@ void Bind(SQLite::Statement& statement, int index, const Value& value) {
     statement.bind(index, *real);
   else if (auto* text = std::get_if<std::string>(&value))
     statement.bind(index, *text);
+  else if (auto* blob = std::get_if<Blob>(&value))
+    statement.bind(index, blob->bytes.data(), static_cast<int>(blob->bytes.size()));
   else
     statement.bind(index);
 }
@@ -92,6 +94,11 @@ Field& Table::FieldByName(std::string_view name) {
                       Quoted(m_tableName));
 }
 
+std::string Table::NameRecord(const std::string& what) const {
+  std::string label = m_recordLabel ? m_recordLabel(*this) : "Riga " + std::to_string(RecNo());
+  return label + ": " + what;
+}
+
 std::int64_t Table::CurrentRowId() const {
   if (m_state == dsInactive || m_state == dsInsert || m_rows.empty()) return 0;
   return m_rows[m_current].rowId;
@@ -106,9 +113,12 @@ void Table::CheckActive() const {
 
 void Table::CheckModifiable() const {
   CheckActive();
-  if (m_readOnly)
-    Fail("Il database " + Quoted(m_connection.Database()) +
-         " \u00e8 in sola lettura: gli articoli non si possono modificare");
+  if (m_readOnly) {
+    std::string reason = m_connection.ReadOnlyReason();
+    Fail("Il database " + Quoted(m_connection.Database()) + " non si pu\u00f2 modificare: " +
+         (reason.empty() ? "il file \u00e8 in sola lettura" : reason) +
+         "; gli articoli restano come sono");
+  }
 }
 
 // --- Opening and reading ---
@@ -119,11 +129,25 @@ void Table::Open() {
     Fail("Tabella " + Quoted(m_tableName) + " non trovata nel database " +
          Quoted(m_connection.Database()));
   std::vector<std::string> columns = m_connection.ColumnNames(m_tableName);
+  auto isColumn = [&](std::string_view name) {
+    return std::any_of(columns.begin(), columns.end(),
+                       [&](const std::string& column) { return SameName(column, name); });
+  };
+  // A column named rowid hides SQLite's row id under that name; the other spellings still
+  // reach it unless the table shadows them all.
+  std::string rowIdName;
+  for (const char* alias : {"rowid", "_rowid_", "oid"})
+    if (!isColumn(alias)) {
+      rowIdName = alias;
+      break;
+    }
+  if (rowIdName.empty())
+    Fail("La tabella " + Quoted(m_tableName) + " del database " +
+         Quoted(m_connection.Database()) +
+         " ha colonne di nome rowid, _rowid_ e oid: le sue righe non si possono identificare");
+  m_rowIdName = rowIdName;
   for (const Field& field : m_fields) {
-    bool found = std::any_of(columns.begin(), columns.end(), [&](const std::string& column) {
-      return SameName(column, field.FieldName());
-    });
-    if (!found)
+    if (!isColumn(field.FieldName()))
       Fail("Campo " + Quoted(field.FieldName()) + " non trovato nella tabella " +
            Quoted(m_tableName) + " del database " + Quoted(m_connection.Database()));
   }
@@ -133,7 +157,7 @@ void Table::Open() {
       if (IsLongText(field.DataType()))
         longTextQueries[field.Index()] = std::make_unique<SQLite::Statement>(
             m_connection.Handle(), "SELECT " + QuoteIdentifier(field.FieldName()) + " FROM " +
-                                       QuoteIdentifier(m_tableName) + " WHERE rowid = ?");
+                                       QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName + " = ?");
   } catch (const SQLite::Exception& e) {
     throw m_connection.Error("Impossibile aprire la tabella " + Quoted(m_tableName), e);
   }
@@ -166,7 +190,7 @@ void Table::Close() {
 }
 
 std::vector<Table::Row> Table::ReadRows() {
-  std::string sql = "SELECT rowid";
+  std::string sql = "SELECT " + m_rowIdName;
   for (const Field& field : m_fields)
     if (!IsLongText(field.DataType())) sql += ", " + QuoteIdentifier(field.FieldName());
   sql += " FROM " + QuoteIdentifier(m_tableName);
@@ -250,9 +274,9 @@ void Table::KeepLongTexts(Row& row) {
 }
 
 std::optional<Table::Row> Table::ReadRow(std::int64_t rowId) {
-  std::string sql = "SELECT rowid";
+  std::string sql = "SELECT " + m_rowIdName;
   for (const Field& field : m_fields) sql += ", " + QuoteIdentifier(field.FieldName());
-  sql += " FROM " + QuoteIdentifier(m_tableName) + " WHERE rowid = ?";
+  sql += " FROM " + QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName + " = ?";
   SQLite::Statement query(m_connection.Handle(), sql);
   query.bind(1, rowId);
   if (!query.executeStep()) return std::nullopt;
@@ -503,7 +527,7 @@ Table::Row Table::WriteRow() {
     for (const Field* field : changed)
       assignments +=
           (assignments.empty() ? "" : ", ") + QuoteIdentifier(field->FieldName()) + " = ?";
-    sql = "UPDATE " + table + " SET " + assignments + " WHERE rowid = ?";
+    sql = "UPDATE " + table + " SET " + assignments + " WHERE " + m_rowIdName + " = ?";
   }
   std::int64_t rowId = m_buffer.rowId;
   int changes = 0;
@@ -565,7 +589,8 @@ void Table::Delete() {
   ++m_ownChanges;
   try {
     SQLite::Statement statement(m_connection.Handle(),
-                                "DELETE FROM " + QuoteIdentifier(m_tableName) + " WHERE rowid = ?");
+                                "DELETE FROM " + QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName +
+                                    " = ?");
     statement.bind(1, m_rows[m_current].rowId);
     statement.exec();
   } catch (const SQLite::Exception& e) {

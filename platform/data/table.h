@@ -49,6 +49,7 @@
 // links detach themselves in whichever order they go).
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +131,13 @@ class Table {
   // The rowid of the current record's row; 0 when there is none or it is not yet posted.
   std::int64_t CurrentRowId() const;
 
+  // How messages about a value that cannot be read name the current record: "Riga 37" unless
+  // the owner says more (an article gives its number). The label must not throw.
+  using RecordLabel = std::function<std::string(const Table&)>;
+  void SetRecordLabel(RecordLabel label) { m_recordLabel = std::move(label); }
+  // "<label>: <what>", e.g. "Articolo n. 12 (riga 37): il valore «x» ..."
+  std::string NameRecord(const std::string& what) const;
+
   Field& FieldByName(std::string_view name);  // DatabaseError when there is no such field
   Field* FindField(std::string_view name);    // nullptr when there is no such field
   std::deque<Field>& Fields() { return m_fields; }
@@ -210,6 +218,10 @@ class Table {
   bool m_readOnly = false;
   int m_controlsHeld = 0;
   bool m_newsHeld = false;  // news arrived while the controls were held
+  RecordLabel m_recordLabel;
+  // The name through which SQL reaches the row id: "rowid", or one of its other spellings
+  // when the table has a column of that name.
+  std::string m_rowIdName = "rowid";
 };
 
 }  // namespace pattario

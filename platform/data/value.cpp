@@ -73,7 +73,7 @@ NumericReading ReadNumeric(const Value& value) {
   if (auto* integer = std::get_if<std::int64_t>(&value))
     return {NumericReading::Integer, *integer, static_cast<double>(*integer)};
   if (auto* real = std::get_if<double>(&value)) return ReadReal(*real);
-  if (auto* text = std::get_if<std::string>(&value)) {
+  if (auto* text = TextBytes(value)) {
     std::string_view trimmed = TrimBlanks(*text);
     if (trimmed.empty()) return {};
     if (auto integer = ParseInteger(trimmed))
@@ -85,7 +85,7 @@ NumericReading ReadNumeric(const Value& value) {
 }
 
 std::optional<bool> ReadBoolean(const Value& value) {
-  if (auto* text = std::get_if<std::string>(&value)) {
+  if (auto* text = TextBytes(value)) {
     if (auto truth = ParseBoolean(TrimBlanks(*text))) return truth;
   }
   NumericReading reading = ReadNumeric(value);
@@ -95,10 +95,16 @@ std::optional<bool> ReadBoolean(const Value& value) {
 }
 
 std::string RawText(const Value& value) {
-  if (auto* text = std::get_if<std::string>(&value)) return *text;
+  if (auto* text = TextBytes(value)) return *text;
   if (auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
   if (auto* real = std::get_if<double>(&value)) return FormatNumber(*real);
   return {};
+}
+
+std::string DescribeValue(const Value& value) {
+  if (auto* blob = std::get_if<Blob>(&value))
+    return "un dato binario di " + std::to_string(blob->bytes.size()) + " byte";
+  return "il valore \u00ab" + RawText(value) + "\u00bb";
 }
 
 }  // namespace pattario

@@ -31,6 +31,11 @@ std::string FileErrorCause(int errorNumber, FileOperation operation) {
 }
 
 std::string FileErrorMessage(const std::string& path, int errorNumber, FileOperation operation) {
+  return FileErrorMessage(path, FileErrorCause(errorNumber, operation), operation);
+}
+
+std::string FileErrorMessage(const std::string& path, const std::string& cause,
+                             FileOperation operation) {
   const char* what = "Il file \u00ab";
   const char* cannot = "\u00bb non pu\u00f2 essere scritto: ";
   switch (operation) {
@@ -47,12 +52,15 @@ std::string FileErrorMessage(const std::string& path, int errorNumber, FileOpera
       cannot = "\u00bb non pu\u00f2 essere creata: ";
       break;
   }
-  return what + path + cannot + FileErrorCause(errorNumber, operation) + ".";
+  return what + path + cannot + cause + ".";
 }
 
 FileError::FileError(const std::string& path, int errorNumber, FileOperation operation)
     : std::runtime_error(FileErrorMessage(path, errorNumber, operation)),
       m_path(path),
       m_errorNumber(errorNumber) {}
+
+FileError::FileError(const std::string& path, const std::string& cause, FileOperation operation)
+    : std::runtime_error(FileErrorMessage(path, cause, operation)), m_path(path), m_errorNumber(0) {}
 
 }  // namespace pattario

@@ -16,10 +16,16 @@ std::string FileErrorCause(int errorNumber, FileOperation operation);
 // The whole message, e.g. "Il file «/x/y.rtf» non può essere scritto: la cartella non esiste."
 std::string FileErrorMessage(const std::string& path, int errorNumber, FileOperation operation);
 
+// The same message with a cause of the program's own ("non è un file").
+std::string FileErrorMessage(const std::string& path, const std::string& cause,
+                             FileOperation operation);
+
 // A file that could not be read, created or written; what() is FileErrorMessage.
 class FileError : public std::runtime_error {
  public:
   FileError(const std::string& path, int errorNumber, FileOperation operation);
+  // A cause that no system error number says; ErrorNumber() is 0.
+  FileError(const std::string& path, const std::string& cause, FileOperation operation);
 
   const std::string& Path() const { return m_path; }
   int ErrorNumber() const { return m_errorNumber; }

@@ -1,6 +1,7 @@
 #include "platform/gtk/dbcontrols.h"
 
 #include "platform/data/datasource.h"
+#include "platform/rtf/codepages.h"
 
 namespace pattario {
 
@@ -17,8 +18,10 @@ void DBEdit::SetText(const Glib::ustring& text) {
   m_commandSetting = false;
 }
 
+// Stored bytes that are not UTF-8 show as code page 1252 (GTK would show nothing); the field
+// keeps its bytes unless the user edits the control.
 void DBEdit::DataChanged() {
-  Glib::ustring text = FieldText();
+  Glib::ustring text = rtf::Utf8OrCp1252(FieldText());
   if (get_text() == text) return;
   m_loading = true;
   set_text(text);
@@ -78,7 +81,7 @@ void DBMemo::SetText(const Glib::ustring& text) {
 }
 
 void DBMemo::DataChanged() {
-  Glib::ustring text = FieldText();
+  Glib::ustring text = rtf::Utf8OrCp1252(FieldText());
   if (Text() == text.raw()) return;
   m_loading = true;
   ShowText(text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/report/report.h"
+#include "platform/rtf/codepages.h"
 #include "platform/rtf/rtf.h"
 
 namespace pattario::report {
@@ -29,7 +30,8 @@ TParaAlignment ParaAlignment(TextAlignment alignment) {
 Paragraph OneLine(const std::string& text, TextAlignment alignment) {
   Paragraph paragraph;
   paragraph.Alignment = alignment == TextAlignment::Justify ? paLeft : ParaAlignment(alignment);
-  paragraph.Runs.push_back({text, {}});
+  // Stored text that is not UTF-8 prints as code page 1252, as the RTF reader reads it.
+  paragraph.Runs.push_back({rtf::Utf8OrCp1252(text), {}});
   return paragraph;
 }
 
@@ -167,7 +169,7 @@ RichText PlainParagraphs(std::string_view text, TParaAlignment alignment) {
     std::size_t end = text.find_first_of("\r\n", start);
     Paragraph paragraph;
     paragraph.Alignment = alignment;
-    paragraph.Runs.push_back({std::string(text.substr(start, end - start)), {}});
+    paragraph.Runs.push_back({rtf::Utf8OrCp1252(text.substr(start, end - start)), {}});
     result.Paragraphs.push_back(std::move(paragraph));
     if (end == std::string_view::npos) break;
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/rtf/utf8.h"
+
 namespace pattario::rtf {
 
 namespace {
@@ -275,6 +277,42 @@ std::int32_t CodePageOfCharset(std::int32_t charset) {
   for (const auto& [set, page] : kCharsets)
     if (set == charset) return page;
   return 0;
+}
+
+namespace {
+
+// Length of the valid UTF-8 that `bytes` starts with.
+std::size_t ValidPrefix(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (data[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t code;
+    const std::size_t length = DecodeUtf8(data + i, bytes.size() - i, code);
+    if (length == 0) break;
+    i += length;
+  }
+  return i;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) { return ValidPrefix(bytes) == bytes.size(); }
+
+std::string Utf8OrCp1252(std::string_view bytes) {
+  std::size_t valid = ValidPrefix(bytes);
+  std::string out(bytes.substr(0, valid));
+  const CodePageHigh& page = CodePage(1252);
+  while (valid < bytes.size()) {
+    AppendUtf8(out, DecodeByte(page, static_cast<unsigned char>(bytes[valid])));
+    bytes.remove_prefix(valid + 1);
+    valid = ValidPrefix(bytes);
+    out.append(bytes.substr(0, valid));
+  }
+  return out;
 }
 
 }  // namespace pattario::rtf

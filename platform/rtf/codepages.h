@@ -2,6 +2,8 @@
 // The single-byte code pages through which the RTF reader decodes "\'hh" and stray bytes.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace pattario::rtf {
 
@@ -21,5 +23,11 @@ std::int32_t CodePageOfCharset(std::int32_t charset);
 inline char32_t DecodeByte(const CodePageHigh& page, unsigned char byte) {
   return byte < 0x80 ? char32_t(byte) : char32_t(page[byte - 0x80]);
 }
+
+// Stored text as valid UTF-8: valid sequences stay as they are, every other byte is read
+// through code page 1252, as the reader reads the stray bytes of a document that declares no
+// code page. Text that is valid already comes back unchanged.
+std::string Utf8OrCp1252(std::string_view bytes);
+bool IsValidUtf8(std::string_view bytes);
 
 }  // namespace pattario::rtf

@@ -40,24 +40,8 @@ void RepairText(std::string& text) {
   bool clean = true;
   for (unsigned char c : text) clean = clean && c != 0 && c != '\r' && c < 0x80;
   if (clean) return;
-  std::string repaired;
-  repaired.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = bytes[i];
-    char32_t code;
-    std::size_t length = 1;
-    if (c == 0 || c == '\r') {
-    } else if (c < 0x80) {
-      repaired += static_cast<char>(c);
-    } else if ((length = rtf::DecodeUtf8(bytes + i, text.size() - i, code)) > 0) {
-      repaired.append(text, i, length);
-    } else {
-      length = 1;
-      rtf::AppendUtf8(repaired, rtf::DecodeByte(rtf::CodePage(1252), c));
-    }
-    i += length;
-  }
+  std::string repaired = rtf::Utf8OrCp1252(text);
+  std::erase_if(repaired, [](char c) { return c == '\0' || c == '\r'; });
   text = std::move(repaired);
 }
 

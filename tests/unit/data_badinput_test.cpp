@@ -221,6 +221,92 @@ TEST_F(BadInputTest, AFileInAReadOnlyFolderIsReadOnly) {
   EXPECT_THROW(table->Edit(), DatabaseError);
 }
 
+// Causes that SQLite words alike are told apart: a folder that refuses the journal, and a file
+// deleted while the program runs (SQLite calls both "read-only").
+TEST_F(BadInputTest, AFailedPostNamesItsCause) {
+  {
+    OneArticle();
+    ReadOnlyFile readOnly(std::filesystem::path(DbPath()).parent_path().string());
+    if (!readOnly.Done()) GTEST_SKIP() << "cannot make the folder read-only here";
+    Connection connection(DbPath());
+    auto table = OpenArticles(connection);
+    try {
+      table->Edit();
+      FAIL() << "edited in a read-only folder";
+    } catch (const DatabaseError& e) {
+      EXPECT_TRUE(Contains(e.what(), "la cartella del database non consente la scrittura")) << e.what();
+    }
+  }
+  {
+    // Made read-only after the opening: the post finds out.
+    Connection connection(DbPath());
+    auto table = OpenArticles(connection);
+    table->Edit();
+    table->FieldByName("DesArti").SetAsString("nuovo");
+    ReadOnlyFile readOnly(std::filesystem::path(DbPath()).parent_path().string());
+    try {
+      table->Post();
+      FAIL() << "posted in a read-only folder";
+    } catch (const DatabaseError& e) {
+      EXPECT_TRUE(Contains(e.what(), "la cartella del database non consente la scrittura")) << e.what();
+    }
+    EXPECT_EQ(table->State(), dsEdit);
+  }
+  {
+    Connection connection(DbPath());
+    auto table = OpenArticles(connection);
+    table->Edit();
+    table->FieldByName("DesArti").SetAsString("nuovo");
+    std::filesystem::remove(DbPath());
+    try {
+      table->Post();
+      FAIL() << "posted into a deleted file";
+    } catch (const DatabaseError& e) {
+      EXPECT_TRUE(Contains(e.what(), "il file del database non esiste pi\u00f9")) << e.what();
+      EXPECT_FALSE(Contains(e.what(), "sola lettura")) << e.what();
+    }
+    EXPECT_EQ(table->State(), dsEdit);
+    EXPECT_EQ(table->FieldByName("DesArti").AsString(), "nuovo");
+  }
+}
+
+// A value that cannot be read names the article it belongs to, by number and row; a value that
+// is itself the bad number names the row only, and a blob gives its size.
+TEST_F(BadInputTest, AnUnreadableValueNamesItsArticle) {
+  CreateDb();
+  Exec("INSERT INTO pattcga (NumArti, NumCap, usato) VALUES (5, 'capo', 'forse');"
+       "INSERT INTO pattcga (NumArti) VALUES (X'0102');");
+  ArticleStore store(DbPath());
+  Table& table = store.ZTable1;
+  table.First();
+  struct Case {
+    const char* field;
+    std::int32_t (*read)(Field&);
+    const char* said;
+  };
+  const Case cases[] = {
+      {"NumCap", [](Field& f) { return f.AsInteger(); },
+       "Articolo n. 5 (riga 1): il valore \u00abcapo\u00bb del campo \u00abNumCap\u00bb non \u00e8 un numero intero"},
+      {"usato", [](Field& f) { return std::int32_t{f.AsBoolean()}; },
+       "Articolo n. 5 (riga 1): il valore \u00abforse\u00bb del campo \u00abusato\u00bb non \u00e8 un valore logico"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.read(table.FieldByName(c.field));
+      FAIL() << c.field << " read";
+    } catch (const DatabaseError& e) {
+      EXPECT_TRUE(Contains(e.what(), c.said));
+    }
+  }
+  table.Next();
+  try {
+    table.FieldByName("NumArti").AsInteger();
+    FAIL() << "a blob read as a number";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(Contains(e.what(), "Articolo alla riga 2: il campo \u00abNumArti\u00bb contiene un dato binario di 2 byte"));
+  }
+}
+
 TEST_F(BadInputTest, ATriggerOfTheFileRefusesThePostWithItsMessage) {
   CreateDb(
       "CREATE TRIGGER no_negative_insert BEFORE INSERT ON pattcga WHEN NEW.NumArti < 0 "
