@@ -280,6 +280,35 @@ TEST_F(MainWindowTest, RecordFileOntoTheDatabaseIsRefused) {
   EXPECT_EQ(window->DBEdit3.get_text(), "2");
 }
 
+// Stored bytes that are not UTF-8 (code page 1252 from an older program) show as that code page
+// in the bound controls and the editor; they stay as stored until the user edits that field.
+TEST_F(MainWindowTest, TextThatIsNotUtf8ShowsAsCodePage1252AndStaysStored) {
+  Open(ThreeArticles());
+  db->Exec("UPDATE pattcga SET DesArti = X'43697474E0', TestoArti = X'7065726368E9', "
+           "testomemo = X'7B5C727466312076656E6469746120616C6C27617374E07D' WHERE NumArti = 2");
+  Press(nbRefresh);
+  Press(nbPrior);
+  ASSERT_EQ(window->DBEdit3.get_text(), "2");
+  EXPECT_EQ(window->DBEdit2.get_text(), "Citt\u00e0");
+  EXPECT_EQ(window->DBMemo1.Text(), "perch\u00e9");
+  EXPECT_EQ(Plain(window->RichMemo1), "vendita all'ast\u00e0");
+
+  // Another field edited and stored: the foreign bytes are left alone (a post stores the
+  // editor's text into both text fields, as always).
+  int at = window->DBEdit4.get_text_length();
+  window->DBEdit4.insert_text(" nuovo", 6, at);
+  Press(nbPost);
+  EXPECT_EQ(db->Column(2, "DesCap"), "Generalit\u00e0 nuovo");
+  EXPECT_EQ(db->Column(2, "DesArti"), "Citt\xe0");
+
+  // The field edited: stored as the UTF-8 the user sees.
+  at = window->DBEdit2.get_text_length();
+  window->DBEdit2.insert_text("!", 1, at);
+  Press(nbPost);
+  EXPECT_EQ(db->Column(2, "DesArti"), "Citt\u00e0!");
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST(DefaultErrorTextTest, AppendsAFullStopOnlyWhenMissing) {
   const std::string tail =
       "\r\rPress OK to ignore and risk data corruption.\rPress Cancel to kill the program.";

@@ -234,7 +234,12 @@ TEST_F(ReportCommandsTest, AnErrorWhilePreparingIsShownAndOpensNothing) {
     watch.disconnect();
 
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors.front().find("due"), std::string::npos) << errors.front();
+    // The message names the article, and the table stays on it so that it can be fixed.
+    EXPECT_NE(errors.front().find("Articolo alla riga 3: il valore \u00abdue\u00bb del campo \u00abNumArti\u00bb"),
+              std::string::npos)
+        << errors.front();
+    EXPECT_EQ(window->ZTable1.RecNo(), 3);
+    EXPECT_EQ(window->DBEdit3.get_text(), "due");
     EXPECT_FALSE(visit.seen);
     EXPECT_TRUE(ReportPreview::OpenPreviews().empty());
     EXPECT_EQ(ProgressWindow::Current(), nullptr);
