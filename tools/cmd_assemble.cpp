@@ -32,6 +32,7 @@ const Registrar kAssemble({
     "NumArti) e lo salva come RTF",
     {},
     RunAssemble,
+    {},
 });
 
 }  // namespace

@@ -16,12 +16,11 @@
 #include "platform/file/fileerror.h"
 #include "platform/rtf/rtf.h"
 #include "tools/cli.h"
+#include "platform/text/quoted.h"
 
 namespace pattario::cli {
 
 namespace {
-
-std::string Quoted(const std::string& text) { return "\u00ab" + text + "\u00bb"; }
 
 // --- The sample tender document (data/sample.txt, whose header describes the markup) ---
 

@@ -26,6 +26,7 @@ const Registrar kRecordFile({
     "(testi pi\u00f9 corti completati con byte NUL)",
     {},
     RunRecordFile,
+    {},
 });
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/data/connection.h"
+#include "platform/text/quoted.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
@@ -10,8 +11,6 @@
 namespace pattario {
 
 namespace {
-
-std::string Quoted(const std::string& text) { return "\u00ab" + text + "\u00bb"; }
 
 const char* const kFileGone = "il file del database non esiste pi\u00f9";
 const char* const kFileReadOnly = "il file \u00e8 in sola lettura";
@@ -143,27 +142,23 @@ std::int64_t Connection::FileVersion() const {
 }
 
 bool Connection::TableExists(const std::string& table) const {
-  try {
+  return Checked("Impossibile leggere lo schema", [&] {
     SQLite::Statement query(m_db,
                             "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') "
                             "AND name = ? COLLATE NOCASE");
     query.bind(1, table);
     return query.executeStep();
-  } catch (const SQLite::Exception& e) {
-    throw Error("Impossibile leggere lo schema", e);
-  }
+  });
 }
 
 std::vector<std::string> Connection::ColumnNames(const std::string& table) const {
-  std::vector<std::string> names;
-  try {
+  return Checked("Impossibile leggere lo schema della tabella " + Quoted(table), [&] {
+    std::vector<std::string> names;
     SQLite::Statement query(m_db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
     query.bind(1, table);
     while (query.executeStep()) names.push_back(query.getColumn(0).getString());
-  } catch (const SQLite::Exception& e) {
-    throw Error("Impossibile leggere lo schema della tabella " + Quoted(table), e);
-  }
-  return names;
+    return names;
+  });
 }
 
 DatabaseError Connection::Error(const std::string& what, const SQLite::Exception& e) const {

@@ -12,16 +12,13 @@
 // A file that the process may only read opens all the same (SQLite falls back to read-only);
 // the first post or delete then fails with a message and nothing is lost (see Table).
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/data/databaseerror.h"
-
-namespace SQLite {
-class Exception;
-}
 
 namespace pattario {
 
@@ -56,6 +53,19 @@ class Connection {
   // Builds the DatabaseError for a failed operation: `what` says what was being done
   // (Italian, e.g. "Impossibile salvare il record"), the rest explains SQLite's answer.
   DatabaseError Error(const std::string& what, const SQLite::Exception& e) const;
+
+  // Runs `work` and returns what it returns; an SQLite failure runs `cleanUp` (a statement to
+  // reset, a transaction to end), then becomes the DatabaseError that Error(what, e) builds.
+  // Every SQLite call of this layer goes through here, so that every failure reads alike.
+  template <class Work, class CleanUp = void (*)()>
+  decltype(auto) Checked(const std::string& what, Work&& work, CleanUp cleanUp = [] {}) const {
+    try {
+      return work();
+    } catch (const SQLite::Exception& e) {
+      cleanUp();
+      throw Error(what, e);
+    }
+  }
 
  private:
   std::string m_path;

@@ -19,11 +19,6 @@ void DataLink::SetDataSource(DataSource* source) {
   StateChanged();
 }
 
-void DataLink::SetFieldName(std::string fieldName) {
-  m_fieldName = std::move(fieldName);
-  Reload();
-}
-
 Field* DataLink::GetField() const {
   if (m_fieldName.empty() || !Active()) return nullptr;
   return m_source->DataSet()->FindField(m_fieldName);

@@ -38,7 +38,6 @@ class DataLink {
   // Binds the link (nullptr unbinds); the control is reloaded at once.
   void SetDataSource(DataSource* source);
   DataSource* GetDataSource() const { return m_source; }
-  void SetFieldName(std::string fieldName);
   const std::string& FieldName() const { return m_fieldName; }
 
   // The bound field while the record set is open; nullptr otherwise.

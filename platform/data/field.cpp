@@ -5,12 +5,11 @@
 
 #include "platform/data/databaseerror.h"
 #include "platform/data/table.h"
+#include "platform/text/quoted.h"
 
 namespace pattario {
 
 namespace {
-
-std::string Quoted(std::string_view text) { return "\u00ab" + std::string(text) + "\u00bb"; }
 
 bool InInt32(std::int64_t value) {
   return value >= std::numeric_limits<std::int32_t>::min() &&

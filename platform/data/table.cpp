@@ -13,12 +13,11 @@
 #include "platform/data/connection.h"
 #include "platform/data/datasource.h"
 #include "platform/data/firstfailure.h"
+#include "platform/text/quoted.h"
 
 namespace pattario {
 
 namespace {
-
-std::string Quoted(std::string_view text) { return "\u00ab" + std::string(text) + "\u00bb"; }
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -152,15 +151,13 @@ void Table::Open() {
            Quoted(m_tableName) + " del database " + Quoted(m_connection.Database()));
   }
   std::vector<std::unique_ptr<SQLite::Statement>> longTextQueries(m_fields.size());
-  try {
+  m_connection.Checked("Impossibile aprire la tabella " + Quoted(m_tableName), [&] {
     for (const Field& field : m_fields)
       if (IsLongText(field.DataType()))
         longTextQueries[field.Index()] = std::make_unique<SQLite::Statement>(
             m_connection.Handle(), "SELECT " + QuoteIdentifier(field.FieldName()) + " FROM " +
                                        QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName + " = ?");
-  } catch (const SQLite::Exception& e) {
-    throw m_connection.Error("Impossibile aprire la tabella " + Quoted(m_tableName), e);
-  }
+  });
   m_rows = ReadRows();
   m_readOnly = m_connection.ReadOnly();
   ++m_ownChanges;
@@ -195,7 +192,7 @@ std::vector<Table::Row> Table::ReadRows() {
     if (!IsLongText(field.DataType())) sql += ", " + QuoteIdentifier(field.FieldName());
   sql += " FROM " + QuoteIdentifier(m_tableName);
   std::vector<Row> rows;
-  try {
+  m_connection.Checked("Impossibile leggere la tabella " + Quoted(m_tableName), [&] {
     SQLite::Statement query(m_connection.Handle(), sql);
     while (query.executeStep()) {
       Row row;
@@ -209,9 +206,7 @@ std::vector<Table::Row> Table::ReadRows() {
       row.key = KeyOf(row.values);
       rows.push_back(std::move(row));
     }
-  } catch (const SQLite::Exception& e) {
-    throw m_connection.Error("Impossibile leggere la tabella " + Quoted(m_tableName), e);
-  }
+  });
   std::sort(rows.begin(), rows.end(), [this](const Row& a, const Row& b) { return Before(a, b); });
   return rows;
 }
@@ -232,17 +227,16 @@ const Value& Table::LongText(std::int64_t rowId, int index) {
 
 Value Table::ReadLongText(std::int64_t rowId, int index) {
   SQLite::Statement& query = *m_longTextQueries[index];
-  try {
-    query.bind(1, rowId);
-    Value value = query.executeStep() ? ReadColumn(query.getColumn(0)) : Value();
-    query.reset();  // ends the read at once: no lock is kept between reads
-    return value;
-  } catch (const SQLite::Exception& e) {
-    query.tryReset();
-    throw m_connection.Error("Impossibile leggere il campo " + Quoted(m_fields[index].FieldName()) +
-                                 " della tabella " + Quoted(m_tableName),
-                             e);
-  }
+  return m_connection.Checked(
+      "Impossibile leggere il campo " + Quoted(m_fields[index].FieldName()) + " della tabella " +
+          Quoted(m_tableName),
+      [&] {
+        query.bind(1, rowId);
+        Value value = query.executeStep() ? ReadColumn(query.getColumn(0)) : Value();
+        query.reset();  // ends the read at once: no lock is kept between reads
+        return value;
+      },
+      [&] { query.tryReset(); });
 }
 
 // The texts of the row a move goes to are read whole before the move is made. They go into a
@@ -532,18 +526,17 @@ Table::Row Table::WriteRow() {
   std::int64_t rowId = m_buffer.rowId;
   int changes = 0;
   SQLite::Database& db = m_connection.Handle();
-  try {
-    SQLite::Statement statement(db, sql);
-    int index = 1;
-    for (const Field* field : changed) Bind(statement, index++, m_buffer.values[field->Index()]);
-    if (m_state == dsEdit) statement.bind(index, rowId);
-    changes = statement.exec();
-    if (m_state == dsInsert) rowId = db.getLastInsertRowid();
-  } catch (const SQLite::Exception& e) {
-    EndLeftoverTransaction();
-    throw m_connection.Error("Impossibile salvare il record nella tabella " + Quoted(m_tableName),
-                             e);
-  }
+  m_connection.Checked(
+      "Impossibile salvare il record nella tabella " + Quoted(m_tableName),
+      [&] {
+        SQLite::Statement statement(db, sql);
+        int index = 1;
+        for (const Field* field : changed) Bind(statement, index++, m_buffer.values[field->Index()]);
+        if (m_state == dsEdit) statement.bind(index, rowId);
+        changes = statement.exec();
+        if (m_state == dsInsert) rowId = db.getLastInsertRowid();
+      },
+      [this] { EndLeftoverTransaction(); });
   if (m_state == dsInsert && changes == 0)
     Fail("Impossibile salvare il record nella tabella " + Quoted(m_tableName) + " (database " +
          Quoted(m_connection.Database()) + "): lo schema del file ha ignorato l'inserimento");
@@ -587,17 +580,15 @@ void Table::Delete() {
   if (m_rows.empty())
     Fail("Impossibile cancellare: la tabella " + Quoted(m_tableName) + " \u00e8 vuota");
   ++m_ownChanges;
-  try {
-    SQLite::Statement statement(m_connection.Handle(),
-                                "DELETE FROM " + QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName +
-                                    " = ?");
-    statement.bind(1, m_rows[m_current].rowId);
-    statement.exec();
-  } catch (const SQLite::Exception& e) {
-    EndLeftoverTransaction();
-    throw m_connection.Error(
-        "Impossibile cancellare il record dalla tabella " + Quoted(m_tableName), e);
-  }
+  m_connection.Checked(
+      "Impossibile cancellare il record dalla tabella " + Quoted(m_tableName),
+      [&] {
+        SQLite::Statement statement(m_connection.Handle(), "DELETE FROM " + QuoteIdentifier(m_tableName) +
+                                                               " WHERE " + m_rowIdName + " = ?");
+        statement.bind(1, m_rows[m_current].rowId);
+        statement.exec();
+      },
+      [this] { EndLeftoverTransaction(); });
   m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_current));
   m_buffer = {};
   m_modified = false;

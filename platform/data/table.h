@@ -142,7 +142,6 @@ class Table {
   Field* FindField(std::string_view name);    // nullptr when there is no such field
   std::deque<Field>& Fields() { return m_fields; }
   const std::string& TableName() const { return m_tableName; }
-  Connection& GetConnection() { return m_connection; }
 
  private:
   friend class Field;

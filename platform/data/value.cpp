@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/text/quoted.h"
+
 namespace pattario {
 
 namespace {
@@ -104,7 +106,7 @@ std::string RawText(const Value& value) {
 std::string DescribeValue(const Value& value) {
   if (auto* blob = std::get_if<Blob>(&value))
     return "un dato binario di " + std::to_string(blob->bytes.size()) + " byte";
-  return "il valore \u00ab" + RawText(value) + "\u00bb";
+  return "il valore " + Quoted(RawText(value));
 }
 
 }  // namespace pattario
