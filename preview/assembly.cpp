@@ -1,23 +1,12 @@
 #include "preview/assembly.h"
 
-#include <charconv>
-
 #include "platform/data/table.h"
 #include "platform/rtf/exporttables.h"
 #include "platform/rtf/rtf.h"
 #include "prep/oneline.h"
+#include "reports/caption.h"
 
 namespace pattario {
-
-namespace {
-
-void AppendNumber(std::string& out, std::int64_t value) {
-  char buffer[24];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
-
-}  // namespace
 
 std::string RtfText(std::string_view text) {
   const std::string oneLine = prep::OnOneLine(text);
@@ -31,10 +20,8 @@ std::string HeadingGroup(std::int32_t numArti, std::string_view desArti) {
   std::string group;
   group.reserve(kHeadingStart.size() + desArti.size() + 40);
   group += kHeadingStart;
-  group += "Art. ";
-  AppendNumber(group, numArti);
-  group += kCaptionSeparator;
-  group += RtfText(desArti);
+  // The same caption as the reports', with the document's own separator.
+  AppendRtfText(group, ArticleCaption(numArti, kCaptionSeparator, desArti));
   group += kParagraphEnd;
   return group;
 }

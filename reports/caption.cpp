@@ -2,7 +2,7 @@
 
 #include "prep/oneline.h"
 
-namespace pattario::reports {
+namespace pattario {
 
 std::string ArticleCaption(std::int64_t number, std::string_view separator,
                            std::string_view title) {
@@ -13,4 +13,4 @@ std::string ArticleCaption(std::int64_t number, std::string_view separator,
   return caption;
 }
 
-}  // namespace pattario::reports
+}  // namespace pattario

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace pattario::reports {
+namespace pattario {
 
 inline constexpr std::string_view kPlainSeparator = "  ";  // StCap
 inline constexpr std::string_view kRichSeparator = ".  ";  // Repo, Repo2
 
 std::string ArticleCaption(std::int64_t number, std::string_view separator, std::string_view title);
 
-}  // namespace pattario::reports
+}  // namespace pattario

@@ -49,7 +49,7 @@ void TQRPattarioF::StCapBeforePrint(Report&, bool&) {}
 
 void TQRPattarioF::RLBand2BeforePrint(Band&, bool&) {
   RLLabel3->Caption =
-      reports::ArticleCaption(m_articles.FieldAsInteger("NumArti"), reports::kPlainSeparator,
+      ArticleCaption(m_articles.FieldAsInteger("NumArti"), kPlainSeparator,
                               m_articles.FieldAsString("DesArti"));
 }
 

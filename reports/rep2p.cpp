@@ -47,7 +47,7 @@ TRep2F::TRep2F(RecordSource& articles) : m_articles(articles) {
 
 void TRep2F::RLBand2BeforePrint(Band&, bool&) {
   RLLabel2->Caption =
-      reports::ArticleCaption(m_articles.FieldAsInteger("NumArti"), reports::kRichSeparator,
+      ArticleCaption(m_articles.FieldAsInteger("NumArti"), kRichSeparator,
                               m_articles.FieldAsString("DesArti"));
   RLRichText1->Lines.push_back(m_articles.FieldAsString("TestoArti"));
 }

@@ -54,7 +54,7 @@ void TRepF::RLBand1BeforePrint(Band&, bool&) {}
 
 void TRepF::RLBand2BeforePrint(Band&, bool&) {
   RLLabel2->Caption =
-      reports::ArticleCaption(m_articles.FieldAsInteger("NumArti"), reports::kRichSeparator,
+      ArticleCaption(m_articles.FieldAsInteger("NumArti"), kRichSeparator,
                               m_articles.FieldAsString("DesArti"));
 }
 

@@ -101,29 +101,29 @@ struct CaptionCase {
 
 TEST(ArticleCaptionTest, JoinsTheThreePieces) {
   const CaptionCase cases[] = {
-      {12, reports::kPlainSeparator, "Oggetto dell'appalto", "Art. 12  Oggetto dell'appalto"},
-      {12, reports::kRichSeparator, "Oggetto dell'appalto", "Art. 12.  Oggetto dell'appalto"},
-      {0, reports::kRichSeparator, "Titolo", "Art. 0.  Titolo"},
-      {-3, reports::kPlainSeparator, "Meno", "Art. -3  Meno"},
-      {1000000, reports::kRichSeparator, "", "Art. 1000000.  "},
-      {7, reports::kPlainSeparator, "", "Art. 7  "},
+      {12, kPlainSeparator, "Oggetto dell'appalto", "Art. 12  Oggetto dell'appalto"},
+      {12, kRichSeparator, "Oggetto dell'appalto", "Art. 12.  Oggetto dell'appalto"},
+      {0, kRichSeparator, "Titolo", "Art. 0.  Titolo"},
+      {-3, kPlainSeparator, "Meno", "Art. -3  Meno"},
+      {1000000, kRichSeparator, "", "Art. 1000000.  "},
+      {7, kPlainSeparator, "", "Art. 7  "},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(reports::ArticleCaption(c.number, c.separator, c.title), c.expected);
+    EXPECT_EQ(ArticleCaption(c.number, c.separator, c.title), c.expected);
 }
 
 TEST(ArticleCaptionTest, LineBreaksOfTheTitleBecomeBlanks) {
   const CaptionCase cases[] = {
-      {4, reports::kRichSeparator, "Oneri\r\ngenerali", "Art. 4.  Oneri generali"},
-      {4, reports::kRichSeparator, "Oneri\ngenerali", "Art. 4.  Oneri generali"},
-      {4, reports::kRichSeparator, "Oneri\rgenerali", "Art. 4.  Oneri generali"},
-      {4, reports::kRichSeparator, "Oneri\n\rgenerali", "Art. 4.  Oneri  generali"},
-      {4, reports::kRichSeparator, "Oneri\r\n\r\ngenerali", "Art. 4.  Oneri  generali"},
-      {4, reports::kPlainSeparator, "\r\nOneri\n", "Art. 4   Oneri "},
+      {4, kRichSeparator, "Oneri\r\ngenerali", "Art. 4.  Oneri generali"},
+      {4, kRichSeparator, "Oneri\ngenerali", "Art. 4.  Oneri generali"},
+      {4, kRichSeparator, "Oneri\rgenerali", "Art. 4.  Oneri generali"},
+      {4, kRichSeparator, "Oneri\n\rgenerali", "Art. 4.  Oneri  generali"},
+      {4, kRichSeparator, "Oneri\r\n\r\ngenerali", "Art. 4.  Oneri  generali"},
+      {4, kPlainSeparator, "\r\nOneri\n", "Art. 4   Oneri "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(reports::ArticleCaption(c.number, c.separator, c.title), c.expected);
+    EXPECT_EQ(ArticleCaption(c.number, c.separator, c.title), c.expected);
   }
 }
 
