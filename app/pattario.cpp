@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     pattario::RepF = richReportWindow.get();
     codeFilledReportWindow = std::make_unique<pattario::TRep2F>(mainWindow->ReportArticles);
     pattario::Rep2F = codeFilledReportWindow.get();
-    previewWindow = std::make_unique<pattario::Tstampa>();
+    previewWindow = std::make_unique<pattario::Tstampa>(mainWindow->Datasource1, mainWindow->ArticleWalker());
     pattario::stampa = previewWindow.get();
   } catch (const std::exception& e) {
     return ReportStartupFailure(e, true);

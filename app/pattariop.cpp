@@ -5,6 +5,7 @@
 #include "platform/file/savefile.h"
 #include "platform/gtk/errormessage.h"
 #include "platform/gtk/question.h"
+#include "platform/gtk/savedialog.h"
 #include "prep/accents.h"
 #include "prep/fortes.h"
 
@@ -374,12 +375,7 @@ void TPattarioF::btnRTFtoMemo1Click() { LoadEditor(); }
 
 std::optional<std::string> TPattarioF::RunSaveDialog1() {
   if (m_runSaveDialog) return m_runSaveDialog();
-  Gtk::FileChooserDialog SaveDialog1(*this, "Salva con nome", Gtk::FILE_CHOOSER_ACTION_SAVE);
-  SaveDialog1.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-  SaveDialog1.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
-  SaveDialog1.set_do_overwrite_confirmation(false);
-  if (SaveDialog1.run() != Gtk::RESPONSE_OK) return std::nullopt;
-  return SaveDialog1.get_filename();
+  return RunPlainSaveDialog(*this);
 }
 
 // The file's place is claimed before the walk: a file that cannot be saved leaves the record

@@ -130,6 +130,10 @@ class TPattarioF : public Gtk::Window {
   // posts; afterwards an unmodified editor shows the record the walk left current, so that
   // the editor never holds another article's text than the current one.
   void WalkArticles(const std::function<void()>& walk);
+  // WalkArticles as a function, for the preview window.
+  std::function<void(const std::function<void()>&)> ArticleWalker() {
+    return [this](const std::function<void()>& walk) { WalkArticles(walk); };
+  }
 
   // Changes that closing would drop: a changed field or bound control (the preview's memo
   // too) of a record in edit or insert state, or an editor modified since it was loaded.

@@ -5,11 +5,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/pattariop.h"
+#include "platform/data/datasource.h"
 #include "platform/file/savefile.h"
 #include "platform/gtk/errormessage.h"
 #include "platform/gtk/progresswindow.h"
 #include "platform/gtk/question.h"
+#include "platform/gtk/savedialog.h"
 #include "preview/assembly.h"
 
 namespace pattario {
@@ -25,19 +26,17 @@ constexpr int kToolBarHeight = 29;
 constexpr int kEditorHeight = 408;
 constexpr int kMemoHeight = 282;
 
-DataSource& MainDataSource() {
-  if (!PattarioF) throw std::logic_error("The preview window needs the main window, created first.");
-  return PattarioF->Datasource1;
-}
-
 }  // namespace
 
-Tstampa::Tstampa() : ToolBar1(RichMemo1, *this, EditorWindow::Preview) {
+Tstampa::Tstampa(DataSource& articles, ArticleWalk walkArticles)
+    : ToolBar1(RichMemo1, *this, EditorWindow::Preview),
+      m_articles(articles),
+      m_walkArticles(std::move(walkArticles)) {
   set_title("Anteprima Pattario");
   set_default_size(kClientWidth, kClientHeight);
   set_position(Gtk::WIN_POS_CENTER);
   BuildLayout();
-  DBMemo1.SetDataSource(&MainDataSource());
+  DBMemo1.SetDataSource(&m_articles);
   ConnectHandlers();
 }
 
@@ -107,7 +106,8 @@ void Tstampa::Button2Click() {
 }
 
 void Tstampa::Assemble(bool evenIfUnchanged) {
-  Table& table = PattarioF->ZTable1;
+  if (!m_articles.DataSet()) throw std::logic_error("the preview's data source has no table");
+  Table& table = *m_articles.DataSet();
   // Left without paragraphs while the table has not reached its first record: the editor
   // then keeps its content. Later failures leave in the editor what was built so far.
   RichText document;
@@ -124,7 +124,7 @@ void Tstampa::Assemble(bool evenIfUnchanged) {
   };
   try {
     // The walk resolves pending changes first, so the version compared is the one it reads.
-    PattarioF->WalkArticles([&] {
+    m_walkArticles([&] {
       if (!evenIfUnchanged && m_assembledFrom && *m_assembledFrom == table.Version()) {
         table.Last();
         return;
@@ -158,12 +158,7 @@ std::optional<std::string> Tstampa::RunSaveDialog1() {
   if (m_runSaveDialog) {
     chosen = m_runSaveDialog();
   } else {
-    Gtk::FileChooserDialog SaveDialog1(*this, "Salva con nome", Gtk::FILE_CHOOSER_ACTION_SAVE);
-    SaveDialog1.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-    SaveDialog1.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
-    SaveDialog1.set_do_overwrite_confirmation(false);
-    if (!m_lastFileName.empty()) SaveDialog1.set_filename(m_lastFileName);
-    if (SaveDialog1.run() == Gtk::RESPONSE_OK) chosen = SaveDialog1.get_filename();
+    chosen = RunPlainSaveDialog(*this, m_lastFileName);
   }
   if (chosen) m_lastFileName = *chosen;
   return chosen;

@@ -21,9 +21,13 @@ namespace pattario {
 
 class Tstampa : public Gtk::Window {
  public:
-  // Works on the main window's table and data source: PattarioF must exist (it is created
-  // first) and outlive this window.
-  Tstampa();
+  // How the window walks the articles: the main window's walk, which stores the article being
+  // edited first and holds the bound controls still, runs `walk` inside it.
+  using ArticleWalk = std::function<void(const std::function<void()>& walk)>;
+
+  // Works on the articles of `articles` (the main window's Datasource1), which must outlive
+  // this window.
+  Tstampa(DataSource& articles, ArticleWalk walkArticles);
   ~Tstampa() override;
 
   Tstampa(const Tstampa&) = delete;
@@ -80,6 +84,8 @@ class Tstampa : public Gtk::Window {
   void ShowMessage(const std::string& text);
 
   SaveDialogRunner m_runSaveDialog;
+  DataSource& m_articles;
+  ArticleWalk m_walkArticles;
   MessageRunner m_showMessage;
   std::string m_lastFileName;  // SaveDialog1's own state: the name it last returned
   std::optional<Table::ContentVersion> m_assembledFrom;  // the records RichMemo1 was built from

@@ -131,7 +131,7 @@ void BM_PreviewAssembly(benchmark::State& state) {
   PattarioF = &window;
   window.show();
   Settle();
-  Tstampa preview;
+  Tstampa preview(window.Datasource1, window.ArticleWalker());
   stampa = &preview;
   preview.show();
   Settle();

@@ -86,6 +86,16 @@ std::string SaveStartFolder() {
   return DefaultSaveFolder(home && *home ? std::string(home) : Glib::get_home_dir());
 }
 
+std::optional<std::string> RunPlainSaveDialog(Gtk::Window& parent, const std::string& currentName) {
+  Gtk::FileChooserDialog dialog(parent, "Salva con nome", Gtk::FILE_CHOOSER_ACTION_SAVE);
+  dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+  dialog.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
+  dialog.set_do_overwrite_confirmation(false);
+  if (!currentName.empty()) dialog.set_filename(currentName);
+  if (dialog.run() != Gtk::RESPONSE_OK) return std::nullopt;
+  return dialog.get_filename();
+}
+
 std::optional<SaveChoice> RunSaveDialog(Gtk::Window* parent, const std::string& title,
                                         const std::string& proposedName,
                                         const std::vector<FileFormat>& formats) {

@@ -30,6 +30,12 @@ std::optional<SaveChoice> RunSaveDialog(Gtk::Window* parent, const std::string& 
                                         const std::string& proposedName,
                                         const std::vector<FileFormat>& formats);
 
+// The plain "Salva con nome" dialog of the editor windows: GTK's file chooser with no filter,
+// no default extension and no question before replacing a file (the caller's safe save
+// keeps the old file whole until the new one is complete). It starts on currentName when
+// one is given. Nothing when the user cancelled or closed it.
+std::optional<std::string> RunPlainSaveDialog(Gtk::Window& parent, const std::string& currentName = {});
+
 // The format whose extension ends the name (letter case aside), if any.
 std::optional<std::size_t> FormatOfName(const std::string& name,
                                         const std::vector<FileFormat>& formats);

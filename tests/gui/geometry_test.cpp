@@ -93,7 +93,7 @@ TEST_F(GeometryTest, MainWindowOpensAtItsSizeShrinksForALaptopAndGrowsItsEditors
 TEST_F(GeometryTest, PreviewWindowShrinksToAShortScreen) {
   if (!WindowManagerRuns()) GTEST_SKIP() << "needs a window manager";
   Open(ThreeArticles());
-  Tstampa preview;
+  Tstampa preview(window->Datasource1, window->ArticleWalker());
   stampa = &preview;
   ShowAndSettle(preview);
   EXPECT_EQ(preview.get_allocation().get_height(), 771);

@@ -126,7 +126,7 @@ class PreviewTest : public MainWindowTest {
  public:
   void OpenPreview(const std::vector<ArticleRow>& rows) {
     Open(rows);
-    preview = std::make_unique<Tstampa>();
+    preview = std::make_unique<Tstampa>(window->Datasource1, window->ArticleWalker());
     stampa = preview.get();
     preview->SetSaveDialogRunner([this] {
       ++dialogRuns;
