@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "editor/fontlists.h"
+#include "platform/gtk/fontlists.h"
 
 namespace pattario {
 

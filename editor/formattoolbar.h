@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "editor/colorbutton.h"
+#include "platform/gtk/colorbutton.h"
 #include "platform/gtk/richmemo.h"
 #include "platform/rtf/richtext.h"
 

@@ -94,14 +94,6 @@ class Tstampa : public Gtk::Window {
   ActivationWatch m_activation{*this, [this] { FormActivate(); }};
 };
 
-// The desktop's opener programs, in the order they are tried: xdg-open, kfmclient, gnome-open.
-// Each is an argument vector ahead of the file name.
-const std::vector<std::vector<std::string>>& DesktopOpeners();
-
-// Starts the first opener found on PATH with the file as its last argument, without a shell
-// and without waiting for it. False when none could be started.
-bool OpenDocument(const std::string& fileName);
-
 extern Tstampa* stampa;
 
 }  // namespace pattario

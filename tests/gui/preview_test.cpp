@@ -22,6 +22,7 @@
 #include "app/pattariop.h"
 #include "platform/rtf/rtf.h"
 #include "preview/assembly.h"
+#include "platform/gtk/opendocument.h"
 #include "platform/gtk/progresswindow.h"
 #include "platform/gtk/question.h"
 #include "preview/vistastampa.h"
@@ -148,7 +149,12 @@ class PreviewTest : public MainWindowTest {
     chosen.reset();
     dialogRuns = 0;
   }
-  void ShowPreview() { Click(window->Button6); }
+  // Shown, and activated by the window manager: its first activation has assembled the document.
+  void ShowPreview() {
+    Click(window->Button6);
+    if (testing::WindowManagerRuns()) testing::RunUntil([&] { return preview->property_is_active().get_value(); });
+    RunPendingEvents();
+  }
   // A click on the tool item's own button, as the pointer gives it.
   void ClickTool(Gtk::ToolButton& button) {
     gtk_button_clicked(GTK_BUTTON(gtk_bin_get_child(GTK_BIN(button.gobj()))));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/fontlists.h"
+#include "platform/gtk/fontlists.h"
 #include "editor/formattoolbar.h"
 #include "platform/gtk/richmemo.h"
 #include "tests/support/gui.h"

@@ -1,4 +1,4 @@
-#include "editor/colorbutton.h"
+#include "platform/gtk/colorbutton.h"
 
 namespace pattario {
 

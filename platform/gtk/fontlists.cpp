@@ -1,4 +1,4 @@
-#include "editor/fontlists.h"
+#include "platform/gtk/fontlists.h"
 
 #include <algorithm>
 #include <string>
