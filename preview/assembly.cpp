@@ -43,36 +43,22 @@ RichText ClearedDocument(const TFontParams& defaultFont) {
 DocumentAssembler::DocumentAssembler(const TFontParams& defaultFont)
     : m_defaultFont(defaultFont), m_document(ClearedDocument(defaultFont)) {}
 
-void DocumentAssembler::Note(const TFontParams& font) {
-  bool brings = m_fontNames.insert(font.Name).second;
-  if (rtf::Rgb(font.Color) != 0) brings |= m_colours.insert(rtf::Rgb(font.Color)).second;
-  if (font.HasBkClr) brings |= m_colours.insert(rtf::Rgb(font.BkColor)).second;
-  if (brings) m_tableRecords.push_back(font);
-}
-
 void DocumentAssembler::AppendGroup(std::string_view rtf) {
-  // The tail: one paragraph whose runs carry the table records (its break repeats the last
-  // of them, so it brings nothing), then the document's last paragraph, which the group
-  // continues. Its export has the whole document's tables.
+  // The group continues the document's last paragraph; its numbers mean those of the whole
+  // document's export tables.
   m_tail.Paragraphs.clear();
-  if (!m_tableRecords.empty()) {
-    Paragraph& records = m_tail.Paragraphs.emplace_back();
-    for (const TFontParams& font : m_tableRecords) records.Runs.push_back(TextRun{"x", font});
-    records.BreakFont = m_tableRecords.back();
-  }
-  const std::size_t continued = m_tail.Paragraphs.size();
   m_tail.Paragraphs.push_back(std::move(m_document.Paragraphs.back()));
   m_document.Paragraphs.pop_back();
 
-  AppendRtf(m_tail, rtf, m_defaultFont);
+  AppendRtf(m_tail, rtf, m_tables, m_defaultFont);
 
   // Back into the document, noting in the export's order (runs, then the break of every
   // paragraph but the last) what the continued paragraph and the new ones bring.
   auto& paragraphs = m_tail.Paragraphs;
-  for (std::size_t i = continued; i < paragraphs.size(); ++i) {
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     for (const TextRun& run : paragraphs[i].Runs)
-      if (!run.Text.empty()) Note(run.Font);
-    if (i + 1 < paragraphs.size()) Note(paragraphs[i].BreakFont);
+      if (!run.Text.empty()) m_tables.Add(run.Font);
+    if (i + 1 < paragraphs.size()) m_tables.Add(paragraphs[i].BreakFont);
     m_document.Paragraphs.push_back(std::move(paragraphs[i]));
   }
 }

@@ -12,9 +12,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "platform/rtf/exporttables.h"
 #include "platform/rtf/richtext.h"
 #include "platform/rtf/rtf.h"
 
@@ -48,10 +48,9 @@ RichText ClearedDocument(const TFontParams& defaultFont = RtfDefaultFont());
 
 // Builds the document group by group, starting from the cleared editor. Each group is read as
 // AppendRtf reads it — as if appended to the export of the document so far — but AppendRtf is
-// handed only the document's last paragraph behind one paragraph of records that give the
-// export's font and colour tables, numbered as the whole document would give them (fonts and
-// colours in order of first use): a group costs its own length and the size of the tables,
-// not the size of the document.
+// handed only the document's last paragraph and the export tables of the whole document, kept
+// up as it grows: a group costs its own length and the size of the tables, not the size of the
+// document.
 class DocumentAssembler {
  public:
   explicit DocumentAssembler(const TFontParams& defaultFont = RtfDefaultFont());
@@ -65,15 +64,10 @@ class DocumentAssembler {
   RichText TakeDocument() { return std::move(m_document); }
 
  private:
-  // Takes note of a record that the export's tables list, in the export's order.
-  void Note(const TFontParams& font);
-
   TFontParams m_defaultFont;
   RichText m_document;
-  std::unordered_set<std::string> m_fontNames;
-  std::unordered_set<std::uint32_t> m_colours;
-  std::vector<TFontParams> m_tableRecords;  // the records that brought a font or colour, in order
-  RichText m_tail;                          // reused: table records, then the last paragraph
+  rtf::ExportTables m_tables;  // the export tables of m_document, kept up as it grows
+  RichText m_tail;             // reused: the document's last paragraph, then the group's
 };
 
 // The assembly over the article table (fields NumArti, DesArti, testomemo):

@@ -1,7 +1,8 @@
 #pragma once
-// The font and colour tables of the export form, built from a document: shared by the writer
-// (which writes them) and by AppendRtf (whose text's numbers first mean what they would in
-// WriteRtf's output).
+// The font and colour tables of the export form, built from a document or record by record:
+// shared by the writer (which writes them), by AppendRtf (whose text's numbers first mean
+// what they would in WriteRtf's output) and by the whole-document assembly (which keeps the
+// tables of the document it builds).
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -16,7 +17,14 @@ inline std::uint32_t Rgb(TColor color) { return color & 0xFFFFFFu; }
 
 class ExportTables {
  public:
+  ExportTables() = default;
+  // The tables of the document's export: every run with text, then the break of every
+  // paragraph but the last, in order.
   explicit ExportTables(const RichText& document);
+
+  // Takes note of a record the export lists, in the export's order: its font, then its text
+  // colour (black is the automatic colour), then its background.
+  void Add(const TFontParams& font);
 
   // Font numbers from 0, in order of first use.
   const std::vector<std::string>& Fonts() const { return m_fonts; }
@@ -30,7 +38,6 @@ class ExportTables {
   int BackgroundIndex(const TFontParams& font) const;
 
  private:
-  void AddFont(const TFontParams& font);
   void AddColour(std::uint32_t rgb);
 
   std::vector<std::string> m_fonts;

@@ -96,8 +96,7 @@ class Reader {
   }
 
   // Font numbers and colour indexes as WriteRtf numbers them for the document.
-  void DefineTablesOf(const RichText& document) {
-    ExportTables tables(document);
+  void DefineTables(const ExportTables& tables) {
     for (std::size_t i = 0; i < tables.Fonts().size(); ++i)
       m_fonts[static_cast<std::int32_t>(i)] = FontDefinition{tables.Fonts()[i], 0};
     m_colours.assign(1, kAutoColour);
@@ -645,8 +644,13 @@ RichText ReadRtf(std::string_view text, const TFontParams& defaultFont) {
 }
 
 void AppendRtf(RichText& document, std::string_view text, const TFontParams& defaultFont) {
+  AppendRtf(document, text, rtf::ExportTables(document), defaultFont);
+}
+
+void AppendRtf(RichText& document, std::string_view text, const rtf::ExportTables& tables,
+               const TFontParams& defaultFont) {
   Reader reader(document, defaultFont);
-  reader.DefineTablesOf(document);
+  reader.DefineTables(tables);
   reader.ReadRtfText(text);
   reader.Finish();
 }

@@ -17,7 +17,7 @@
 // - Bytes beyond ASCII in text are read as UTF-8; a byte that is not part of a valid UTF-8
 //   sequence is read through the code page, as "\'hh" is: the font's "\fcharset" when it
 //   names one, else "\ansicpg" (1252 when none is declared; single-byte code pages only).
-// - Words the reader knows: see rtf_controlwords.h. "\line" and "\row" end a paragraph like
+// - Words the reader knows: see controlwords.h. "\line" and "\row" end a paragraph like
 //   "\par"; "\tab" and "\cell" give a tab. "{\*...}", "\info", "\stylesheet", "\pict" and the
 //   other destinations of that table are skipped whole; "\binN" data is skipped raw.
 // - Text that names no font, no size or no colour takes those of the default font; "\fsN"
@@ -56,6 +56,10 @@
 
 namespace pattario {
 
+namespace rtf {
+class ExportTables;
+}
+
 // The record given to text that names no font, size or colour, and the last paragraph's
 // BreakFont: "FreeSans" at 10 points (the main editor's 13 pixels), black, plain.
 TFontParams RtfDefaultFont();
@@ -72,6 +76,10 @@ RichText ReadRtf(std::string_view text, const TFontParams& defaultFont);
 // a re-reading of the whole document: the whole-document assembly appends article by article.
 // `document` should be in the normal form (richtext.h).
 void AppendRtf(RichText& document, std::string_view text,
+               const TFontParams& defaultFont = RtfDefaultFont());
+// The same, where `document` is the end of a longer document whose export tables are
+// `tables`: the text's numbers first mean those.
+void AppendRtf(RichText& document, std::string_view text, const rtf::ExportTables& tables,
                const TFontParams& defaultFont = RtfDefaultFont());
 
 // Writes the editor's export form: one complete document, "\par " between paragraphs,
