@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using namespace pattario;
 using pattario::testing::ArticleRow;
 using pattario::testing::PdfPageCount;
-using pattario::testing::ScratchDir;
+using pattario::testing::TempDir;
 using pattario::testing::TempArticleDb;
 
 using pattario::testing::ReadFile;
@@ -54,7 +54,7 @@ class ReportExportSaveTest : public ::testing::Test {
 TEST_F(ReportExportSaveTest, ExistingFileIsReplacedWholeAndKeepsItsPermissions) {
   for (const report::SaveFormat* format : {&report::kPdfFormat, &report::kRichTextFormat}) {
     SCOPED_TRACE(format->DisplayName);
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.File("repo" + format->Extension);
     std::ofstream(path, std::ios::binary) << std::string(200000, 'v');
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -70,7 +70,7 @@ TEST_F(ReportExportSaveTest, ExistingFileIsReplacedWholeAndKeepsItsPermissions) 
 }
 
 TEST_F(ReportExportSaveTest, FailuresNameTheFileAndTheCause) {
-  ScratchDir dir;
+  TempDir dir;
   struct Case {
     std::string path;
     int error;

@@ -26,7 +26,7 @@ using pattario::testing::PdfBytesWithoutDate;
 using pattario::testing::PdfPageCount;
 using pattario::testing::PdfPageText;
 using pattario::testing::RunCommand;
-using pattario::testing::ScratchDir;
+using pattario::testing::TempDir;
 using pattario::testing::TempArticleDb;
 using pattario::testing::TrimmedLines;
 
@@ -53,7 +53,7 @@ TEST(ReportStoreTest, WalksTheTableInOrderAndLeavesItOnTheLastRecord) {
   EXPECT_TRUE(store.ZTable1.Eof());
   EXPECT_EQ(store.ZTable1.RecNo(), 3);
   EXPECT_EQ(store.ZTable1.FieldByName("NumArti").AsInteger(), 12);
-  ScratchDir dir;
+  TempDir dir;
   std::string pdf = dir.File("repo.pdf");
   report::ExportPdf(*prepared, pdf);
   EXPECT_EQ(
@@ -74,7 +74,7 @@ TEST(ReportStoreTest, ChangedRecordInEditStateIsPostedAndPrinted) {
   auto prepared = window.StCap.Prepare();
   ASSERT_TRUE(prepared);
   EXPECT_EQ(db.Column(12, "DesArti"), "Titolo cambiato");
-  ScratchDir dir;
+  TempDir dir;
   std::string pdf = dir.File("stcap.pdf");
   report::ExportPdf(*prepared, pdf);
   auto lines = TrimmedLines(PdfPageText(pdf, 1));
@@ -91,7 +91,7 @@ class ReportCommandTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(ReportCommandTest, SavesPdfAndRtf) {
   TempArticleDb db(ThreeArticles());
-  ScratchDir dir;
+  TempDir dir;
   std::string pdf = dir.File("out.pdf");
   std::string rtf = dir.File("out.rtf");
   auto result =
@@ -130,7 +130,7 @@ TEST_P(ReportCommandTest, WritesWhatTheKeptPagesGive) {
     rows.push_back({i, "Articolo " + std::to_string(i), body, "memo " + std::to_string(i),
                     (i - 1) / 10 + 1, "Capitolo " + std::to_string((i - 1) / 10 + 1)});
   TempArticleDb db(rows);
-  ScratchDir dir;
+  TempDir dir;
   auto result = RunCommand(std::string(PATTARIO_CLI) + " report --db '" + db.Path() +
                            "' --layout " + GetParam().layout + " --pdf '" + dir.File("batch.pdf") +
                            "' --rtf '" + dir.File("batch.rtf") + "'");
@@ -158,7 +158,7 @@ TEST_P(ReportCommandTest, WritesWhatTheKeptPagesGive) {
 
 TEST(ReportCommandTest, RefusesWrongArguments) {
   TempArticleDb db;
-  ScratchDir dir;
+  TempDir dir;
   std::string cli = std::string(PATTARIO_CLI) + " report --db '" + db.Path() + "' ";
   struct Case {
     std::string arguments;
@@ -184,7 +184,7 @@ TEST(ReportCommandTest, RefusesWrongArguments) {
 
 TEST(ReportCommandTest, EmptyTableGivesOnePage) {
   TempArticleDb db;
-  ScratchDir dir;
+  TempDir dir;
   std::string pdf = dir.File("empty.pdf");
   auto result = RunCommand(std::string(PATTARIO_CLI) + " report --db '" + db.Path() +
                            "' --layout StCap --pdf '" + pdf + "'");
