@@ -26,6 +26,7 @@
 #include "tests/support/files.h"
 #include "tests/support/cupspdf.h"
 #include "tests/support/mainwindow_fixture.h"
+#include "tests/support/tempdir.h"
 
 namespace pattario {
 namespace {
@@ -503,13 +504,12 @@ TEST(SaveDialogNames, DocumentsFolderOfTheHome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char pattern[] = "/tmp/pattario-home-XXXXXX";
-    const fs::path home = mkdtemp(pattern);
+    const testing::TempDir temp("home");
+    const fs::path home = temp.Path();
     for (const std::string& folder : c.folders) fs::create_directory(home / folder);
-    for (const std::string& file : c.files) std::ofstream(home / file) << "x";
+    for (const std::string& file : c.files) testing::WriteFile(home / file, "x");
     EXPECT_EQ(DefaultSaveFolder(home.string()),
               c.expected.empty() ? home.string() : (home / c.expected).string());
-    fs::remove_all(home);
   }
 }
 

@@ -21,7 +21,9 @@
 #include "reports/qrpattariop.h"
 #include "reports/rep2p.h"
 #include "reports/repp.h"
+#include "tests/support/bytes.h"
 #include "tests/support/cupspdf.h"
+#include "tests/support/files.h"
 #include "tests/support/mainwindow_fixture.h"
 #include "tests/support/progresscancel.h"
 
@@ -331,9 +333,8 @@ TEST_F(ReportCommandsTest, ReportFromTheWindowEqualsTheBatchToolsByteForByte) {
     auto batch = RunCommand({PATTARIO_CLI, "--db", db->Path(), "report", "--layout",
                                                c.layout, "--rtf", fromBatch.string()});
     ASSERT_EQ(batch.Status, 0) << batch.Output;
-    std::ifstream a(fromWindow, std::ios::binary), b(fromBatch, std::ios::binary);
-    const std::string windowBytes((std::istreambuf_iterator<char>(a)), {});
-    const std::string batchBytes((std::istreambuf_iterator<char>(b)), {});
+    const std::string windowBytes = testing::ReadFile(fromWindow);
+    const std::string batchBytes = testing::ReadFile(fromBatch);
     EXPECT_GT(windowBytes.size(), 10000u);
     EXPECT_TRUE(windowBytes == batchBytes) << windowBytes.size() << " bytes from the window, "
                                            << batchBytes.size() << " from the batch tool";
@@ -373,8 +374,7 @@ TEST_F(ReportCommandsTest, SaveWritesTheChosenFormat) {
     ASSERT_TRUE(std::filesystem::exists(written));
     std::string text;
     if (c.format == 0) {
-      std::ifstream in(written, std::ios::binary);
-      text.assign(std::istreambuf_iterator<char>(in), {});
+      text = testing::ReadFile(written);
       EXPECT_EQ(text.rfind("{\\rtf1", 0), 0u);
       std::string lines;
       for (const std::string& line : PlainLines(ReadRtf(text))) lines += line + "\n";

@@ -12,6 +12,7 @@
 #include "editor/fontlists.h"
 #include "editor/formattoolbar.h"
 #include "platform/gtk/richmemo.h"
+#include "tests/support/cases.h"
 #include "tests/support/gui.h"
 
 namespace pattario {
@@ -325,6 +326,8 @@ struct CharacterCase {
   TFontParams expected;  // every selected character afterwards
 };
 
+void PrintTo(const CharacterCase& c, std::ostream* out) { *out << c.name; }
+
 void RunCommand(EditorWindowFixture& f, Command command) {
   FormatToolBar& t = f.toolbar;
   switch (command) {
@@ -466,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     10,
                                     Command::Size,
                                     WithSize(kMarked, 20)}),
-    [](const ::testing::TestParamInfo<CharacterCase>& info) { return info.param.name; });
+    testing::CaseName<CharacterCase>);
 
 TEST_F(MainEditor, WithNothingSelectedNoCommandChangesAnyCharacterNorTextTypedNext) {
   f.Load(Document({{{"abc", kPlain10}, {"def", kBold14}}}, kPlain10));
@@ -501,6 +504,8 @@ struct ColourCase {
   int response;
   bool commandRuns;
 };
+
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
 
 class ColourDialog : public ::testing::TestWithParam<ColourCase> {};
 
@@ -540,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"Cancelled", 0, kRed, Gtk::RESPONSE_CANCEL, false},
                       ColourCase{"ClosedByTheWindowManager", 0, kRed, Gtk::RESPONSE_DELETE_EVENT,
                                  false}),
-    [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
+    testing::CaseName<ColourCase>);
 
 // --- Caret feedback -----------------------------------------------------------------------
 
@@ -553,6 +558,8 @@ struct FeedbackCase {
   Glib::ustring size;  // "" : no entry
   TColor colour;
 };
+
+void PrintTo(const FeedbackCase& c, std::ostream* out) { *out << c.name; }
 
 class CaretFeedback : public ::testing::TestWithParam<FeedbackCase> {};
 
@@ -624,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "FreeMono",
                      "11",
                      kGreen}),
-    [](const ::testing::TestParamInfo<FeedbackCase>& info) { return info.param.name; });
+    testing::CaseName<FeedbackCase>);
 
 TEST_F(MainEditor, FeedbackAtTheEndOfTheTextShowsTheDefaultAttributes) {
   f.Load(Document({{{"abc", kBold14}}}, kPlain10));
@@ -709,6 +716,8 @@ struct AlignCase {
   std::vector<TParaAlignment> expected;  // per paragraph of "uno alfa\ndue beta\ntre gamma"
 };
 
+void PrintTo(const AlignCase& c, std::ostream* out) { *out << c.name; }
+
 class Alignment : public ::testing::TestWithParam<AlignCase> {};
 
 std::vector<TParaAlignment> ParagraphAlignments(const RichMemo& memo) {
@@ -764,7 +773,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "MiddleOfTheFirstIntoMiddleOfTheThird", 5, 22, {kTaken, kTaken, kTaken}},
                       AlignCase{"RightToLeftOverTwoParagraphs", 13, 2, {kTaken, kTaken, kKept}},
                       AlignCase{"SelectionOfOneBreakOnly", 8, 9, {kTaken, kKept, kKept}}),
-    [](const ::testing::TestParamInfo<AlignCase>& info) { return info.param.name; });
+    testing::CaseName<AlignCase>);
 
 // --- Selection commands -------------------------------------------------------------------
 
@@ -777,6 +786,8 @@ struct ParagraphCase {
   int length;
   const char* title;
 };
+
+void PrintTo(const ParagraphCase& c, std::ostream* out) { *out << c.name; }
 
 class SelectParagraph : public ::testing::TestWithParam<ParagraphCase> {};
 
@@ -813,7 +824,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParagraphCase{"EmptyLastParagraph", "abc\n", 4, 4, 4, 0, " start: 4, len 0"},
         ParagraphCase{"EmptyEditor", "", 0, 0, 0, 0, " start: 0, len 0"},
         ParagraphCase{"FortyCharactersAt120", kAt120, 130, 130, 120, 41, " start: 120, len 41"}),
-    [](const ::testing::TestParamInfo<ParagraphCase>& info) { return info.param.name; });
+    testing::CaseName<ParagraphCase>);
 
 TEST_F(MainEditor, TheTitleKeepsItsCaptionUntilTheNextSelectParagraph) {
   f.Load(PlainParagraphs(kThree, kPlain10));

@@ -34,24 +34,40 @@ inline const std::string& ArticleSchema() {
   return schema;
 }
 
-// Adds the articles in one transaction, through one prepared statement.
-inline void InsertArticles(SQLite::Database& db, const std::vector<ArticleRow>& rows) {
-  SQLite::Transaction together(db);
-  SQLite::Statement insert(db,
-                           "INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap,"
-                           " DesCap) VALUES (?, ?, ?, ?, ?, ?)");
-  for (const ArticleRow& row : rows) {
-    insert.reset();
-    insert.clearBindings();
-    if (row.NumArti) insert.bind(1, *row.NumArti);
-    insert.bind(2, row.DesArti);
-    insert.bind(3, row.TestoArti);
-    insert.bind(4, row.testomemo);
-    if (row.NumCap) insert.bind(5, *row.NumCap);
-    insert.bind(6, row.DesCap);
-    insert.exec();
+// Adds articles one by one through one prepared statement, all in one transaction, for
+// databases too large to hold their rows in memory first.
+class ArticleInserter {
+ public:
+  explicit ArticleInserter(SQLite::Database& db)
+      : m_together(db),
+        m_insert(db,
+                 "INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap, DesCap)"
+                 " VALUES (?, ?, ?, ?, ?, ?)") {}
+
+  void Add(const ArticleRow& row) {
+    m_insert.reset();
+    m_insert.clearBindings();
+    if (row.NumArti) m_insert.bind(1, *row.NumArti);
+    m_insert.bind(2, row.DesArti);
+    m_insert.bind(3, row.TestoArti);
+    m_insert.bind(4, row.testomemo);
+    if (row.NumCap) m_insert.bind(5, *row.NumCap);
+    m_insert.bind(6, row.DesCap);
+    m_insert.exec();
   }
-  together.commit();
+
+  // Without it the rows are rolled back when the inserter goes.
+  void Commit() { m_together.commit(); }
+
+ private:
+  SQLite::Transaction m_together;
+  SQLite::Statement m_insert;
+};
+
+inline void InsertArticles(SQLite::Database& db, const std::vector<ArticleRow>& rows) {
+  ArticleInserter inserter(db);
+  for (const ArticleRow& row : rows) inserter.Add(row);
+  inserter.Commit();
 }
 
 // Creates the database file with the schema and the articles; the file must not hold tables yet.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
@@ -55,7 +56,7 @@ TEST(CliTest, OptionsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(result.status, c.status) << result.output;
     for (const std::string& words : c.said) EXPECT_NE(result.output.find(words), std::string::npos) << result.output;
     EXPECT_EQ(ReadFile(dir / "old.rtf"), "vecchio");
-    EXPECT_TRUE(ReadFile(dir / "db.sdb") == database);
+    EXPECT_TRUE(pattario::testing::SameBytes(ReadFile(dir / "db.sdb"), database));
     EXPECT_FALSE(fs::exists(dir / "missing.sdb"));
   }
 
@@ -70,7 +71,7 @@ TEST(CliTest, OptionsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_NE(result.output.find("\u00e8 il database in uso: scegliere un altro nome"), std::string::npos)
         << result.output;
-    EXPECT_TRUE(ReadFile(dir / "db.sdb") == database);
+    EXPECT_TRUE(pattario::testing::SameBytes(ReadFile(dir / "db.sdb"), database));
     EXPECT_TRUE(fs::is_symlink(dir / "link.sdb"));
   }
 

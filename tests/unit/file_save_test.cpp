@@ -21,6 +21,7 @@
 
 #include "platform/file/fileerror.h"
 #include "platform/file/savefile.h"
+#include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/savefile_probe.h"
@@ -134,7 +135,7 @@ TEST_F(SaveFileTest, LargeContentArrivesWhole) {
   for (std::size_t at = 0; at < content.size(); at += 1000)  // small pieces, as cairo hands them
     save.Write(std::string_view(content).substr(at, 1000));
   save.Commit();
-  EXPECT_TRUE(ReadFile(path) == content);
+  EXPECT_TRUE(testing::SameBytes(ReadFile(path), content));
 }
 
 TEST_F(SaveFileTest, SymbolicLinkIsFollowed) {
@@ -247,7 +248,7 @@ TEST_F(SaveFileTest, PermissionsOfFolderAndFile) {
                                         : (c.error ? std::vector<std::string>{}
                                                    : std::vector<std::string>{"doc.rtf"}));
     if (c.file) {
-      EXPECT_TRUE(ReadFile(path) == (c.error ? kOldContent : content)) << ReadFile(path).substr(0, 80);
+      EXPECT_TRUE(testing::SameBytes(ReadFile(path), c.error ? kOldContent : content));
       EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, *c.file);
     }
   }
@@ -327,7 +328,7 @@ TEST_F(SaveFileTest, FullOrReadOnlyDisk) {
     EXPECT_EQ(out.substr(entries + 8, out.find('\n', entries) - entries - 8), listed);
     const std::string bytes = out.substr(content + 9);
     if (c.error == 0) {
-      EXPECT_TRUE(bytes == ProbeContent(c.bytes)) << bytes.size() << " bytes";
+      EXPECT_TRUE(testing::SameBytes(bytes, ProbeContent(c.bytes)));
     } else if (!c.entries.empty()) {
       EXPECT_EQ(bytes, "vecchio contenuto");
     }

@@ -16,8 +16,9 @@
 #include "platform/report/export.h"
 #include "reports/repp.h"
 #include "store/articlestore.h"
-#include "tests/support/files.h"
 #include "tests/support/articledb.h"
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
 #include "tests/unit/report_pdf.h"
 
 namespace {
@@ -26,8 +27,8 @@ namespace fs = std::filesystem;
 using namespace pattario;
 using pattario::testing::ArticleRow;
 using pattario::testing::PdfPageCount;
-using pattario::testing::TempDir;
 using pattario::testing::TempArticleDb;
+using pattario::testing::TempDir;
 
 using pattario::testing::ReadFile;
 
@@ -65,7 +66,7 @@ TEST_F(ReportExportSaveTest, ExistingFileIsReplacedWholeAndKeepsItsPermissions) 
     if (format == &report::kPdfFormat)
       EXPECT_EQ(PdfPageCount(path), static_cast<int>(m_prepared->Pages.size()));
     else
-      EXPECT_TRUE(ReadFile(path) == report::ToRtf(*m_prepared));
+      EXPECT_TRUE(pattario::testing::SameBytes(ReadFile(path), report::ToRtf(*m_prepared)));
   }
 }
 

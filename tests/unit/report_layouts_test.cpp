@@ -138,6 +138,8 @@ struct LayoutCase {
   std::string fontFamily;  // as pdffonts names the body's font
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.layout; }
+
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {
  protected:
   Windows windows;

@@ -13,8 +13,9 @@
 #include "reports/rep2p.h"
 #include "reports/repp.h"
 #include "store/articlestore.h"
-#include "tests/support/files.h"
 #include "tests/support/articledb.h"
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/unit/report_pdf.h"
 
@@ -26,8 +27,8 @@ using pattario::testing::PdfBytesWithoutDate;
 using pattario::testing::PdfPageCount;
 using pattario::testing::PdfPageText;
 using pattario::testing::RunCommand;
-using pattario::testing::TempDir;
 using pattario::testing::TempArticleDb;
+using pattario::testing::TempDir;
 using pattario::testing::TrimmedLines;
 
 const std::string kBody =
@@ -86,6 +87,8 @@ struct CommandCase {
   std::string heading;
   std::string caption;  // of article 12, as pdftotext writes it (one blank for any gap)
 };
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.layout; }
 
 class ReportCommandTest : public ::testing::TestWithParam<CommandCase> {};
 
@@ -153,7 +156,7 @@ TEST_P(ReportCommandTest, WritesWhatTheKeptPagesGive) {
   report::ExportPdf(*kept, dir.File("kept.pdf"));
   EXPECT_TRUE(PdfBytesWithoutDate(dir.File("batch.pdf")) ==
               PdfBytesWithoutDate(dir.File("kept.pdf")));
-  EXPECT_TRUE(ReadFile(dir.File("batch.rtf")) == report::ToRtf(*kept));
+  EXPECT_TRUE(pattario::testing::SameBytes(ReadFile(dir.File("batch.rtf")), report::ToRtf(*kept)));
 }
 
 TEST(ReportCommandTest, RefusesWrongArguments) {
