@@ -112,12 +112,8 @@ class RecordingDesktop {
 
   // The name the recorder was given, once it has run; nothing after the wait.
   std::optional<std::string> WaitForFile(std::chrono::seconds wait = std::chrono::seconds(20)) {
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < until) {
-      if (fs::exists(Received())) return ReadFile(Received());
-      RunPendingEvents(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
+    if (!testing::RunUntil([&] { return fs::exists(Received()); }, wait)) return std::nullopt;
+    return ReadFile(Received());
   }
 
  private:
@@ -287,11 +283,12 @@ TEST_F(PreviewTest, ComingBackFromTheMainWindowRebuilds) {
   ShowPreview();
   preview->RichMemo1.SetRtf(Rtf("ritoccato"));
   window->present();
-  RunPendingEvents(std::chrono::milliseconds(100));
+  testing::RunUntil([&] { return window->property_is_active().get_value(); });
+  RunPendingEvents();
   Press(nbFirst);
   ShowPreview();  // raises it: the activation rebuilds
-  RunPendingEvents(std::chrono::milliseconds(100));
-  EXPECT_TRUE(preview->property_is_active().get_value());
+  EXPECT_TRUE(testing::RunUntil([&] { return preview->property_is_active().get_value(); }));
+  RunPendingEvents();
   EXPECT_EQ(Text(), kThreeArticlesText);
   EXPECT_EQ(window->DBEdit3.get_text(), "3");
 }
@@ -313,6 +310,8 @@ TEST_F(PreviewTest, ComingBackRebuildsOnlyWhenTheRecordsChanged) {
     Press(nbFirst);
     preview->present();
     EXPECT_TRUE(testing::RunUntil([&] { return preview->property_is_active().get_value(); }));
+    // The first time back nothing may be rebuilt: no rebuild is nothing to wait for, so give
+    // a late one the time to show.
     RunPendingEvents(std::chrono::milliseconds(100));
   };
 
@@ -379,6 +378,7 @@ TEST_F(PreviewTest, TouchUpsSurviveComingBackAndARebuildAsksFirst) {
   EXPECT_EQ(window->DBEdit3.get_text(), "1");  // no assembly walked the table
   Click(preview->SpeedButton2);
   ShowPreview();
+  // Nothing may be rebuilt: give a late rebuild the time to show.
   RunPendingEvents(std::chrono::milliseconds(100));
   EXPECT_EQ(Text(), touched);
 

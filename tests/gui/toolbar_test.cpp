@@ -488,7 +488,7 @@ TEST_F(MainEditor, WithNothingSelectedNoCommandChangesAnyCharacterNorTextTypedNe
   f.memo.View().grab_focus();
   f.Select(2, 2);
   gtk_test_widget_send_key(GTK_WIDGET(f.memo.View().gobj()), GDK_x, GdkModifierType(0));
-  RunPendingEvents(std::chrono::milliseconds(100));
+  testing::RunUntil([&] { return f.memo.Text() != "abcdef"; });
   ASSERT_EQ(f.memo.Text(), "abxcdef");
   TFontParams typed;
   f.memo.GetTextAttributes(2, typed);
@@ -653,7 +653,7 @@ TEST_F(MainEditor, AMouseClickInTheEditorGivesFeedback) {
   RichText document = Document(lines, WithColor(kItalic11, kGreen));
   f.Load(document);
   gtk_test_widget_click(GTK_WIDGET(f.memo.View().gobj()), 1, GdkModifierType(0));
-  RunPendingEvents(std::chrono::milliseconds(200));
+  testing::RunUntil([&] { return f.FontShown() == "FreeMono"; });
   EXPECT_EQ(f.FontShown(), "FreeMono");
   EXPECT_EQ(f.SizeShown(), "11");
   EXPECT_EQ(f.toolbar.ColorButton1.ButtonColor(), kGreen);
@@ -667,6 +667,9 @@ TEST_F(MainEditor, MovingTheCaretWithTheKeyboardGivesNoFeedback) {
   f.memo.View().grab_focus();
   for (int i = 0; i < 3; ++i)
     gtk_test_widget_send_key(GTK_WIDGET(f.memo.View().gobj()), GDK_Right, GdkModifierType(0));
+  testing::RunUntil([&] { return f.memo.SelStart() == 4; });
+  // The boxes must stay as they are: no feedback is nothing to wait for, so give a late one
+  // the time to show.
   RunPendingEvents(std::chrono::milliseconds(100));
   ASSERT_EQ(f.memo.SelStart(), 4);
   EXPECT_EQ(f.FontShown(), "FreeSans");
