@@ -8,14 +8,14 @@
 
 namespace pattario::testing {
 
-inline ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+inline ::testing::AssertionResult SameBytes(const std::string& actual,
+                                            const std::string& expected) {
   if (actual == expected) return ::testing::AssertionSuccess();
   const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
   const std::size_t offset = at.first - actual.begin();
   return ::testing::AssertionFailure()
-         << "sizes " << actual.size() << " and " << expected.size()
-         << ", first difference at byte " << offset << ": "
-         << ::testing::PrintToString(actual.substr(offset, 60)) << " against "
+         << "sizes " << actual.size() << " and " << expected.size() << ", first difference at byte "
+         << offset << ": " << ::testing::PrintToString(actual.substr(offset, 60)) << " against "
          << ::testing::PrintToString(expected.substr(offset, 60));
 }
 
