@@ -13,6 +13,8 @@
 #include "platform/rtf/rtf.h"
 #include "preview/assembly.h"
 #include "store/articlestore.h"
+#include "tests/support/articledb.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -104,29 +106,15 @@ BENCHMARK(BM_Stepwise)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 // texts read from the file, the assembly and the export of the document.
 void BM_AssembleFromDatabaseAndWrite(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  char pattern[] = "/tmp/pattario-bench-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::filesystem::path dir = pattern;
-  const std::string path = (dir / "datigenerali.sdb").string();
+  const pattario::testing::TempDir dir("bench");
+  const std::string path = dir.File("datigenerali.sdb");
   {
-    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(
-        "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER, DesArti VARCHAR(510),"
-        " abile VARCHAR(510), TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap VARCHAR(510),"
-        " testomemo TEXT); CREATE TABLE testo (testo TEXT);");
-    SQLite::Transaction transaction(db);
-    SQLite::Statement insert(db, "INSERT INTO pattcga (NumArti, DesArti, testomemo) VALUES (?, ?, ?)");
-    for (const Article& article : Articles(count)) {
-      insert.bind(1, article.number);
-      insert.bind(2, article.title);
-      insert.bind(3, article.text);
-      insert.exec();
-      insert.reset();
-    }
-    transaction.commit();
+    pattario::testing::CreateArticleDb(path);
+    SQLite::Database db(path, SQLite::OPEN_READWRITE);
+    pattario::testing::ArticleInserter inserter(db);
+    for (const Article& article : Articles(count))
+      inserter.Add({article.number, article.title, "", article.text, {}, ""});
+    inserter.Commit();
   }
   std::size_t rtfBytes = 0;
   for (auto _ : state) {
@@ -137,7 +125,6 @@ void BM_AssembleFromDatabaseAndWrite(benchmark::State& state) {
   }
   state.counters["articles"] = static_cast<double>(count);
   state.counters["rtf_MB"] = static_cast<double>(rtfBytes) / 1e6;
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_AssembleFromDatabaseAndWrite)->Arg(1000)->Unit(benchmark::kMillisecond);
 

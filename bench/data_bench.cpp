@@ -14,6 +14,8 @@
 
 #include "store/articlestore.h"
 #include "store/recordfile.h"
+#include "tests/support/articledb.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -37,43 +39,23 @@ std::string ArticleText(int article) {
 class BenchDatabase {
  public:
   BenchDatabase() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pattario-bench-XXXXXX").string();
-    m_folder = mkdtemp(pattern.data());
-    m_path = (m_folder / "datigenerali.sdb").string();
-    SQLite::Database db(m_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(
-        "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER, DesArti VARCHAR(510),"
-        " abile VARCHAR(510), TestoArti TEXT, usato BOOLEAN, NumCap INTEGER,"
-        " DesCap VARCHAR(510), testomemo TEXT); CREATE TABLE testo (testo TEXT);");
-    SQLite::Transaction transaction(db);
-    SQLite::Statement insert(db,
-                             "INSERT INTO pattcga (NumArti, DesArti, TestoArti, NumCap, DesCap,"
-                             " testomemo) VALUES (?, ?, ?, ?, ?, ?)");
+    pattario::testing::CreateArticleDb(m_path);
+    SQLite::Database db(m_path, SQLite::OPEN_READWRITE);
+    pattario::testing::ArticleInserter inserter(db);
     for (int i = 0; i < kArticles; ++i) {
       // Stored out of order, so that opening really sorts.
       const int number = (i * 7919) % kArticles + 1;
       const std::string text = ArticleText(number);
-      insert.bind(1, number);
-      insert.bind(2, "Articolo numero " + std::to_string(number) + " \u2013 oneri e obblighi");
-      insert.bind(3, text);
-      insert.bind(4, number / 400 + 1);
-      insert.bind(5, "Capitolo " + std::to_string(number / 400 + 1));
-      insert.bind(6, text);
-      insert.exec();
-      insert.reset();
+      inserter.Add({number, "Articolo numero " + std::to_string(number) + " \u2013 oneri e obblighi",
+                    text, text, number / 400 + 1, "Capitolo " + std::to_string(number / 400 + 1)});
     }
-    transaction.commit();
-  }
-  ~BenchDatabase() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    inserter.Commit();
   }
   const std::string& Path() const { return m_path; }
 
  private:
-  std::filesystem::path m_folder;
-  std::string m_path;
+  pattario::testing::TempDir m_folder{"bench"};
+  std::string m_path = m_folder.File("datigenerali.sdb");
 };
 
 BenchDatabase& Database() {

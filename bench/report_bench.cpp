@@ -19,6 +19,7 @@
 #include "platform/report/report.h"
 #include "platform/rtf/rtf.h"
 #include "reports/repp.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -157,9 +158,8 @@ int RunProgram(const std::vector<std::string>& arguments) {
 void BM_LibreOfficeRatio(benchmark::State& state) {
   Articles articles = MakeArticles();
   TRepF window(articles);
-  auto folder = std::filesystem::temp_directory_path() /
-                ("pattario-report-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  const pattario::testing::TempDir temp("report-bench");
+  const std::filesystem::path& folder = temp.Path();
   std::string rtf = (folder / "articoli.rtf").string();
   report::ExportRtf(*window.Repo.Prepare(), rtf);
   for (auto _ : state) {
@@ -179,8 +179,6 @@ void BM_LibreOfficeRatio(benchmark::State& state) {
     state.counters["libreoffice_s"] = theirs;
     state.counters["ratio"] = theirs / ours;
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
 }
 BENCHMARK(BM_LibreOfficeRatio)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/rtf/rtf.h"
+#include "tests/support/articledb.h"
+#include "tests/support/tempdir.h"
 
 extern char** environ;
 
@@ -30,14 +32,10 @@ std::string Cli() {
   return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "pattario-cli").string();
 }
 
+// Removed when the process ends.
 const fs::path& Folder() {
-  static const fs::path folder = [] {
-    fs::path path =
-        fs::temp_directory_path() / ("pattario-report-tool-bench-" + std::to_string(getpid()));
-    fs::create_directories(path);
-    return path;
-  }();
-  return folder;
+  static const pattario::testing::TempDir folder("report-tool-bench");
+  return folder.Path();
 }
 
 // An article of about targetBytes of RTF in the editor's export form: numbered paragraphs,
@@ -87,22 +85,13 @@ std::string Database(int articles) {
       (Folder() / ("datigenerali-" + std::to_string(articles) + ".sdb")).string();
   if (Spawn({Cli(), "init", path}, "/dev/null") != 0) return {};
   SQLite::Database db(path, SQLite::OPEN_READWRITE);
-  SQLite::Transaction fill(db);
-  SQLite::Statement insert(db,
-                           "INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap,"
-                           " DesCap) VALUES (?, ?, ?, ?, ?, ?)");
+  pattario::testing::ArticleInserter inserter(db);
   for (int i = 1; i <= articles; ++i) {
     const std::string text = ArticleRtf(i, 2000);
-    insert.bind(1, i);
-    insert.bind(2, "Articolo " + std::to_string(i));
-    insert.bind(3, text);
-    insert.bind(4, text);
-    insert.bind(5, (i - 1) / 25 + 1);
-    insert.bind(6, "Capitolo " + std::to_string((i - 1) / 25 + 1));
-    insert.exec();
-    insert.reset();
+    inserter.Add({i, "Articolo " + std::to_string(i), text, text, (i - 1) / 25 + 1,
+                  "Capitolo " + std::to_string((i - 1) / 25 + 1)});
   }
-  fill.commit();
+  inserter.Commit();
   made[articles] = path;
   return path;
 }
@@ -199,7 +188,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(Folder(), ignored);
   return 0;
 }

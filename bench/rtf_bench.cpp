@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/rtf/rtf.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
 
 extern char** environ;
 
@@ -161,13 +163,11 @@ std::string Cli() {
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "pattario-cli").string();
 }
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 void CompareProcesses() {
-  const std::string dir = std::filesystem::temp_directory_path() / ("pattario-rtf-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const pattario::testing::TempDir temp("rtf-bench");
+  const std::string dir = temp.Path().string();
   const std::string file = dir + "/articles.rtf";
-  WriteFile(file, ExportText());
+  pattario::testing::WriteFile(file, ExportText());
   const double megabytes = static_cast<double>(ExportText().size()) / 1e6;
   std::printf("\nWhole process to plain text, %.2f MB export-form file (best of runs):\n", megabytes);
   const ProcessRun bare = Run({"tr", "-cd", "{}"}, file, 9);
@@ -208,13 +208,12 @@ void CompareProcesses() {
   std::printf("  (a process reading an empty file peaks at %.1f MB)\n", idle.peakKb / 1024.0);
   for (const auto& [name, text] : hostile) {
     const std::string path = dir + "/hostile.rtf";
-    WriteFile(path, text);
+    pattario::testing::WriteFile(path, text);
     const ProcessRun run = Run({Cli(), "rtf-text", path}, "", 1);
     const double inputMb = static_cast<double>(text.size()) / (1024.0 * 1024.0);
     std::printf("  %-36s input %6.1f MB  peak %7.1f MB  (%.1fx input above idle)  %.2f s cpu\n", name.c_str(),
                 inputMb, run.peakKb / 1024.0, (run.peakKb - idle.peakKb) / 1024.0 / inputMb, run.cpuSeconds);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

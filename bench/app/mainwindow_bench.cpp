@@ -19,6 +19,8 @@
 #include "platform/rtf/rtf.h"
 #include "preview/vistastampa.h"
 #include "reports/repp.h"
+#include "tests/support/articledb.h"
+#include "tests/support/tempdir.h"
 
 namespace pattario {
 namespace {
@@ -43,33 +45,25 @@ std::string ArticleRtf(int number, std::size_t targetBytes) {
 }
 
 // `articles` articles of about `textBytes` of RTF each; the last one of `lastBytes` when given.
+// The benchmarks' files, removed when the process ends.
+const std::filesystem::path& BenchFolder() {
+  static const testing::TempDir folder("mainwindow-bench");
+  return folder.Path();
+}
+
 std::string MakeDatabase(int articles, std::size_t textBytes, std::size_t lastBytes = 0) {
-  auto dir = std::filesystem::temp_directory_path() / "pattario-bench";
-  std::filesystem::create_directories(dir);
-  auto path = dir / ("datigenerali-" + std::to_string(articles) + "-" + std::to_string(textBytes) + "-" +
-                     std::to_string(lastBytes) + ".sdb");
+  auto path = BenchFolder() / ("datigenerali-" + std::to_string(articles) + "-" +
+                               std::to_string(textBytes) + "-" + std::to_string(lastBytes) + ".sdb");
   std::filesystem::remove(path);
-  SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  db.exec(
-      "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER, DesArti VARCHAR(510),"
-      " abile VARCHAR(510), TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap VARCHAR(510),"
-      " testomemo TEXT); CREATE TABLE testo (testo TEXT);");
-  SQLite::Transaction fill(db);
-  SQLite::Statement insert(db,
-                           "INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap,"
-                           " DesCap) VALUES (?, ?, ?, ?, ?, ?)");
+  testing::CreateArticleDb(path.string());
+  SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
+  testing::ArticleInserter inserter(db);
   for (int i = 1; i <= articles; ++i) {
     std::string text = ArticleRtf(i, i == articles && lastBytes ? lastBytes : textBytes);
-    insert.bind(1, i);
-    insert.bind(2, "Articolo " + std::to_string(i));
-    insert.bind(3, text);
-    insert.bind(4, text);
-    insert.bind(5, (i - 1) / 25 + 1);
-    insert.bind(6, "Capitolo " + std::to_string((i - 1) / 25 + 1));
-    insert.exec();
-    insert.reset();
+    inserter.Add({i, "Articolo " + std::to_string(i), text, text, (i - 1) / 25 + 1,
+                  "Capitolo " + std::to_string((i - 1) / 25 + 1)});
   }
-  fill.commit();
+  inserter.Commit();
   return path.string();
 }
 
@@ -180,7 +174,7 @@ BENCHMARK(BM_RepoPreviewFromTheWindow)->Unit(benchmark::kMillisecond)->Iteration
 // The batch tool on the same file: pattario-cli report --layout Repo --pdf, whole process.
 void BM_RepoBatchTool(benchmark::State& state) {
   static const std::string path = MakeDatabase(1000, 2000);
-  const std::string out = (std::filesystem::temp_directory_path() / "pattario-bench" / "repo.pdf").string();
+  const std::string out = (BenchFolder() / "repo.pdf").string();
   const std::vector<std::string> command = {PATTARIO_CLI, "--db", path, "report", "--layout", "Repo", "--pdf", out};
   for (auto _ : state) {
     int status = 0;

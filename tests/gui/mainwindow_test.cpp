@@ -8,6 +8,7 @@
 
 #include "app/pattariop.h"
 #include "platform/gtk/errormessage.h"
+#include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/mainwindow_fixture.h"
 
@@ -220,8 +221,7 @@ TEST_F(MainWindowTest, RecordFileHoldsSixHundredBytesPerArticleInOrder) {
   window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
   window->BitBtn4.clicked();
   RunPendingEvents();
-  std::ifstream in(out, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = ReadFile(out);
   ASSERT_EQ(bytes.size(), 1800u);
   EXPECT_EQ(bytes.substr(0, Rtf("testo uno").size()), Rtf("testo uno"));
   EXPECT_EQ(bytes.substr(600, Rtf("testo due").size()), Rtf("testo due"));
@@ -274,7 +274,7 @@ TEST_F(MainWindowTest, RecordFileOntoTheDatabaseIsRefused) {
   RunPendingEvents();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Il file \u00ab" + db->Path() + "\u00bb \u00e8 il database in uso: scegliere un altro nome.");
-  EXPECT_TRUE(ReadFile(db->Path()) == before);
+  EXPECT_TRUE(testing::SameBytes(ReadFile(db->Path()), before));
   EXPECT_EQ(window->ZTable1.RecNo(), 1);
   Press(nbNext);
   EXPECT_EQ(window->DBEdit3.get_text(), "2");

@@ -26,10 +26,13 @@
 #include "platform/gtk/progresswindow.h"
 #include "platform/gtk/question.h"
 #include "preview/vistastampa.h"
+#include "tests/support/bytes.h"
+#include "tests/support/exportedtext.h"
 #include "tests/support/files.h"
 #include "tests/support/mainwindow_fixture.h"
 #include "tests/support/progresscancel.h"
 #include "tests/support/process.h"
+#include "tests/support/tempdir.h"
 
 namespace pattario {
 namespace {
@@ -45,7 +48,7 @@ using testing::ThreeArticles;
 using pattario::testing::ReadFile;
 
 void Write(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms::owner_all) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  testing::WriteFile(path, bytes);
   fs::permissions(path, perms);
 }
 
@@ -110,12 +113,8 @@ class RecordingDesktop {
 
   // The name the recorder was given, once it has run; nothing after the wait.
   std::optional<std::string> WaitForFile(std::chrono::seconds wait = std::chrono::seconds(20)) {
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < until) {
-      if (fs::exists(Received())) return ReadFile(Received());
-      RunPendingEvents(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
+    if (!testing::RunUntil([&] { return fs::exists(Received()); }, wait)) return std::nullopt;
+    return ReadFile(Received());
   }
 
  private:
@@ -290,11 +289,12 @@ TEST_F(PreviewTest, ComingBackFromTheMainWindowRebuilds) {
   ShowPreview();
   preview->RichMemo1.SetRtf(Rtf("ritoccato"));
   window->present();
-  RunPendingEvents(std::chrono::milliseconds(100));
+  testing::RunUntil([&] { return window->property_is_active().get_value(); });
+  RunPendingEvents();
   Press(nbFirst);
   ShowPreview();  // raises it: the activation rebuilds
-  RunPendingEvents(std::chrono::milliseconds(100));
-  EXPECT_TRUE(preview->property_is_active().get_value());
+  EXPECT_TRUE(testing::RunUntil([&] { return preview->property_is_active().get_value(); }));
+  RunPendingEvents();
   EXPECT_EQ(Text(), kThreeArticlesText);
   EXPECT_EQ(window->DBEdit3.get_text(), "3");
 }
@@ -316,6 +316,8 @@ TEST_F(PreviewTest, ComingBackRebuildsOnlyWhenTheRecordsChanged) {
     Press(nbFirst);
     preview->present();
     EXPECT_TRUE(testing::RunUntil([&] { return preview->property_is_active().get_value(); }));
+    // The first time back nothing may be rebuilt: no rebuild is nothing to wait for, so give
+    // a late one the time to show.
     RunPendingEvents(std::chrono::milliseconds(100));
   };
 
@@ -382,6 +384,7 @@ TEST_F(PreviewTest, TouchUpsSurviveComingBackAndARebuildAsksFirst) {
   EXPECT_EQ(window->DBEdit3.get_text(), "1");  // no assembly walked the table
   Click(preview->SpeedButton2);
   ShowPreview();
+  // Nothing may be rebuilt: give a late rebuild the time to show.
   RunPendingEvents(std::chrono::milliseconds(100));
   EXPECT_EQ(Text(), touched);
 
@@ -500,9 +503,8 @@ TEST_F(PreviewTest, EditorHoldsWhatTheToolkitFreeAssemblyBuilds) {
 
 // The articles of the batch tool's sample tender document, read from a database it creates.
 std::vector<ArticleRow> SampleRows() {
-  char pattern[] = "/tmp/pattario-sample-XXXXXX";
-  const fs::path dir = mkdtemp(pattern);
-  const fs::path path = dir / "esempio.sdb";
+  const testing::TempDir dir("sample");
+  const fs::path path = dir.Path() / "esempio.sdb";
   std::vector<ArticleRow> rows;
   auto init = RunCommand(std::string(PATTARIO_CLI) + " init '" + path.string() + "' --sample");
   EXPECT_EQ(init.status, 0) << init.output;
@@ -515,17 +517,7 @@ std::vector<ArticleRow> SampleRows() {
                       query.getColumn(2).getString(), query.getColumn(3).getString(),
                       query.getColumn(4).getInt(), query.getColumn(5).getString()});
   }
-  fs::remove_all(dir);
   return rows;
-}
-
-// Where two texts first differ, for a failure message.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-  const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  const std::size_t offset = at.first - a.begin();
-  return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
-         ", first difference at byte " + std::to_string(offset) + ": \"" +
-         a.substr(offset, 60) + "\" against \"" + b.substr(offset, 60) + "\"";
 }
 
 // "Salva su File e Stampa" after the window's assembly and `pattario-cli assemble` write the
@@ -559,7 +551,7 @@ TEST_F(PreviewTest, BatchToolWritesWhatTheWindowSaves) {
     const std::string saved = ReadFile(*chosen);
     const std::string tool = ReadFile(batch);
     EXPECT_GT(saved.size(), 100u);
-    EXPECT_TRUE(saved == tool) << FirstDifference(saved, tool);
+    EXPECT_TRUE(testing::SameBytes(saved, tool));
     CloseCase();
   }
 }
@@ -682,9 +674,8 @@ TEST_F(PreviewTest, FirstOpenerFoundOnThePathGetsTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char pattern[] = "/tmp/pattario-openers-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path bin = pattern;
+    const testing::TempDir folder("openers");
+    const fs::path bin = folder.Path();
     const fs::path log = bin / "call";
     for (const std::string& program : c.installed)
       Write(bin / program,
@@ -696,11 +687,9 @@ TEST_F(PreviewTest, FirstOpenerFoundOnThePathGetsTheFile) {
       env.Set("PATH", bin.string());
       EXPECT_EQ(OpenDocument(file), !c.installed.empty());
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(c.installed.empty() ? 1 : 10);
-    while (!fs::exists(log) && std::chrono::steady_clock::now() < until)
-      RunPendingEvents(std::chrono::milliseconds(20));
+    // With no opener, nothing may appear within a second.
+    testing::RunUntil([&] { return fs::exists(log); }, std::chrono::seconds(c.installed.empty() ? 1 : 10));
     EXPECT_EQ(fs::exists(log) ? ReadFile(log) : "", c.expectedCall);
-    fs::remove_all(bin);
   }
 }
 
@@ -711,24 +700,6 @@ struct InteropArticle {
   std::string title;
   std::vector<std::string> lines;
 };
-
-std::string ExportedText(const InteropArticle& article) {
-  RichText document;
-  for (const std::string& line : article.lines) {
-    Paragraph& paragraph = document.Paragraphs.emplace_back();
-    paragraph.Alignment = paJustify;
-    TFontParams plain;
-    plain.Name = "Liberation Serif";
-    plain.Size = 12;
-    TFontParams italic = plain;
-    italic.Style = fsItalic;
-    const std::size_t half = line.find(' ');
-    paragraph.Runs.push_back(TextRun{line.substr(0, half), italic});
-    if (half != std::string::npos) paragraph.Runs.push_back(TextRun{line.substr(half), plain});
-  }
-  Normalize(document);
-  return WriteRtf(document);
-}
 
 // LibreOffice's text export: a byte-order mark first, CR LF or LF line ends, and each blank
 // of a run of blanks written as U+2006 and a blank.
@@ -761,7 +732,7 @@ TEST_F(PreviewTest, LibreOfficeReadsEveryHeadingAndBodyOfTheSavedFile) {
   std::vector<ArticleRow> rows;
   std::vector<std::string> expected;
   for (const InteropArticle& a : articles) {
-    rows.push_back({a.number, a.title, "", ExportedText(a), 1, "Capitolo"});
+    rows.push_back({a.number, a.title, "", testing::ExportedText(a.lines, fsItalic), 1, "Capitolo"});
     expected.push_back("Art. " + std::to_string(a.number) + "   " + a.title);
     expected.insert(expected.end(), a.lines.begin(), a.lines.end());
   }

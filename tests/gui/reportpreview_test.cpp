@@ -26,6 +26,7 @@
 #include "tests/support/files.h"
 #include "tests/support/cupspdf.h"
 #include "tests/support/mainwindow_fixture.h"
+#include "tests/support/tempdir.h"
 
 namespace pattario {
 namespace {
@@ -233,7 +234,8 @@ class ReportPreviewTest : public MainWindowTest {
     if (testing::WindowManagerRuns()) {
       ASSERT_TRUE(RunUntil([&] { return preview->property_is_active().get_value(); }));
     }
-    RunPendingEvents(std::chrono::milliseconds(100));
+    ASSERT_TRUE(RunUntil([&] { return Settled(); })) << "the sheet did not get its size";
+    RunPendingEvents();
   }
   void TearDown() override {
     ReportPreview::CloseAll();
@@ -284,8 +286,8 @@ TEST_F(ReportPreviewTest, KeysPageAndZoom) {
   for (const PageKey& step : pageKeys) {
     SCOPED_TRACE(step.key);
     Keys({step.key});
-    RunUntil([&] { return preview->PageIndex() + 1 == step.page; }, std::chrono::seconds(3));
-    RunPendingEvents(std::chrono::milliseconds(50));
+    RunUntil([&] { return preview->PageIndex() + 1 == step.page && Settled(); },
+             std::chrono::seconds(3));
     EXPECT_EQ(preview->PageIndex() + 1, step.page);
     EXPECT_EQ(preview->PageLabel.get_text(),
               "Pagina " + std::to_string(step.page) + " di " + std::to_string(last));
@@ -315,8 +317,8 @@ TEST_F(ReportPreviewTest, KeysPageAndZoom) {
   // Read down to the bottom of a page, the next one is shown from its top.
   Keys({"ctrl+plus"});
   ASSERT_TRUE(RunUntil([&] { return preview->Zoom() == 1.25 && Settled(); }));
-  RunPendingEvents(std::chrono::milliseconds(50));
   Gtk::Adjustment* vertical = preview->Scroller.get_vadjustment();
+  RunUntil([&] { return vertical->get_upper() - vertical->get_page_size() > 100; });
   ASSERT_GT(vertical->get_upper() - vertical->get_page_size(), 100);
   vertical->set_value(vertical->get_upper() - vertical->get_page_size());
   Keys({"Next"});
@@ -365,6 +367,7 @@ TEST_F(ReportPreviewTest, FitPageShowsTheWholePageWithItsNumberAndFollowsTheWind
                                       std::to_string(preview->get_screen()->get_height()));
   ClickTool(preview->FitPageButton);
   ASSERT_TRUE(RunUntil([&] { return Settled() && preview->Zoom() != 1.0; }));
+  // The fit may take another round as scroll bars come and go, and nothing marks its last.
   RunPendingEvents(std::chrono::milliseconds(100));
 
   auto checkWholePage = [&](const char* when) {
@@ -402,6 +405,7 @@ TEST_F(ReportPreviewTest, FitPageShowsTheWholePageWithItsNumberAndFollowsTheWind
   preview->unmaximize();
   preview->resize(700, 600);
   ASSERT_TRUE(RunUntil([&] { return preview->Zoom() < maximised * 0.8 && Settled(); }));
+  // Another round of the fit may follow, as above.
   RunPendingEvents(std::chrono::milliseconds(100));
   checkWholePage("smaller window");
   EXPECT_TRUE(errors.empty());
@@ -411,6 +415,7 @@ TEST_F(ReportPreviewTest, FitWidthFillsTheWidthAndZoomingEndsTheFit) {
   OpenPreview(LongArticles(12));
   ClickTool(preview->FitWidthButton);
   ASSERT_TRUE(RunUntil([&] { return Settled() && preview->Zoom() != 1.0; }));
+  // The fit may take another round as the vertical scroll bar comes, and nothing marks its last.
   RunPendingEvents(std::chrono::milliseconds(100));
   EXPECT_EQ(preview->Fit(), ReportPreview::ZoomFit::Width);
   EXPECT_TRUE(preview->FitWidthButton.get_active());
@@ -449,7 +454,9 @@ TEST_F(ReportPreviewTest, FitWidthFillsTheWidthAndZoomingEndsTheFit) {
   EXPECT_DOUBLE_EQ(preview->Zoom(), released);
   preview->unmaximize();
   preview->resize(700, 600);
-  RunPendingEvents(std::chrono::milliseconds(300));
+  // The window takes its new size; the zoom must then still be the same.
+  RunUntil([&] { return preview->get_allocation().get_width() == 700; });
+  RunPendingEvents(std::chrono::milliseconds(100));
   EXPECT_DOUBLE_EQ(preview->Zoom(), released);
   EXPECT_TRUE(errors.empty());
 }
@@ -503,13 +510,12 @@ TEST(SaveDialogNames, DocumentsFolderOfTheHome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char pattern[] = "/tmp/pattario-home-XXXXXX";
-    const fs::path home = mkdtemp(pattern);
+    const testing::TempDir temp("home");
+    const fs::path home = temp.Path();
     for (const std::string& folder : c.folders) fs::create_directory(home / folder);
-    for (const std::string& file : c.files) std::ofstream(home / file) << "x";
+    for (const std::string& file : c.files) testing::WriteFile(home / file, "x");
     EXPECT_EQ(DefaultSaveFolder(home.string()),
               c.expected.empty() ? home.string() : (home / c.expected).string());
-    fs::remove_all(home);
   }
 }
 

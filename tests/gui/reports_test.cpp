@@ -21,7 +21,9 @@
 #include "reports/qrpattariop.h"
 #include "reports/rep2p.h"
 #include "reports/repp.h"
+#include "tests/support/bytes.h"
 #include "tests/support/cupspdf.h"
+#include "tests/support/files.h"
 #include "tests/support/mainwindow_fixture.h"
 #include "tests/support/progresscancel.h"
 
@@ -293,17 +295,20 @@ TEST_F(ReportCommandsTest, PreviewPagesAndZooms) {
   }
 
   // The sheet on screen carries the painted text.
-  RunPendingEvents(std::chrono::milliseconds(200));
-  Gtk::Allocation area = preview.Sheet.get_allocation();
-  Glib::RefPtr<Gdk::Pixbuf> shot =
-      Gdk::Pixbuf::create(Glib::RefPtr<Gdk::Drawable>(preview.Sheet.get_window()), 0, 0,
-                          std::min(area.get_width(), 500), std::min(area.get_height(), 400));
-  int dark = 0;
-  const guint8* pixels = shot->get_pixels();
-  for (int y = 0; y < shot->get_height(); ++y)
-    for (int x = 0; x < shot->get_width(); ++x)
-      if (pixels[y * shot->get_rowstride() + x * shot->get_n_channels()] < 100) ++dark;
-  EXPECT_GT(dark, 200);
+  const auto darkPixels = [&] {
+    Gtk::Allocation area = preview.Sheet.get_allocation();
+    Glib::RefPtr<Gdk::Pixbuf> shot =
+        Gdk::Pixbuf::create(Glib::RefPtr<Gdk::Drawable>(preview.Sheet.get_window()), 0, 0,
+                            std::min(area.get_width(), 500), std::min(area.get_height(), 400));
+    int dark = 0;
+    const guint8* pixels = shot->get_pixels();
+    for (int y = 0; y < shot->get_height(); ++y)
+      for (int x = 0; x < shot->get_width(); ++x)
+        if (pixels[y * shot->get_rowstride() + x * shot->get_n_channels()] < 100) ++dark;
+    return dark;
+  };
+  testing::RunUntil([&] { return darkPixels() > 200; });
+  EXPECT_GT(darkPixels(), 200);
 }
 
 // The window walks and prepares the report as the batch tool does, whatever the progress
@@ -336,9 +341,8 @@ TEST_F(ReportCommandsTest, ReportFromTheWindowEqualsTheBatchToolsByteForByte) {
     auto batch = RunCommand({PATTARIO_CLI, "--db", db->Path(), "report", "--layout",
                                                c.layout, "--rtf", fromBatch.string()});
     ASSERT_EQ(batch.Status, 0) << batch.Output;
-    std::ifstream a(fromWindow, std::ios::binary), b(fromBatch, std::ios::binary);
-    const std::string windowBytes((std::istreambuf_iterator<char>(a)), {});
-    const std::string batchBytes((std::istreambuf_iterator<char>(b)), {});
+    const std::string windowBytes = testing::ReadFile(fromWindow);
+    const std::string batchBytes = testing::ReadFile(fromBatch);
     EXPECT_GT(windowBytes.size(), 10000u);
     EXPECT_TRUE(windowBytes == batchBytes) << windowBytes.size() << " bytes from the window, "
                                            << batchBytes.size() << " from the batch tool";
@@ -378,8 +382,7 @@ TEST_F(ReportCommandsTest, SaveWritesTheChosenFormat) {
     ASSERT_TRUE(std::filesystem::exists(written));
     std::string text;
     if (c.format == 0) {
-      std::ifstream in(written, std::ios::binary);
-      text.assign(std::istreambuf_iterator<char>(in), {});
+      text = testing::ReadFile(written);
       EXPECT_EQ(text.rfind("{\\rtf1", 0), 0u);
       std::string lines;
       for (const std::string& line : PlainLines(ReadRtf(text))) lines += line + "\n";
@@ -459,6 +462,13 @@ std::set<std::filesystem::path> PrintedFiles() {
   return files;
 }
 
+// A file cups-pdf wrote since `before`, once the queue has finished with it; empty till then.
+std::filesystem::path NewPrintedFile(const std::set<std::filesystem::path>& before) {
+  for (const std::filesystem::path& file : PrintedFiles())
+    if (!before.count(file) && CupsPdfPrinter::Idle()) return file;
+  return {};
+}
+
 class ReportPrintTest : public ReportCommandsTest {
  protected:
   static void SetUpTestSuite() {
@@ -497,12 +507,8 @@ TEST_F(ReportPrintTest, PreviewPrintsEveryPageThroughCups) {
   {
     Watchdog watchdog(std::chrono::seconds(90), "the print job did not reach cups-pdf");
     ClickTool(preview.PrintButton);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (printed.empty() && std::chrono::steady_clock::now() < until) {
-      RunPendingEvents(std::chrono::milliseconds(100));
-      for (const std::filesystem::path& file : PrintedFiles())
-        if (!before.count(file) && CupsPdfPrinter::Idle()) printed = file;
-    }
+    testing::RunUntil([&] { return !(printed = NewPrintedFile(before)).empty(); },
+                      std::chrono::seconds(60));
   }
   ASSERT_FALSE(printed.empty()) << "cups-pdf wrote no file within 60 s";
   EXPECT_TRUE(errors.empty());
@@ -549,6 +555,7 @@ TEST_F(ReportPrintTest, StampaConfirmedInGtksPrintDialogPrintsNothing) {
     answer.disconnect();
   }
   EXPECT_TRUE(answered);
+  // Nothing may be printed: no job is nothing to wait for, so give a late one the time to come.
   RunPendingEvents(std::chrono::milliseconds(500));
   EXPECT_TRUE(CupsPdfPrinter::Idle());
   EXPECT_EQ(PrintedFiles(), before);
@@ -622,12 +629,9 @@ TEST_F(ReportPrintTest, CurrentPageChosenInGtksPrintDialogPrintsThePageShown) {
     Watchdog watchdog(std::chrono::seconds(120), "the page shown did not reach cups-pdf");
     ClickTool(preview.PrintButton);
     answer.disconnect();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (answered && printed.empty() && std::chrono::steady_clock::now() < until) {
-      RunPendingEvents(std::chrono::milliseconds(100));
-      for (const std::filesystem::path& file : PrintedFiles())
-        if (!before.count(file) && CupsPdfPrinter::Idle()) printed = file;
-    }
+    if (answered)
+      testing::RunUntil([&] { return !(printed = NewPrintedFile(before)).empty(); },
+                        std::chrono::seconds(60));
   }
   if (oldDestination)
     setenv("LPDEST", oldDestination, 1);

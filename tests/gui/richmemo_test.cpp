@@ -631,8 +631,7 @@ TEST_F(RichMemoTest, PastedTextKeepsTheAttributesItBrings) {
   memo_.SetSelLength(4);  // "L'ap", bold
   buffer->copy_clipboard(clipboard);
   memo_.SetSelStart(50);  // in plain text
-  buffer->paste_clipboard(clipboard);
-  RunPendingEvents(std::chrono::milliseconds(100));
+  ASSERT_TRUE(testing::PasteAndWait(buffer, clipboard));
   for (int i = 50; i < 54; ++i) EXPECT_EQ(At(i), kBold) << i;
   EXPECT_EQ(At(49), kPlain);
   EXPECT_EQ(At(54), kPlain);
@@ -641,8 +640,7 @@ TEST_F(RichMemoTest, PastedTextKeepsTheAttributesItBrings) {
   memo_.SetSelLength(5);
   buffer->copy_clipboard(clipboard);
   memo_.SetSelStart(20);
-  buffer->paste_clipboard(clipboard);
-  RunPendingEvents(std::chrono::milliseconds(100));
+  ASSERT_TRUE(testing::PasteAndWait(buffer, clipboard));
   EXPECT_EQ(At(19), kBold);
   for (int i = 20; i < 25; ++i) EXPECT_EQ(At(i), kPlain) << i;
   EXPECT_EQ(At(25), kBold);
@@ -709,11 +707,11 @@ TEST_F(RichMemoTest, SelectionStaysVisibleWithoutFocusAndScrollBarsComeWhenNeede
   for (int i = 0; i < 40; ++i)
     longText.Paragraphs.insert(longText.Paragraphs.begin(), Para(paLeft, {{kArticle3, kPlain}}));
   memo_.SetRichText(longText);
-  RunPendingEvents(std::chrono::milliseconds(100));
-  EXPECT_TRUE(memo_.get_vscrollbar()->is_visible());
+  EXPECT_TRUE(testing::RunUntil([&] { return memo_.get_vscrollbar()->is_visible(); }))
+      << "no vertical scroll bar";
   memo_.SetSelStart(memo_.CharCount());
-  RunPendingEvents(std::chrono::milliseconds(100));
-  EXPECT_GT(memo_.get_vadjustment()->get_value(), 0);
+  EXPECT_TRUE(testing::RunUntil([&] { return memo_.get_vadjustment()->get_value() > 0; }))
+      << "the view did not scroll to the caret";
 }
 
 }  // namespace

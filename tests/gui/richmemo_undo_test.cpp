@@ -98,8 +98,7 @@ class RichMemoUndoTest : public ::testing::Test {
     Select(start, length);
     memo_.Buffer()->copy_clipboard(clipboard);
     Select(at, over);
-    memo_.Buffer()->paste_clipboard(clipboard);
-    RunPendingEvents(std::chrono::milliseconds(100));
+    ASSERT_TRUE(testing::PasteAndWait(memo_.Buffer(), clipboard));
   }
 
   void SendKey(guint key, guint modifiers = 0) {

@@ -12,6 +12,7 @@
 #include "platform/gtk/fontlists.h"
 #include "editor/formattoolbar.h"
 #include "platform/gtk/richmemo.h"
+#include "tests/support/cases.h"
 #include "tests/support/gui.h"
 
 namespace pattario {
@@ -325,6 +326,8 @@ struct CharacterCase {
   TFontParams expected;  // every selected character afterwards
 };
 
+void PrintTo(const CharacterCase& c, std::ostream* out) { *out << c.name; }
+
 void RunCommand(EditorWindowFixture& f, Command command) {
   FormatToolBar& t = f.toolbar;
   switch (command) {
@@ -466,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     10,
                                     Command::Size,
                                     WithSize(kMarked, 20)}),
-    [](const ::testing::TestParamInfo<CharacterCase>& info) { return info.param.name; });
+    testing::CaseName<CharacterCase>);
 
 TEST_F(MainEditor, WithNothingSelectedNoCommandChangesAnyCharacterNorTextTypedNext) {
   f.Load(Document({{{"abc", kPlain10}, {"def", kBold14}}}, kPlain10));
@@ -485,7 +488,7 @@ TEST_F(MainEditor, WithNothingSelectedNoCommandChangesAnyCharacterNorTextTypedNe
   f.memo.View().grab_focus();
   f.Select(2, 2);
   gtk_test_widget_send_key(GTK_WIDGET(f.memo.View().gobj()), GDK_x, GdkModifierType(0));
-  RunPendingEvents(std::chrono::milliseconds(100));
+  testing::RunUntil([&] { return f.memo.Text() != "abcdef"; });
   ASSERT_EQ(f.memo.Text(), "abxcdef");
   TFontParams typed;
   f.memo.GetTextAttributes(2, typed);
@@ -501,6 +504,8 @@ struct ColourCase {
   int response;
   bool commandRuns;
 };
+
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
 
 class ColourDialog : public ::testing::TestWithParam<ColourCase> {};
 
@@ -540,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"Cancelled", 0, kRed, Gtk::RESPONSE_CANCEL, false},
                       ColourCase{"ClosedByTheWindowManager", 0, kRed, Gtk::RESPONSE_DELETE_EVENT,
                                  false}),
-    [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
+    testing::CaseName<ColourCase>);
 
 // --- Caret feedback -----------------------------------------------------------------------
 
@@ -553,6 +558,8 @@ struct FeedbackCase {
   Glib::ustring size;  // "" : no entry
   TColor colour;
 };
+
+void PrintTo(const FeedbackCase& c, std::ostream* out) { *out << c.name; }
 
 class CaretFeedback : public ::testing::TestWithParam<FeedbackCase> {};
 
@@ -624,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "FreeMono",
                      "11",
                      kGreen}),
-    [](const ::testing::TestParamInfo<FeedbackCase>& info) { return info.param.name; });
+    testing::CaseName<FeedbackCase>);
 
 TEST_F(MainEditor, FeedbackAtTheEndOfTheTextShowsTheDefaultAttributes) {
   f.Load(Document({{{"abc", kBold14}}}, kPlain10));
@@ -646,7 +653,7 @@ TEST_F(MainEditor, AMouseClickInTheEditorGivesFeedback) {
   RichText document = Document(lines, WithColor(kItalic11, kGreen));
   f.Load(document);
   gtk_test_widget_click(GTK_WIDGET(f.memo.View().gobj()), 1, GdkModifierType(0));
-  RunPendingEvents(std::chrono::milliseconds(200));
+  testing::RunUntil([&] { return f.FontShown() == "FreeMono"; });
   EXPECT_EQ(f.FontShown(), "FreeMono");
   EXPECT_EQ(f.SizeShown(), "11");
   EXPECT_EQ(f.toolbar.ColorButton1.ButtonColor(), kGreen);
@@ -660,6 +667,9 @@ TEST_F(MainEditor, MovingTheCaretWithTheKeyboardGivesNoFeedback) {
   f.memo.View().grab_focus();
   for (int i = 0; i < 3; ++i)
     gtk_test_widget_send_key(GTK_WIDGET(f.memo.View().gobj()), GDK_Right, GdkModifierType(0));
+  testing::RunUntil([&] { return f.memo.SelStart() == 4; });
+  // The boxes must stay as they are: no feedback is nothing to wait for, so give a late one
+  // the time to show.
   RunPendingEvents(std::chrono::milliseconds(100));
   ASSERT_EQ(f.memo.SelStart(), 4);
   EXPECT_EQ(f.FontShown(), "FreeSans");
@@ -708,6 +718,8 @@ struct AlignCase {
   int cursor;
   std::vector<TParaAlignment> expected;  // per paragraph of "uno alfa\ndue beta\ntre gamma"
 };
+
+void PrintTo(const AlignCase& c, std::ostream* out) { *out << c.name; }
 
 class Alignment : public ::testing::TestWithParam<AlignCase> {};
 
@@ -764,7 +776,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "MiddleOfTheFirstIntoMiddleOfTheThird", 5, 22, {kTaken, kTaken, kTaken}},
                       AlignCase{"RightToLeftOverTwoParagraphs", 13, 2, {kTaken, kTaken, kKept}},
                       AlignCase{"SelectionOfOneBreakOnly", 8, 9, {kTaken, kKept, kKept}}),
-    [](const ::testing::TestParamInfo<AlignCase>& info) { return info.param.name; });
+    testing::CaseName<AlignCase>);
 
 // --- Selection commands -------------------------------------------------------------------
 
@@ -777,6 +789,8 @@ struct ParagraphCase {
   int length;
   const char* title;
 };
+
+void PrintTo(const ParagraphCase& c, std::ostream* out) { *out << c.name; }
 
 class SelectParagraph : public ::testing::TestWithParam<ParagraphCase> {};
 
@@ -813,7 +827,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParagraphCase{"EmptyLastParagraph", "abc\n", 4, 4, 4, 0, " start: 4, len 0"},
         ParagraphCase{"EmptyEditor", "", 0, 0, 0, 0, " start: 0, len 0"},
         ParagraphCase{"FortyCharactersAt120", kAt120, 130, 130, 120, 41, " start: 120, len 41"}),
-    [](const ::testing::TestParamInfo<ParagraphCase>& info) { return info.param.name; });
+    testing::CaseName<ParagraphCase>);
 
 TEST_F(MainEditor, TheTitleKeepsItsCaptionUntilTheNextSelectParagraph) {
   f.Load(PlainParagraphs(kThree, kPlain10));

@@ -14,13 +14,22 @@
 #include <vector>
 
 #include "platform/rtf/rtf.h"
+#include "tests/support/articledb.h"
+#include "tests/support/exportedtext.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pattario;
 using pattario::testing::RunCommand;
+
+// Each paragraph of an article opens with a bold word.
+std::string ExportedText(const std::vector<std::string>& lines) {
+  return pattario::testing::ExportedText(lines, fsBold);
+}
 
 struct Article {
   int number;
@@ -44,25 +53,6 @@ const std::vector<Article>& Articles() {
        {"Jos\xC3\xA9 Mar\xC3\xAD" "a, S\xC3\xA3o Paulo, na\xC3\xAFve, \xC3\x9F, \xC5\x93, \xE2\x80\xA6 fine."}},
   };
   return articles;
-}
-
-// The stored text as the editor's export writes it: bold and italic runs included.
-std::string ExportedText(const Article& article) {
-  RichText document;
-  for (const std::string& line : article.lines) {
-    Paragraph& paragraph = document.Paragraphs.emplace_back();
-    paragraph.Alignment = paJustify;
-    TFontParams plain;
-    plain.Name = "Liberation Serif";
-    plain.Size = 12;
-    TFontParams bold = plain;
-    bold.Style = fsBold;
-    const std::size_t half = line.find(' ');
-    paragraph.Runs.push_back(TextRun{line.substr(0, half), bold});
-    if (half != std::string::npos) paragraph.Runs.push_back(TextRun{line.substr(half), plain});
-  }
-  Normalize(document);
-  return WriteRtf(document);
 }
 
 std::string Heading(const Article& article) {
@@ -109,22 +99,15 @@ bool Installed(const std::string& program) {
 class AssemblyInteropTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pattario-interop-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
     const std::string db = (m_dir / "datigenerali.sdb").string();
     auto init = RunCommand(std::string(PATTARIO_CLI) + " init '" + db + "'");
     ASSERT_EQ(init.status, 0) << init.output;
     {
       SQLite::Database file(db, SQLite::OPEN_READWRITE);
-      for (const Article& article : Articles()) {
-        SQLite::Statement insert(file,
-                                 "INSERT INTO pattcga (NumArti, DesArti, testomemo) VALUES (?, ?, ?)");
-        insert.bind(1, article.number);
-        insert.bind(2, article.title);
-        insert.bind(3, ExportedText(article));
-        insert.exec();
-      }
+      std::vector<pattario::testing::ArticleRow> rows;
+      for (const Article& article : Articles())
+        rows.push_back({article.number, article.title, "", ExportedText(article.lines), {}, ""});
+      pattario::testing::InsertArticles(file, rows);
     }
     m_rtf = m_dir / "documento.rtf";
     auto assemble = RunCommand(std::string(PATTARIO_CLI) + " --db '" + db + "' assemble '" +
@@ -135,16 +118,10 @@ class AssemblyInteropTest : public ::testing::Test {
       m_expected.insert(m_expected.end(), article.lines.begin(), article.lines.end());
     }
   }
-  void TearDown() override { fs::remove_all(m_dir); }
+  static std::string Read(const fs::path& path) { return pattario::testing::ReadFile(path); }
 
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
-  fs::path m_dir;
+  pattario::testing::TempDir m_temp{"interop"};
+  const fs::path m_dir = m_temp.Path();
   fs::path m_rtf;
   std::vector<std::string> m_expected;
 };

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "platform/rtf/rtf.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -70,14 +72,14 @@ std::vector<std::pair<std::string, TParaAlignment>> ManyParagraphs() {
 class RtfInteropTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_dir = std::filesystem::temp_directory_path() / ("pattario-rtf-interop-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(s_dir);
-    std::ofstream(s_dir / "letters.rtf", std::ios::binary) << WriteRtf(DocumentOf(kLetters));
-    std::ofstream(s_dir / "many.rtf", std::ios::binary) << WriteRtf(DocumentOf(ManyParagraphs()));
-    std::ofstream(s_dir / "astral.rtf", std::ios::binary)
-        << WriteRtf(DocumentOf({{"Faccina \U0001F600 e \U0001D11E chiave.", paLeft}}));
+    s_temp.emplace("rtf-interop");
+    s_dir = s_temp->Path();
+    pattario::testing::WriteFile(s_dir / "letters.rtf", WriteRtf(DocumentOf(kLetters)));
+    pattario::testing::WriteFile(s_dir / "many.rtf", WriteRtf(DocumentOf(ManyParagraphs())));
+    pattario::testing::WriteFile(s_dir / "astral.rtf",
+                                 WriteRtf(DocumentOf({{"Faccina \U0001F600 e \U0001D11E chiave.", paLeft}})));
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(s_dir); }
+  static void TearDownTestSuite() { s_temp.reset(); }
 
   static std::vector<std::string> Expected(const std::vector<std::pair<std::string, TParaAlignment>>& paragraphs) {
     std::vector<std::string> lines;
@@ -85,9 +87,11 @@ class RtfInteropTest : public ::testing::Test {
     return lines;
   }
 
+  static std::optional<pattario::testing::TempDir> s_temp;  // the written files, shared by the readers
   static std::filesystem::path s_dir;
 };
 
+std::optional<pattario::testing::TempDir> RtfInteropTest::s_temp;
 std::filesystem::path RtfInteropTest::s_dir;
 
 TEST_F(RtfInteropTest, LibreOfficeReadsEveryLetter) {

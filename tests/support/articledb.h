@@ -1,14 +1,20 @@
 #pragma once
-// A real article database in a temporary folder, for tests.
+// Article database files for tests and benchmarks: the program's own schema, read from
+// data/schema.sql, and articles inserted with bound parameters.
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
+
 namespace pattario::testing {
 
+// One article; texts left out are stored empty, numbers left out as NULL.
 struct ArticleRow {
   std::optional<int> NumArti;
   std::string DesArti;
@@ -18,31 +24,69 @@ struct ArticleRow {
   std::string DesCap;
 };
 
+// The statements of data/schema.sql, the file the program's database is made from.
+inline const std::string& ArticleSchema() {
+  static const std::string schema = [] {
+    std::string text = ReadFile(PATTARIO_SCHEMA);
+    if (text.empty()) throw std::runtime_error("cannot read the schema " PATTARIO_SCHEMA);
+    return text;
+  }();
+  return schema;
+}
+
+// Adds articles one by one through one prepared statement, all in one transaction, for
+// databases too large to hold their rows in memory first.
+class ArticleInserter {
+ public:
+  explicit ArticleInserter(SQLite::Database& db)
+      : m_together(db),
+        m_insert(db,
+                 "INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap, DesCap)"
+                 " VALUES (?, ?, ?, ?, ?, ?)") {}
+
+  void Add(const ArticleRow& row) {
+    m_insert.reset();
+    m_insert.clearBindings();
+    if (row.NumArti) m_insert.bind(1, *row.NumArti);
+    m_insert.bind(2, row.DesArti);
+    m_insert.bind(3, row.TestoArti);
+    m_insert.bind(4, row.testomemo);
+    if (row.NumCap) m_insert.bind(5, *row.NumCap);
+    m_insert.bind(6, row.DesCap);
+    m_insert.exec();
+  }
+
+  // Without it the rows are rolled back when the inserter goes.
+  void Commit() { m_together.commit(); }
+
+ private:
+  SQLite::Transaction m_together;
+  SQLite::Statement m_insert;
+};
+
+inline void InsertArticles(SQLite::Database& db, const std::vector<ArticleRow>& rows) {
+  ArticleInserter inserter(db);
+  for (const ArticleRow& row : rows) inserter.Add(row);
+  inserter.Commit();
+}
+
+// Creates the database file with the schema and the articles; the file must not hold tables yet.
+inline void CreateArticleDb(const std::string& path, const std::vector<ArticleRow>& rows = {}) {
+  SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec(ArticleSchema());
+  InsertArticles(db, rows);
+}
+
+// A database "datigenerali.sdb" in a folder of its own, removed with it.
 class TempArticleDb {
  public:
-  explicit TempArticleDb(const std::vector<ArticleRow>& rows = {}) {
-    char pattern[] = "/tmp/pattario-test-XXXXXX";
-    m_dir = mkdtemp(pattern);
-    m_path = (m_dir / "datigenerali.sdb").string();
-    SQLite::Database db(m_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(
-        "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER, DesArti VARCHAR(510),"
-        " abile VARCHAR(510), TestoArti TEXT, usato BOOLEAN, NumCap INTEGER,"
-        " DesCap VARCHAR(510), testomemo TEXT);"
-        "CREATE TABLE testo (testo TEXT);");
-    SQLite::Transaction rowsTogether(db);
-    for (const ArticleRow& row : rows) Insert(db, row);
-    rowsTogether.commit();
+  explicit TempArticleDb(const std::vector<ArticleRow>& rows = {})
+      : m_dir("articles"), m_path(m_dir.File("datigenerali.sdb")) {
+    CreateArticleDb(m_path, rows);
   }
-  ~TempArticleDb() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
-  TempArticleDb(const TempArticleDb&) = delete;
-  TempArticleDb& operator=(const TempArticleDb&) = delete;
 
   const std::string& Path() const { return m_path; }
-  const std::filesystem::path& Dir() const { return m_dir; }
+  const std::filesystem::path& Dir() const { return m_dir.Path(); }
 
   // Reads one column of the row with the given article number, straight from the file.
   std::optional<std::string> Column(int numArti, const std::string& column) const {
@@ -65,20 +109,7 @@ class TempArticleDb {
   }
 
  private:
-  static void Insert(SQLite::Database& db, const ArticleRow& row) {
-    SQLite::Statement insert(db,
-                             "INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap,"
-                             " DesCap) VALUES (?, ?, ?, ?, ?, ?)");
-    if (row.NumArti) insert.bind(1, *row.NumArti);
-    insert.bind(2, row.DesArti);
-    insert.bind(3, row.TestoArti);
-    insert.bind(4, row.testomemo);
-    if (row.NumCap) insert.bind(5, *row.NumCap);
-    insert.bind(6, row.DesCap);
-    insert.exec();
-  }
-
-  std::filesystem::path m_dir;
+  TempDir m_dir;
   std::string m_path;
 };
 

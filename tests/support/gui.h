@@ -1,5 +1,6 @@
 #pragma once
-// Helpers for GUI tests: let the toolkit handle what is pending.
+// Helpers for GUI tests: let the toolkit handle what is pending, or run it until something
+// observable has happened.
 #include <gtkmm.h>
 
 #include <chrono>
@@ -25,6 +26,19 @@ bool RunUntil(Condition condition, std::chrono::milliseconds limit = std::chrono
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// Pastes the clipboard into the buffer at its selection, and runs the toolkit until the paste
+// is done: the text arrives asynchronously, even from this process's own clipboard.
+inline bool PasteAndWait(const Glib::RefPtr<Gtk::TextBuffer>& buffer,
+                         const Glib::RefPtr<Gtk::Clipboard>& clipboard) {
+  bool done = false;
+  sigc::connection watch = buffer->signal_paste_done().connect(
+      [&](const Glib::RefPtr<Gtk::Clipboard>&) { done = true; });
+  buffer->paste_clipboard(clipboard);
+  const bool pasted = RunUntil([&] { return done; });
+  watch.disconnect();
+  return pasted;
 }
 
 // From gdkx.h, whose X11 macros (Button1...) would clash with the windows' member names.

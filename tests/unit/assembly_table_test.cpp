@@ -14,7 +14,9 @@
 #include "platform/rtf/rtf.h"
 #include "preview/assembly.h"
 #include "store/articlestore.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -30,13 +32,7 @@ struct Row {
 
 class AssemblyTableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pattario-assembly-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    m_db = (m_dir / "datigenerali.sdb").string();
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
+  void SetUp() override { m_db = (m_dir / "datigenerali.sdb").string(); }
 
   void Create(bool sample) {
     auto result = RunCommand(std::string(PATTARIO_CLI) + " init '" + m_db + "'" +
@@ -57,14 +53,10 @@ class AssemblyTableTest : public ::testing::Test {
     SQLite::Database db(m_db, SQLite::OPEN_READONLY);
     return db.execAndGet("SELECT " + column + " FROM pattcga WHERE " + where).getString();
   }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  static std::string Read(const fs::path& path) { return pattario::testing::ReadFile(path); }
 
-  fs::path m_dir;
+  pattario::testing::TempDir m_temp{"assembly"};
+  const fs::path m_dir = m_temp.Path();
   std::string m_db;
 };
 
@@ -189,10 +181,8 @@ TEST_F(AssemblyTableTest, CommandWritesTheAssembledDocument) {
   result = RunCommand(std::string(PATTARIO_CLI) + " --db '" + m_db + "' assemble '" +
                       out.string() + "'");
   ASSERT_EQ(result.status, 0) << result.output;
-  std::vector<std::string> entries;
-  for (const auto& entry : fs::directory_iterator(m_dir)) entries.push_back(entry.path().filename());
-  std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"datigenerali.sdb", "documento.rtf"}));
+  EXPECT_EQ(pattario::testing::EntriesOf(m_dir),
+            (std::vector<std::string>{"datigenerali.sdb", "documento.rtf"}));
 }
 
 TEST_F(AssemblyTableTest, CommandFailuresAreReported) {

@@ -6,31 +6,24 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using pattario::testing::EntriesOf;
 using pattario::testing::RunCommand;
+using pattario::testing::ShellQuote;
+using pattario::testing::TempDir;
+using pattario::testing::WriteFile;
 
 const std::string kOldContent = "contenuto vecchio da non perdere";
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::vector<std::string> EntriesOf(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A command of the batch tool that writes the file OUT.
 struct Writer {
@@ -41,15 +34,14 @@ struct Writer {
 class CliSaveTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/pattario-cli-save-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    s_dir = pattern;
-    auto init = RunCommand(Cli("init " + Quote(Db()) + " --sample"));
+    s_temp.emplace("cli-save");
+    s_dir = s_temp->Path();
+    auto init = RunCommand(Cli("init " + ShellQuote(Db()) + " --sample"));
     ASSERT_EQ(init.status, 0) << init.output;
-    auto source = RunCommand(Cli("--db " + Quote(Db()) + " assemble " + Quote(Source())));
+    auto source = RunCommand(Cli("--db " + ShellQuote(Db()) + " assemble " + ShellQuote(Source())));
     ASSERT_EQ(source.status, 0) << source.output;
   }
-  static void TearDownTestSuite() { fs::remove_all(s_dir); }
+  static void TearDownTestSuite() { s_temp.reset(); }
 
   static std::string Cli(const std::string& arguments) {
     return std::string(PATTARIO_CLI) + " " + arguments;
@@ -59,17 +51,17 @@ class CliSaveTest : public ::testing::Test {
 
   // Every writer, each producing more than 12 KB from the sample document.
   static std::vector<Writer> Writers() {
-    const std::string db = "--db " + Quote(Db()) + " ";
+    const std::string db = "--db " + ShellQuote(Db()) + " ";
     return {
         {"assemble", db + "assemble OUT"},
         {"recordfile", db + "recordfile OUT"},
         {"report to PDF", db + "report --layout Repo --pdf OUT"},
         {"report to RTF", db + "report --layout Repo --rtf OUT"},
-        {"rtf-normalize", "rtf-normalize " + Quote(Source()) + " OUT"},
+        {"rtf-normalize", "rtf-normalize " + ShellQuote(Source()) + " OUT"},
     };
   }
   static std::string WithOut(std::string arguments, const std::string& out) {
-    return arguments.replace(arguments.find("OUT"), 3, Quote(out));
+    return arguments.replace(arguments.find("OUT"), 3, ShellQuote(out));
   }
 
   // A fresh folder per case.
@@ -79,10 +71,12 @@ class CliSaveTest : public ::testing::Test {
     return folder;
   }
 
+  static std::optional<TempDir> s_temp;  // one database and source document for the suite
   static fs::path s_dir;
   int m_cases = 0;
 };
 
+std::optional<TempDir> CliSaveTest::s_temp;
 fs::path CliSaveTest::s_dir;
 
 TEST_F(CliSaveTest, ReplacedFileKeepsItsPermissionsAndNoTemporaryStays) {
@@ -90,7 +84,7 @@ TEST_F(CliSaveTest, ReplacedFileKeepsItsPermissionsAndNoTemporaryStays) {
     SCOPED_TRACE(writer.name);
     const fs::path folder = Folder("uscita");
     const fs::path out = folder / "documento";
-    std::ofstream(out, std::ios::binary) << kOldContent;
+    WriteFile(out, kOldContent);
     fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const auto result = RunCommand(Cli(WithOut(writer.arguments, out)));
     ASSERT_EQ(result.status, 0) << result.output;
@@ -130,7 +124,7 @@ TEST_F(CliSaveTest, FullDiskKeepsTheOldFile) {
         "echo \"entries:$(ls -A \"$1\" | tr '\\n' ' ')\"\n"
         "echo content:\n"
         "cat \"$1/documento\"\n";
-    const auto result = RunCommand("unshare -m sh -c " + Quote(script) + " sh " + Quote(disk));
+    const auto result = RunCommand("unshare -m sh -c " + ShellQuote(script) + " sh " + ShellQuote(disk));
     if (result.status == 77) GTEST_SKIP() << "no private mount here: " << result.output;
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("pattario-cli: errore: Il file \u00ab" + out +

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -30,12 +32,11 @@ TEST(CliTest, HelpListsOptionsAndUnknownCommandFails) {
 // ends the options, and a database named by hand must exist. The database and an existing
 // output are left as they were whenever the command is refused.
 TEST(CliTest, OptionsAreCheckedBeforeAnythingRuns) {
-  char pattern[] = "/tmp/pattario-cli-options-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
+  const pattario::testing::TempDir temp("cli-options");
+  const fs::path dir = temp.Path();
   const std::string cli = std::string("cd '") + dir.string() + "' && " + PATTARIO_CLI;
   ASSERT_EQ(RunCommand(cli + " init db.sdb --sample").status, 0);
-  std::ofstream(dir / "old.rtf") << "vecchio";
+  pattario::testing::WriteFile(dir / "old.rtf", "vecchio");
   const std::string database = ReadFile(dir / "db.sdb");
 
   struct Case {
@@ -55,7 +56,7 @@ TEST(CliTest, OptionsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(result.status, c.status) << result.output;
     for (const std::string& words : c.said) EXPECT_NE(result.output.find(words), std::string::npos) << result.output;
     EXPECT_EQ(ReadFile(dir / "old.rtf"), "vecchio");
-    EXPECT_TRUE(ReadFile(dir / "db.sdb") == database);
+    EXPECT_TRUE(pattario::testing::SameBytes(ReadFile(dir / "db.sdb"), database));
     EXPECT_FALSE(fs::exists(dir / "missing.sdb"));
   }
 
@@ -70,7 +71,7 @@ TEST(CliTest, OptionsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_NE(result.output.find("\u00e8 il database in uso: scegliere un altro nome"), std::string::npos)
         << result.output;
-    EXPECT_TRUE(ReadFile(dir / "db.sdb") == database);
+    EXPECT_TRUE(pattario::testing::SameBytes(ReadFile(dir / "db.sdb"), database));
     EXPECT_TRUE(fs::is_symlink(dir / "link.sdb"));
   }
 
@@ -81,7 +82,6 @@ TEST(CliTest, OptionsAreCheckedBeforeAnythingRuns) {
   // init makes the database it is named: no need for it to exist.
   EXPECT_EQ(RunCommand(cli + " --db nuovo.sdb init").status, 0);
   EXPECT_TRUE(fs::exists(dir / "nuovo.sdb"));
-  fs::remove_all(dir);
 }
 
 }  // namespace

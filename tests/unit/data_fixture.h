@@ -12,39 +12,16 @@
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "store/articlestore.h"
+#include "tests/support/articledb.h"
+#include "tests/support/tempdir.h"
 
 namespace pattario::testing {
-
-inline constexpr const char* kArticleSchema =
-    "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER, DesArti VARCHAR(510),"
-    " abile VARCHAR(510), TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap VARCHAR(510),"
-    " testomemo TEXT);"
-    "CREATE TABLE testo (testo TEXT);";
 
 // EXPECT_TRUE(Contains(message, "part")) with both texts shown on failure.
 inline ::testing::AssertionResult Contains(const std::string& text, const std::string& part) {
   if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "\"" << text << "\" does not contain \"" << part << "\"";
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pattario-data-XXXXXX").string();
-    m_path = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& Path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
 
 class DataTest : public ::testing::Test {
  protected:
@@ -54,9 +31,8 @@ class DataTest : public ::testing::Test {
   const std::filesystem::path& Folder() const { return m_folder.Path(); }
 
   void CreateDb(const std::string& extraSql = {}) {
-    SQLite::Database db(m_db, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(kArticleSchema);
-    if (!extraSql.empty()) db.exec(extraSql);
+    CreateArticleDb(m_db);
+    if (!extraSql.empty()) Exec(extraSql);
   }
 
   void Exec(const std::string& sql) {
@@ -110,7 +86,7 @@ class DataTest : public ::testing::Test {
   }
 
  private:
-  TempFolder m_folder;
+  TempDir m_folder{"data"};
   std::string m_db;
 };
 

@@ -21,9 +21,11 @@
 
 #include "platform/file/fileerror.h"
 #include "platform/file/savefile.h"
+#include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/savefile_probe.h"
+#include "tests/support/tempdir.h"
 
 namespace pattario {
 namespace {
@@ -34,25 +36,11 @@ using testing::RunCommand;
 
 const std::string kOldContent = std::string("{\\rtf1 vecchio contenuto}\0\xFF", 27);
 
-using pattario::testing::ReadFile;
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Every entry of a folder, hidden ones too, sorted: no temporary file may stay behind.
-std::vector<std::string> EntriesOf(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using testing::EntriesOf;
+using testing::ReadFile;
+using testing::ShellQuote;
+using testing::TempDir;
+using testing::WriteFile;
 
 // How a save ended: no error, or the error number and the message.
 struct Outcome {
@@ -87,7 +75,7 @@ const std::string kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-gr
 // permissions cannot be tried here.
 std::optional<std::string> PermissionRunner() {
   if (geteuid() != 0) return std::string();
-  auto check = RunCommand(kAsNobody + Quote(PATTARIO_SAVEFILE_PROBE));
+  auto check = RunCommand(kAsNobody + ShellQuote(PATTARIO_SAVEFILE_PROBE));
   if (check.status != 2) return std::nullopt;  // setpriv missing, or the probe out of reach
   return kAsNobody;
 }
@@ -95,27 +83,19 @@ std::optional<std::string> PermissionRunner() {
 class SaveFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pattario-save-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
     fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
     m_oldMask = umask(022);
   }
-  void TearDown() override {
-    umask(m_oldMask);
-    for (const auto& entry : fs::recursive_directory_iterator(m_dir))
-      if (entry.is_directory())
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(m_dir);
-  }
+  void TearDown() override { umask(m_oldMask); }
 
   static std::string FailureOf(const std::string& path, const std::string& bytes) {
     return SaveInProcess(path, bytes).message;
   }
   std::vector<std::string> Entries() const { return EntriesOf(m_dir); }
 
-  fs::path m_dir;
+  TempDir m_temp{"save"};
+  const fs::path m_dir = m_temp.Path();
   mode_t m_oldMask = 0;
 };
 
@@ -132,7 +112,7 @@ TEST_F(SaveFileTest, NewFileHoldsTheBytesUnderTheNameAsGiven) {
 
 TEST_F(SaveFileTest, ExistingFileIsReplacedAndKeepsItsPermissions) {
   const fs::path path = m_dir / "doc.rtf";
-  Write(path, std::string(10000, 'x'));
+  WriteFile(path, std::string(10000, 'x'));
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
   SaveFile(path, "{\\rtf1 nuovo}");
   EXPECT_EQ(ReadFile(path), "{\\rtf1 nuovo}");
@@ -155,13 +135,13 @@ TEST_F(SaveFileTest, LargeContentArrivesWhole) {
   for (std::size_t at = 0; at < content.size(); at += 1000)  // small pieces, as cairo hands them
     save.Write(std::string_view(content).substr(at, 1000));
   save.Commit();
-  EXPECT_TRUE(ReadFile(path) == content);
+  EXPECT_TRUE(testing::SameBytes(ReadFile(path), content));
 }
 
 TEST_F(SaveFileTest, SymbolicLinkIsFollowed) {
   const fs::path real = m_dir / "vero.rtf";
   const fs::path link = m_dir / "collegamento.rtf";
-  Write(real, "vecchio");
+  WriteFile(real, "vecchio");
   fs::create_symlink(real, link);
   SaveFile(link, "nuovo");
   EXPECT_TRUE(fs::is_symlink(link));
@@ -179,7 +159,7 @@ TEST_F(SaveFileTest, LongestNameIsSaved) {
 
 TEST_F(SaveFileTest, FailuresNameTheFileAndTheCause) {
   fs::create_directory(m_dir / "cartella");
-  Write(m_dir / "file", kOldContent);
+  WriteFile(m_dir / "file", kOldContent);
   struct Case {
     std::string path;
     int error;
@@ -248,7 +228,7 @@ TEST_F(SaveFileTest, PermissionsOfFolderAndFile) {
     const fs::path path = folder / "doc.rtf";
     fs::create_directory(folder);
     if (c.file) {
-      Write(path, kOldContent);
+      WriteFile(path, kOldContent);
       fs::permissions(path, *c.file);
     }
     fs::permissions(folder, c.folder);
@@ -256,8 +236,8 @@ TEST_F(SaveFileTest, PermissionsOfFolderAndFile) {
 
     const Outcome outcome =
         runner->empty() ? SaveInProcess(path, content)
-                        : OutcomeOfProbe(RunCommand(*runner + Quote(PATTARIO_SAVEFILE_PROBE) + " " +
-                                                    Quote(path) + " 100000")
+                        : OutcomeOfProbe(RunCommand(*runner + ShellQuote(PATTARIO_SAVEFILE_PROBE) + " " +
+                                                    ShellQuote(path) + " 100000")
                                              .output);
     EXPECT_EQ(outcome.error, c.error) << outcome.message;
     if (c.error) {
@@ -268,7 +248,7 @@ TEST_F(SaveFileTest, PermissionsOfFolderAndFile) {
                                         : (c.error ? std::vector<std::string>{}
                                                    : std::vector<std::string>{"doc.rtf"}));
     if (c.file) {
-      EXPECT_TRUE(ReadFile(path) == (c.error ? kOldContent : content)) << ReadFile(path).substr(0, 80);
+      EXPECT_TRUE(testing::SameBytes(ReadFile(path), c.error ? kOldContent : content));
       EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, *c.file);
     }
   }
@@ -324,8 +304,8 @@ TEST_F(SaveFileTest, FullOrReadOnlyDisk) {
                                "cat \"$1/c/doc.rtf\" 2>/dev/null\n"
                                "exit 0\n";
     const auto result =
-        RunCommand("unshare -m sh -c " + Quote(script) + " sh " + Quote(disk) + " " +
-                   Quote(PATTARIO_SAVEFILE_PROBE) + " " + std::to_string(c.bytes));
+        RunCommand("unshare -m sh -c " + ShellQuote(script) + " sh " + ShellQuote(disk) + " " +
+                   ShellQuote(PATTARIO_SAVEFILE_PROBE) + " " + std::to_string(c.bytes));
     if (result.status == 77) GTEST_SKIP() << "no private mount here: " << result.output;
     ASSERT_EQ(result.status, 0) << result.output;
     const std::string& out = result.output;
@@ -348,7 +328,7 @@ TEST_F(SaveFileTest, FullOrReadOnlyDisk) {
     EXPECT_EQ(out.substr(entries + 8, out.find('\n', entries) - entries - 8), listed);
     const std::string bytes = out.substr(content + 9);
     if (c.error == 0) {
-      EXPECT_TRUE(bytes == ProbeContent(c.bytes)) << bytes.size() << " bytes";
+      EXPECT_TRUE(testing::SameBytes(bytes, ProbeContent(c.bytes)));
     } else if (!c.entries.empty()) {
       EXPECT_EQ(bytes, "vecchio contenuto");
     }
@@ -360,7 +340,7 @@ TEST_F(SaveFileTest, FullOrReadOnlyDisk) {
 // there at once, and a save given up removes it and leaves the old file alone.
 TEST_F(SaveFileTest, PlaceIsClaimedFirstAndAGivenUpSaveLeavesNoTrace) {
   const fs::path path = m_dir / "doc.rtf";
-  Write(path, kOldContent);
+  WriteFile(path, kOldContent);
   {
     FileSave save(path);
     const std::vector<std::string> during = Entries();
@@ -382,7 +362,7 @@ TEST_F(SaveFileTest, PlaceIsClaimedFirstAndAGivenUpSaveLeavesNoTrace) {
 // operation that met it, with the system's own words for a cause the table does not word.
 TEST_F(SaveFileTest, FailureInsideTheStreamComesOutOfItAndKeepsTheOldFile) {
   const fs::path path = m_dir / "doc.rtf";
-  Write(path, kOldContent);
+  WriteFile(path, kOldContent);
   struct rlimit old {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto oldSignal = signal(SIGXFSZ, SIG_IGN);

@@ -25,7 +25,7 @@ using pattario::testing::MemorySource;
 using pattario::testing::PdfBytesWithoutDate;
 using pattario::testing::PdfPageCount;
 using pattario::testing::PdfPageText;
-using pattario::testing::ScratchDir;
+using pattario::testing::TempDir;
 using pattario::testing::TrimmedLines;
 
 // Title "Titolo" (50 px), a detail band with the caption from field "caption" and the memo of
@@ -82,7 +82,7 @@ MemorySource Articles(int count, int linesEach) {
   return MemorySource(rows);
 }
 
-std::string Pdf(const PreparedReport& prepared, const ScratchDir& dir) {
+std::string Pdf(const PreparedReport& prepared, const TempDir& dir) {
   std::string path = dir.File("report.pdf");
   ExportPdf(prepared, path);
   return path;
@@ -99,7 +99,7 @@ TEST(ReportEngineTest, EmptySourceGivesOnePageWithTitleAndFooter) {
   ASSERT_TRUE(prepared);
   ASSERT_EQ(prepared->Pages.size(), 1u);
   EXPECT_TRUE(layout.events.empty());
-  ScratchDir dir;
+  TempDir dir;
   std::string pdf = Pdf(*prepared, dir);
   EXPECT_EQ(PdfPageCount(pdf), 1);
   EXPECT_EQ(TrimmedLines(PdfPageText(pdf, 1)), (std::vector<std::string>{"Titolo", "1"}));
@@ -111,7 +111,7 @@ TEST(ReportEngineTest, DetailBandMovedWholeAndLeftPageKeepsItsFooter) {
   TestLayout layout(&source);
   auto prepared = layout.report.Prepare();
   ASSERT_TRUE(prepared);
-  ScratchDir dir;
+  TempDir dir;
   std::string pdf = Pdf(*prepared, dir);
   ASSERT_EQ(PdfPageCount(pdf), 2);
   auto first = TrimmedLines(PdfPageText(pdf, 1));
@@ -145,7 +145,7 @@ TEST(ReportEngineTest, BandNotPrintedWhenTheFlagIsCleared) {
   };
   auto prepared = layout.report.Prepare();
   ASSERT_TRUE(prepared);
-  ScratchDir dir;
+  TempDir dir;
   EXPECT_EQ(TrimmedLines(PdfPageText(Pdf(*prepared, dir), 1)),
             (std::vector<std::string>{"Titolo", "Articolo 1", "art1 riga 1", "Articolo 3",
                                       "art3 riga 1", "1"}));
@@ -198,7 +198,7 @@ TEST(ReportEngineTest, BandTallerThanAPageIsSplitBetweenLines) {
   auto prepared = layout.report.Prepare();
   ASSERT_TRUE(prepared);
   ASSERT_GE(prepared->Pages.size(), 3u);
-  ScratchDir dir;
+  TempDir dir;
   std::string pdf = Pdf(*prepared, dir);
   std::vector<std::string> body;
   for (int page = 1; page <= static_cast<int>(prepared->Pages.size()); ++page) {
@@ -285,7 +285,7 @@ TEST(ReportEngineTest, StreamedExportsEqualTheExportsOfKeptPages) {
     TestLayout layout(&source);
     auto kept = layout.report.Prepare();
     ASSERT_TRUE(kept);
-    ScratchDir dir;
+    TempDir dir;
     ExportPdf(*kept, dir.File("kept.pdf"));
     ExportPdf(layout.report.Stream(), dir.File("streamed.pdf"));
     EXPECT_EQ(PdfPageCount(dir.File("streamed.pdf")), static_cast<int>(kept->Pages.size()));

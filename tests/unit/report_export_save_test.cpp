@@ -16,8 +16,9 @@
 #include "platform/report/export.h"
 #include "reports/repp.h"
 #include "store/articlestore.h"
-#include "tests/support/files.h"
 #include "tests/support/articledb.h"
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
 #include "tests/unit/report_pdf.h"
 
 namespace {
@@ -26,8 +27,8 @@ namespace fs = std::filesystem;
 using namespace pattario;
 using pattario::testing::ArticleRow;
 using pattario::testing::PdfPageCount;
-using pattario::testing::ScratchDir;
 using pattario::testing::TempArticleDb;
+using pattario::testing::TempDir;
 
 using pattario::testing::ReadFile;
 
@@ -54,7 +55,7 @@ class ReportExportSaveTest : public ::testing::Test {
 TEST_F(ReportExportSaveTest, ExistingFileIsReplacedWholeAndKeepsItsPermissions) {
   for (const report::SaveFormat* format : {&report::kPdfFormat, &report::kRichTextFormat}) {
     SCOPED_TRACE(format->DisplayName);
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.File("repo" + format->Extension);
     std::ofstream(path, std::ios::binary) << std::string(200000, 'v');
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -65,12 +66,12 @@ TEST_F(ReportExportSaveTest, ExistingFileIsReplacedWholeAndKeepsItsPermissions) 
     if (format == &report::kPdfFormat)
       EXPECT_EQ(PdfPageCount(path), static_cast<int>(m_prepared->Pages.size()));
     else
-      EXPECT_TRUE(ReadFile(path) == report::ToRtf(*m_prepared));
+      EXPECT_TRUE(pattario::testing::SameBytes(ReadFile(path), report::ToRtf(*m_prepared)));
   }
 }
 
 TEST_F(ReportExportSaveTest, FailuresNameTheFileAndTheCause) {
-  ScratchDir dir;
+  TempDir dir;
   struct Case {
     std::string path;
     int error;

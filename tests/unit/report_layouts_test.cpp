@@ -27,7 +27,7 @@ using pattario::testing::Fonts;
 using pattario::testing::MemorySource;
 using pattario::testing::PdfPageCount;
 using pattario::testing::PdfPageText;
-using pattario::testing::ScratchDir;
+using pattario::testing::TempDir;
 using pattario::testing::SpacedLine;
 using pattario::testing::TrimmedLines;
 
@@ -59,7 +59,7 @@ class Windows {
   std::unique_ptr<TRep2F> m_repo2;
 };
 
-std::string PdfOf(const report::PreparedReport& prepared, const ScratchDir& dir) {
+std::string PdfOf(const report::PreparedReport& prepared, const TempDir& dir) {
   std::string path = dir.File("report.pdf");
   report::ExportPdf(prepared, path);
   return path;
@@ -138,10 +138,12 @@ struct LayoutCase {
   std::string fontFamily;  // as pdffonts names the body's font
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.layout; }
+
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {
  protected:
   Windows windows;
-  ScratchDir dir;
+  TempDir dir;
 };
 
 TEST_P(LayoutTest, EmptyTableGivesOnePageWithHeadingAndPageNumberOne) {
@@ -298,7 +300,7 @@ TEST(RichTextReportsTest, EscapedAccentsEuroAndQuotesPrint) {
   for (const std::string layout : {"Repo", "Repo2"}) {
     SCOPED_TRACE(layout);
     Windows windows;
-    ScratchDir dir;
+    TempDir dir;
     MemorySource source({Article("1", "Oggetto", Fixture("oggetto.rtf"))});
     auto prepared = windows.Make(layout, source).Prepare();
     ASSERT_TRUE(prepared);
@@ -311,7 +313,7 @@ TEST(RichTextReportsTest, EscapedAccentsEuroAndQuotesPrint) {
 
 TEST(RichTextReportsTest, BoldRunsPrintBoldAndPlainTextPrintsLineByLine) {
   Windows windows;
-  ScratchDir dir;
+  TempDir dir;
   MemorySource source({Article("1", "Oggetto", Fixture("oggetto.rtf")),
                        Article("2", "Semplice", "prima riga\nseconda riga \\par {non RTF}")});
   auto prepared = windows.Make("Repo", source).Prepare();
@@ -329,7 +331,7 @@ TEST(RichTextReportsTest, BoldRunsPrintBoldAndPlainTextPrintsLineByLine) {
 
 TEST(PlainTextReportTest, PrintsTestomemoAsItIsWithItsCodes) {
   Windows windows;
-  ScratchDir dir;
+  TempDir dir;
   std::string memo = "{\\rtf1\\ansi {\\fonttbl{\\f0\\fnil Sans;}}\n\\f0\\fs24 Città\\par\n}";
   MemorySource source({Article("3", "Codici", "ignorato", memo)});
   auto prepared = windows.Make("StCap", source).Prepare();
@@ -359,7 +361,7 @@ TEST(CodeFilledReportTest, EachBodyOnlyUnderItsOwnCaption) {
   EXPECT_TRUE(window.RLRichText1->Lines.empty());
   EXPECT_EQ(linesAtPrint,
             (std::vector<std::vector<std::string>>{{body("uno")}, {body("due")}, {""}}));
-  ScratchDir dir;
+  TempDir dir;
   auto lines = TrimmedLines(PdfPageText(PdfOf(*prepared, dir), 1));
   EXPECT_EQ(lines, (std::vector<std::string>{"Pattario d'Appalto èòàù", "Art. 1. Uno", "corpo uno",
                                              "Art. 2. Due", "corpo due", "Art. 3. Tre", "1"}));
@@ -425,7 +427,7 @@ TEST(RichTextExportTest, PagesAsRtfWithPageBreaks) {
   auto prepared = window.Repo.Prepare();
   ASSERT_TRUE(prepared);
   ASSERT_GE(prepared->Pages.size(), 3u);
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.File("report.rtf");
   report::kRichTextFormat.Save(*prepared, path);
   EXPECT_EQ(report::kRichTextFormat.DisplayName, "Formato RichText");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/report/paginator.h"
+#include "tests/support/cases.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ struct PaginationCase {
   std::vector<std::vector<Placement>> expected;  // per band
   int pages;
 };
+
+void PrintTo(const PaginationCase& c, std::ostream* out) { *out << c.name; }
 
 // A page of 100 px: margins at 0 and 100, footer 20 high (from 80); title 10 on the first page.
 constexpr PageFrame kTitled{0, 100, 10, 0, 20};
@@ -94,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {{0, {}}, {70, {}}},
                        {{{0, 10, 0, 0}}, {{0, 10, 0, 70}}},
                        1}),
-    [](const ::testing::TestParamInfo<PaginationCase>& param) { return param.param.name; });
+    pattario::testing::CaseName<PaginationCase>);
 
 TEST(PaginatorTest, FramePositions) {
   Paginator paginator({38, 1085, 50, 12, 68});

@@ -14,27 +14,9 @@
 
 #include "platform/report/export.h"
 #include "tests/support/process.h"
+#include "tests/support/tempdir.h"
 
 namespace pattario::testing {
-
-// A fresh folder for one test, removed with it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pattario-report-XXXXXX");
-    m_path = mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string File(const std::string& name) const { return (m_path / name).string(); }
-
- private:
-  std::filesystem::path m_path;
-};
 
 inline std::string Quote(const std::string& path) { return "'" + path + "'"; }
 

@@ -13,8 +13,9 @@
 #include "reports/rep2p.h"
 #include "reports/repp.h"
 #include "store/articlestore.h"
-#include "tests/support/files.h"
 #include "tests/support/articledb.h"
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/unit/report_pdf.h"
 
@@ -26,8 +27,8 @@ using pattario::testing::PdfBytesWithoutDate;
 using pattario::testing::PdfPageCount;
 using pattario::testing::PdfPageText;
 using pattario::testing::RunCommand;
-using pattario::testing::ScratchDir;
 using pattario::testing::TempArticleDb;
+using pattario::testing::TempDir;
 using pattario::testing::TrimmedLines;
 
 const std::string kBody =
@@ -53,7 +54,7 @@ TEST(ReportStoreTest, WalksTheTableInOrderAndLeavesItOnTheLastRecord) {
   EXPECT_TRUE(store.ZTable1.Eof());
   EXPECT_EQ(store.ZTable1.RecNo(), 3);
   EXPECT_EQ(store.ZTable1.FieldByName("NumArti").AsInteger(), 12);
-  ScratchDir dir;
+  TempDir dir;
   std::string pdf = dir.File("repo.pdf");
   report::ExportPdf(*prepared, pdf);
   EXPECT_EQ(
@@ -74,7 +75,7 @@ TEST(ReportStoreTest, ChangedRecordInEditStateIsPostedAndPrinted) {
   auto prepared = window.StCap.Prepare();
   ASSERT_TRUE(prepared);
   EXPECT_EQ(db.Column(12, "DesArti"), "Titolo cambiato");
-  ScratchDir dir;
+  TempDir dir;
   std::string pdf = dir.File("stcap.pdf");
   report::ExportPdf(*prepared, pdf);
   auto lines = TrimmedLines(PdfPageText(pdf, 1));
@@ -87,11 +88,13 @@ struct CommandCase {
   std::string caption;  // of article 12, as pdftotext writes it (one blank for any gap)
 };
 
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.layout; }
+
 class ReportCommandTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(ReportCommandTest, SavesPdfAndRtf) {
   TempArticleDb db(ThreeArticles());
-  ScratchDir dir;
+  TempDir dir;
   std::string pdf = dir.File("out.pdf");
   std::string rtf = dir.File("out.rtf");
   auto result =
@@ -130,7 +133,7 @@ TEST_P(ReportCommandTest, WritesWhatTheKeptPagesGive) {
     rows.push_back({i, "Articolo " + std::to_string(i), body, "memo " + std::to_string(i),
                     (i - 1) / 10 + 1, "Capitolo " + std::to_string((i - 1) / 10 + 1)});
   TempArticleDb db(rows);
-  ScratchDir dir;
+  TempDir dir;
   auto result = RunCommand(std::string(PATTARIO_CLI) + " report --db '" + db.Path() +
                            "' --layout " + GetParam().layout + " --pdf '" + dir.File("batch.pdf") +
                            "' --rtf '" + dir.File("batch.rtf") + "'");
@@ -153,12 +156,12 @@ TEST_P(ReportCommandTest, WritesWhatTheKeptPagesGive) {
   report::ExportPdf(*kept, dir.File("kept.pdf"));
   EXPECT_TRUE(PdfBytesWithoutDate(dir.File("batch.pdf")) ==
               PdfBytesWithoutDate(dir.File("kept.pdf")));
-  EXPECT_TRUE(ReadFile(dir.File("batch.rtf")) == report::ToRtf(*kept));
+  EXPECT_TRUE(pattario::testing::SameBytes(ReadFile(dir.File("batch.rtf")), report::ToRtf(*kept)));
 }
 
 TEST(ReportCommandTest, RefusesWrongArguments) {
   TempArticleDb db;
-  ScratchDir dir;
+  TempDir dir;
   std::string cli = std::string(PATTARIO_CLI) + " report --db '" + db.Path() + "' ";
   struct Case {
     std::string arguments;
@@ -184,7 +187,7 @@ TEST(ReportCommandTest, RefusesWrongArguments) {
 
 TEST(ReportCommandTest, EmptyTableGivesOnePage) {
   TempArticleDb db;
-  ScratchDir dir;
+  TempDir dir;
   std::string pdf = dir.File("empty.pdf");
   auto result = RunCommand(std::string(PATTARIO_CLI) + " report --db '" + db.Path() +
                            "' --layout StCap --pdf '" + pdf + "'");

@@ -6,7 +6,9 @@
 #include <iterator>
 
 #include "platform/rtf/rtf.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -14,26 +16,16 @@ using pattario::testing::RunCommand;
 
 class RtfCliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = std::filesystem::temp_directory_path() /
-            ("pattario-rtf-cli-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::create_directories(m_dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
-
   std::string Write(const std::string& name, const std::string& content) {
     const std::string path = (m_dir / name).string();
-    std::ofstream(path, std::ios::binary) << content;
+    pattario::testing::WriteFile(path, content);
     return path;
   }
 
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string Read(const std::string& path) { return pattario::testing::ReadFile(path); }
 
-  std::filesystem::path m_dir;
+  pattario::testing::TempDir m_temp{"rtf-cli"};
+  const std::filesystem::path m_dir = m_temp.Path();
 };
 
 TEST_F(RtfCliTest, RtfTextPrintsTheEditorsLines) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/files.h"
 #include "tests/unit/rtf_builders.h"
 
 namespace {
@@ -165,8 +166,7 @@ TEST(RtfReaderTest, PlainLinesLeaveOutOnlyAFinalEmptyLine) {
 }
 
 std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(PATTARIO_FIXTURES) + "/rtf/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return pattario::testing::ReadFile(std::string(PATTARIO_FIXTURES) + "/rtf/" + name);
 }
 
 TEST(RtfReaderTest, ReadsWhatLibreOfficeWrites) {

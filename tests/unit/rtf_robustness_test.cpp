@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/files.h"
 #include "tests/unit/rtf_builders.h"
 
 namespace {
@@ -86,8 +87,7 @@ TEST(RtfRobustnessTest, LongFontNamesAreCut) {
 TEST(RtfRobustnessTest, InputsThatOnceFailedTheFuzzer) {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(std::string(PATTARIO_FIXTURES) + "/rtf/fuzz")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string input{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string input = pattario::testing::ReadFile(entry.path());
     const RichText document = ReadRtf(input);
     const std::string written = WriteRtf(document);
     EXPECT_EQ(ReadRtf(written), document) << entry.path();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/files.h"
 #include "tests/unit/rtf_builders.h"
 
 namespace {
@@ -44,10 +45,8 @@ std::vector<std::string> ForeignTexts() {
       "{\\rtf1 {\\b {\\i deep}}\\uc1\\u8364\\'80 \\u-10179\\u-8704 \\u55357 x}",
   };
   for (const auto& entry : std::filesystem::directory_iterator(std::string(PATTARIO_FIXTURES) + "/rtf"))
-    if (entry.is_regular_file() && entry.path().extension() == ".rtf") {
-      std::ifstream in(entry.path(), std::ios::binary);
-      texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    if (entry.is_regular_file() && entry.path().extension() == ".rtf")
+      texts.push_back(pattario::testing::ReadFile(entry.path()));
   return texts;
 }
 

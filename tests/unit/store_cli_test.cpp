@@ -3,6 +3,7 @@
 #include <set>
 
 #include "store/articlestore.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/unit/data_fixture.h"
 
@@ -37,12 +38,11 @@ TEST_F(CliDataTest, InitCreatesBothTablesWithTheFieldTableTypes) {
 
 TEST_F(CliDataTest, InitRefusesToTouchAnExistingFile) {
   for (const std::string content : {"", "dati preziosi"}) {
-    std::ofstream(DbPath(), std::ios::binary) << content;
+    WriteFile(DbPath(), content);
     auto result = Cli("init " + Q(DbPath()) + " --sample");
     EXPECT_NE(result.status, 0);
     EXPECT_TRUE(Contains(result.output, "esiste gi\u00e0"));
-    std::ifstream in(DbPath(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+    EXPECT_EQ(ReadFile(DbPath()), content);
   }
 }
 
@@ -112,8 +112,7 @@ TEST_F(CliDataTest, RecordFileCommandWritesTheBlocksThroughTheStore) {
   const auto out = Folder() / "record.dat";
   auto result = Cli("--db " + Q(DbPath()) + " recordfile " + Q(out.string()));
   ASSERT_EQ(result.status, 0) << result.output;
-  std::ifstream in(out, std::ios::binary);
-  const std::string file(std::istreambuf_iterator<char>(in), {});
+  const std::string file = ReadFile(out);
   ASSERT_EQ(file.size(), 1800u);
   EXPECT_EQ(file.substr(0, 6), std::string("primo\0", 6));
   EXPECT_EQ(file.substr(600, 8), std::string("secondo\0", 8));

@@ -7,18 +7,13 @@
 #include "platform/file/fileerror.h"
 #include "store/articlestore.h"
 #include "store/recordfile.h"
+#include "tests/support/files.h"
 #include "tests/unit/data_fixture.h"
 
 namespace pattario::testing {
 namespace {
 
-class RecordFileTest : public DataTest {
- protected:
-  static std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-};
+class RecordFileTest : public DataTest {};
 
 TEST_F(RecordFileTest, ThreeRecordsGiveExactly1800BytesInNumArtiOrder) {
   CreateDb();
