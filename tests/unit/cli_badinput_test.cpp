@@ -2,7 +2,6 @@
 // and its cause, exits 1, and leaves the database and any existing output as they were.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -21,17 +21,9 @@ using pattario::testing::RunCommand;
 class CliBadInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pattario-cli-bad-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
     ASSERT_EQ(RunCommand("cd '" + m_dir.string() + "' && " + PATTARIO_CLI + " init db.sdb").status, 0);
     std::ofstream(m_dir / "old.out") << "vecchio";
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(m_dir, ignored);
-  }
-
   pattario::testing::CommandResult Run(const std::string& arguments) const {
     return RunCommand("cd '" + m_dir.string() + "' && " + PATTARIO_CLI + " --db db.sdb " + arguments);
   }
@@ -46,7 +38,8 @@ class CliBadInputTest : public ::testing::Test {
             desArti + ", " + testomemo + ");"
             "INSERT INTO pattcga (NumArti, DesArti, testomemo) VALUES (1000, 'Ultimo', '{\\rtf1 tre}');");
   }
-  fs::path m_dir;
+  pattario::testing::TempDir m_folder{"cli-bad"};
+  const fs::path m_dir = m_folder.Path();
 };
 
 // A value that cannot be read stops the command and names its article by number and row.
