@@ -1,5 +1,6 @@
 #include "app/pattariop.h"
 
+#include <cmath>
 #include <sstream>
 
 #include "platform/file/savefile.h"
@@ -26,6 +27,16 @@ Gdk::Color Rgb(int red, int green, int blue) {
 
 void SizeButton(Gtk::Widget& widget, int width, int height = -1) {
   widget.set_size_request(width, height);
+}
+
+// "63,2 MB", "50 MB", "12,5 KB": one decimal, dropped when it is zero, as Italian writes it.
+std::string SizeText(std::size_t bytes) {
+  const bool megabytes = bytes >= (std::size_t{1} << 20);
+  const double value = static_cast<double>(bytes) / (megabytes ? 1048576.0 : 1024.0);
+  const long tenths = std::lround(value * 10);
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) text += "," + std::to_string(tenths % 10);
+  return text + (megabytes ? " MB" : " KB");
 }
 
 }  // namespace
@@ -202,14 +213,16 @@ void TPattarioF::FormCreate() {
 
 void TPattarioF::FormShow() {
   ToolBar1.LoadFontList();
-  RichMemo1.SetRtf(ZTable1.FieldByName("TestoArti").AsString());
+  ShowInEditor(ZTable1.FieldByName("TestoArti").AsString());
   ToolBar1.LoadSizeList();
 }
 
 // Reloads an editor that holds nothing of the user's; a modified one is kept (the user came
-// back from another program, say, with text to paste).
+// back from another program, say, with text to paste). An article left out of the editor
+// stays out: its message was given when the record was reached, and closing it activates
+// the window again.
 void TPattarioF::FormActivate() {
-  if (!RichMemo1.Modified()) RichMemo1.SetRtf(ZTable1.FieldByName("testomemo").AsString());
+  if (!RichMemo1.Modified() && !m_editorLeftOut) ShowInEditor(ZTable1.FieldByName("testomemo").AsString());
 }
 
 void TPattarioF::SpeedButton2Click() {
@@ -224,7 +237,7 @@ bool TPattarioF::on_delete_event(GdkEventAny* event) {
 }
 
 bool TPattarioF::HasPendingChanges() {
-  if (RichMemo1.Modified()) return true;
+  if (RichMemo1.Modified() && !m_editorLeftOut) return true;
   if (ZTable1.State() != dsEdit && ZTable1.State() != dsInsert) return false;
   return ZTable1.Modified() || Datasource1.ControlsModified();
 }
@@ -255,17 +268,33 @@ bool TPattarioF::ConfirmClose() {
   return true;
 }
 
-void TPattarioF::LoadEditor() {
-  RichMemo1.SetRtf(ZTable1.FieldByName("testomemo").AsString());
+void TPattarioF::LoadEditor() { ShowInEditor(ZTable1.FieldByName("testomemo").AsString()); }
+
+void TPattarioF::ShowInEditor(const std::string& rtf) {
+  m_editorLeftOut = rtf.size() > m_editorTextLimit;
+  RichMemo1.View().set_editable(!m_editorLeftOut);
+  if (!m_editorLeftOut) {
+    RichMemo1.SetRtf(rtf);
+    return;
+  }
+  RichMemo1.Clear();
+  const std::string number = ZTable1.FieldByName("NumArti").AsString();
+  ShowErrorBox("L'articolo n. " + (number.empty() ? std::string("?") : number) +
+                   " \u00e8 troppo grande per l'editor (" + SizeText(rtf.size()) + "; il limite \u00e8 " +
+                   SizeText(m_editorTextLimit) + "): il testo resta nel database senza modifiche.",
+               this);
 }
 
+// An editor that left the article out holds nothing of it: the record keeps its text.
 void TPattarioF::StoreEditor() {
-  ZTable1.FieldByName("TestoArti").SetAsString(RichMemo1.Rtf());
-  ZTable1.FieldByName("testomemo").SetAsString(RichMemo1.Rtf());
+  if (m_editorLeftOut) return;
+  const std::string rtf = RichMemo1.Rtf();
+  ZTable1.FieldByName("TestoArti").SetAsString(rtf);
+  ZTable1.FieldByName("testomemo").SetAsString(rtf);
 }
 
 void TPattarioF::KeepEditorInRecord() {
-  if (!RichMemo1.Modified()) return;
+  if (!RichMemo1.Modified() || m_editorLeftOut) return;
   if (ZTable1.State() != dsEdit && ZTable1.State() != dsInsert) ZTable1.Edit();
   StoreEditor();
 }
@@ -356,7 +385,7 @@ void TPattarioF::UpdateRecordStatus() {
 void TPattarioF::DBNavigator1Click(TNavigateBtn button) {
   switch (button) {
     case nbInsert:
-      RichMemo1.SetRtf("");
+      ShowInEditor("");
       ZTable1.FieldByName("testomemo").SetAsString("-");
       break;
     case nbEdit: break;
@@ -365,6 +394,7 @@ void TPattarioF::DBNavigator1Click(TNavigateBtn button) {
 }
 
 void TPattarioF::btnRTFtoMemoClick() {
+  if (m_editorLeftOut) return;  // the editor holds nothing of this article
   ZTable1.Edit();
   ZTable1.FieldByName("testomemo").SetAsString(RichMemo1.Rtf());
   // The editor's text is in the record now: a move posts it as it stands in testomemo.
@@ -417,6 +447,7 @@ void TPattarioF::Button1Click() {
 // "Modifica testo per Fortes": the editor's plain lines into DBMemo1; the record's state is
 // left alone, so what becomes of the text depends on the user's next action.
 void TPattarioF::Button5Click() {
+  if (m_editorLeftOut) return;  // the editor holds nothing of this article
   prep::FortesText plain = prep::PlainTextForFortes(RichMemo1.Lines());
   Label4.set_text(std::to_string(plain.lineCount));
   DBMemo1.SetText(plain.text);

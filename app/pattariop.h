@@ -3,6 +3,7 @@
 // and carries every command of the program but the preview window's.
 #include <gtkmm.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -135,6 +136,15 @@ class TPattarioF : public Gtk::Window {
     return [this](const std::function<void()>& walk) { WalkArticles(walk); };
   }
 
+  // Article texts larger than this (stored bytes) stay out of the editor: a text of that size
+  // would hold the window for minutes and gigabytes. Moving onto one says so, and the editor
+  // holds nothing of it, so nothing of the editor is stored into that record.
+  static constexpr std::size_t kEditorTextLimit = std::size_t{50} << 20;
+  // Tests lower the limit rather than write articles of 50 MB.
+  void SetEditorTextLimit(std::size_t bytes) { m_editorTextLimit = bytes; }
+  // The current article's text was too large for the editor, which holds nothing of it.
+  bool EditorLeftOut() const { return m_editorLeftOut; }
+
   // Changes that closing would drop: a changed field or bound control (the preview's memo
   // too) of a record in edit or insert state, or an editor modified since it was loaded.
   bool HasPendingChanges();
@@ -148,6 +158,9 @@ class TPattarioF : public Gtk::Window {
   void BuildLayout();
   void ConnectHandlers();
   void LoadEditor();   // RichMemo1 from testomemo of the current record
+  // Loads the editor with an article's text, or, beyond the size limit, empties it, makes it
+  // read-only and tells the user.
+  void ShowInEditor(const std::string& rtf);
   void StoreEditor();  // the editor's RTF into TestoArti and testomemo
   // A modified editor into its record before the record is left (edit state when browsing).
   void KeepEditorInRecord();
@@ -170,6 +183,8 @@ class TPattarioF : public Gtk::Window {
   };
 
   SaveDialogRunner m_runSaveDialog;
+  std::size_t m_editorTextLimit = kEditorTextLimit;
+  bool m_editorLeftOut = false;
   RecordLink m_recordLink{[this] { UpdateRecordStatus(); }};
   ActivationWatch m_activation{*this, [this] { FormActivate(); }};
 };

@@ -3,7 +3,8 @@
 // next and prior over articles of 20, 100 and 400 KB of RTF (goals 50, 150, 500 ms); the
 // preview window's assembly of 1,000 and 10,000 articles of 2 KB; and the report preview of
 // Repo over 1,000 articles opened from the window beside the batch tool's run of the same
-// report (goal: within 1.3 times the batch tool). Needs a display.
+// report (goal: within 1.3 times the batch tool); a move onto an article of 1 and 10 MB.
+// Needs a display.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -31,7 +32,7 @@ std::string ArticleRtf(int number, std::size_t targetBytes) {
   bold.Style = fsBold;
   RichText text;
   std::string rtf;
-  for (int i = 0; rtf.size() < targetBytes; ++i) {
+  auto addParagraph = [&](int i) {
     Paragraph p;
     p.Alignment = i % 2 ? paJustify : paLeft;
     p.Runs = {{"Art. " + std::to_string(number) + "." + std::to_string(i) + " ", bold},
@@ -39,7 +40,18 @@ std::string ArticleRtf(int number, std::size_t targetBytes) {
                "€ 12.500,00 più IVA, perché la città lo richiede. ",
                plain}};
     text.Paragraphs.push_back(p);
+  };
+  int i = 0;
+  for (; rtf.size() < targetBytes && i < 1024; ++i) {
+    addParagraph(i);
     if (i % 16 == 15) rtf = WriteRtf(text);
+  }
+  // Beyond that the size grows by the paragraph's size: writing again every few paragraphs
+  // would cost the square of the size.
+  if (rtf.size() < targetBytes) {
+    const std::size_t perParagraph = rtf.size() / text.Paragraphs.size();
+    for (const int last = i + static_cast<int>((targetBytes - rtf.size()) / perParagraph); i <= last; ++i)
+      addParagraph(i);
   }
   return WriteRtf(text);
 }
@@ -116,6 +128,35 @@ BENCHMARK(BM_NextPriorWithEditorReload)
     ->Args({1, 100000})
     ->Args({1, 400000})
     ->Unit(benchmark::kMillisecond);
+
+// A move of the navigator onto an article of `bytes` of RTF, from a small one, until the
+// toolkit has nothing left to do (goal: under 3 s for 10 MB); the move back is not timed.
+void BM_MoveOntoLargeArticle(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+  const std::string path = MakeDatabase(2, 2000, bytes);
+  TPattarioF window(path);
+  PattarioF = &window;
+  window.show();
+  Settle();
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.DBNavigator1.BtnClick(nbFirst);
+    Settle();
+    state.ResumeTiming();
+    window.DBNavigator1.BtnClick(nbNext);
+    Settle();
+  }
+  state.counters["editor_chars"] = window.RichMemo1.CharCount();
+  window.DBNavigator1.BtnClick(nbFirst);
+  Settle();
+  PattarioF = nullptr;
+}
+BENCHMARK(BM_MoveOntoLargeArticle)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 // The preview window's assembly of the whole document into its editor ("Recupera testo da
 // archivio"), until the toolkit has nothing left to do; articles of 2 KB.

@@ -1,9 +1,14 @@
 // The editor with a large article: loading its RTF into RichMemo and reading the RTF back
 // (goal: under 50 ms each for 200 KB), and the two halves of each, the model <-> buffer
-// conversion. Needs a display: run under xvfb-run.
+// conversion. Then very large texts loaded until the toolkit is idle (goal: under 3 s for
+// 10 MB, and seconds for a million runs or two million paragraphs). Needs a display: run
+// under xvfb-run.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -113,11 +118,92 @@ void BM_SetRtfAndLayOut(benchmark::State& state) {
   SetCounters(state, rtf);
 }
 
+// The very large texts, in the forms that used to stall the editor.
+enum class BigText { Article10MB, EqualRuns, AlternatingRuns, Paragraphs, AlternatingRunsOneParagraph };
+
+std::string BigTextRtf(BigText kind) {
+  const std::string header = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 FreeSans;}}\\f0\\fs22 ";
+  std::string rtf = header;
+  switch (kind) {
+    case BigText::Article10MB: {
+      const RichText article = LargeArticle();
+      std::string one = WriteRtf(article);
+      RichText big;
+      while (big.Paragraphs.size() * (one.size() / article.Paragraphs.size()) < (std::size_t{10} << 20))
+        big.Paragraphs.insert(big.Paragraphs.end(), article.Paragraphs.begin(), article.Paragraphs.end());
+      return WriteRtf(big);
+    }
+    case BigText::EqualRuns:  // one run once merged
+      for (int i = 0; i < 1000000; ++i) rtf += i % 2 ? "{\\b0 a}" : "{\\b0 b}";
+      break;
+    case BigText::AlternatingRuns:  // a million runs, bold and not bold by turns, 1,000 a paragraph
+      for (int i = 1; i <= 500000; ++i) rtf += i % 500 ? "{\\b a}{\\b0 b}" : "{\\b a}{\\b0 b}\\par ";
+      break;
+    case BigText::AlternatingRunsOneParagraph:
+      // GtkTextBuffer keeps a line's tag toggles in a list that every change walks from the
+      // line's start: a single paragraph of many runs costs the square of their number.
+      for (int i = 0; i < 10000; ++i) rtf += "{\\b a}{\\b0 b}";
+      break;
+    case BigText::Paragraphs:
+      for (int i = 0; i < 2000000; ++i) rtf += "x\\par ";
+      break;
+  }
+  return rtf + "}";
+}
+
+long PeakRssMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// From SetRtf until the toolkit has nothing left to do (the view's layout included), then the
+// text read back as the move away from the article reads it.
+void BM_BigTextLoadUntilIdle(benchmark::State& state) {
+  const auto kind = static_cast<BigText>(state.range(0));
+  const std::string rtf = BigTextRtf(kind);
+  Editor editor;
+  double loadMs = 0, layoutMs = 0, readBackMs = 0;
+  int chars = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    editor.memo.SetRtf(rtf);
+    const auto loaded = std::chrono::steady_clock::now();
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    state.PauseTiming();
+    const auto laidOut = std::chrono::steady_clock::now();
+    loadMs += std::chrono::duration<double, std::milli>(loaded - start).count();
+    layoutMs += std::chrono::duration<double, std::milli>(laidOut - loaded).count();
+    chars = editor.memo.CharCount();
+    benchmark::DoNotOptimize(editor.memo.Rtf());
+    readBackMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - laidOut).count();
+    editor.memo.Clear();
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    state.ResumeTiming();
+  }
+  SetCounters(state, rtf);
+  const auto perIteration = static_cast<double>(state.iterations());
+  state.counters["chars"] = chars;
+  // SetRtf itself (the handler's part), the view's layout in idle slices, and Rtf().
+  state.counters["load_ms"] = loadMs / perIteration;
+  state.counters["layout_ms"] = layoutMs / perIteration;
+  state.counters["read_back_ms"] = readBackMs / perIteration;
+  state.counters["peak_rss_mb"] = static_cast<double>(PeakRssMegabytes());
+}
+
 BENCHMARK(BM_SetRtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetRichText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetRichText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetRtfAndLayOut)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BigTextLoadUntilIdle)
+    // 0: 10 MB article, 1: 1M equal runs, 2: 1M alternating runs, 3: 2M paragraphs,
+    // 4: 20,000 alternating runs in one paragraph
+    ->ArgName("kind")
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace pattario

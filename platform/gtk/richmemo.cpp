@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 
 #include "platform/rtf/rtf.h"
 
@@ -43,25 +44,58 @@ std::string OnlyNewlines(const char* text, int len) {
   return out;
 }
 
-// A run's text for the buffer: valid UTF-8 without NUL characters, and without line breaks
-// (a run holds none; a stray "\n", "\r" or U+2029 becomes a blank).
-std::string Insertable(std::string_view text) {
-  std::string out(text);
-  std::erase(out, '\0');
-  if (!g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) {
-    gchar* valid = g_utf8_make_valid(out.data(), static_cast<gssize>(out.size()));
-    out = valid;
+// Appends a run's text for the buffer: valid UTF-8 without NUL characters, and without line
+// breaks (a run holds none; a stray "\n", "\r" or U+2029 becomes a blank). Answers the
+// characters appended. Text that needs no repair (nearly all) is appended as it is, without
+// a copy of its own.
+std::size_t AppendInsertable(std::string& out, std::string_view text) {
+  const auto clean = [](std::string_view piece) {
+    for (const char c : piece)
+      if (c == '\0' || c == '\n' || c == '\r' || c == '\xE2') return false;
+    return g_utf8_validate(piece.data(), static_cast<gssize>(piece.size()), nullptr) != FALSE;
+  };
+  if (clean(text)) {
+    out.append(text);
+    return static_cast<std::size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
+  }
+  std::string repaired(text);
+  std::erase(repaired, '\0');
+  if (!g_utf8_validate(repaired.data(), static_cast<gssize>(repaired.size()), nullptr)) {
+    gchar* valid = g_utf8_make_valid(repaired.data(), static_cast<gssize>(repaired.size()));
+    repaired = valid;
     g_free(valid);
   }
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (out[i] == '\n' || out[i] == '\r') {
-      out[i] = ' ';
-    } else if (out.compare(i, 3, "\xE2\x80\xA9") == 0) {
-      out.replace(i, 3, " ");
+  for (std::size_t i = 0; i < repaired.size(); ++i) {
+    if (repaired[i] == '\n' || repaired[i] == '\r') {
+      repaired[i] = ' ';
+    } else if (repaired.compare(i, 3, "\xE2\x80\xA9") == 0) {
+      repaired.replace(i, 3, " ");
     }
   }
-  return out;
+  out += repaired;
+  return static_cast<std::size_t>(g_utf8_strlen(repaired.data(), static_cast<gssize>(repaired.size())));
 }
+
+// A character record with its paragraph's alignment, as the buffer's tags express it.
+struct TagSetKey {
+  const TFontParams* font;
+  TParaAlignment alignment;
+  bool operator==(const TagSetKey& other) const {
+    return alignment == other.alignment && *font == *other.font;
+  }
+};
+
+struct TagSetKeyHash {
+  std::size_t operator()(const TagSetKey& key) const {
+    const TFontParams& f = *key.font;
+    std::size_t h = std::hash<std::string>()(f.Name);
+    for (const std::uint64_t v : {std::uint64_t(f.Size), std::uint64_t(f.Color), std::uint64_t(f.Style),
+                                  std::uint64_t(f.HasBkClr), std::uint64_t(f.BkColor),
+                                  std::uint64_t(f.VScriptPos), std::uint64_t(key.alignment)})
+      h = h * 1000003u ^ std::hash<std::uint64_t>()(v);
+    return h;
+  }
+};
 
 GdkColor GdkColorOf(TColor color) {
   GdkColor c{};
@@ -304,10 +338,10 @@ std::vector<GtkTextTag*> RichMemo::TagsFor(const TFontParams& p) {
   return tags;
 }
 
-RichMemo::CharFormat RichMemo::FormatOf(GSList* tags) const {
+RichMemo::CharFormat RichMemo::FormatOf(const std::vector<GtkTextTag*>& tags) const {
   CharFormat format;
-  for (GSList* item = tags; item; item = item->next) {
-    auto found = tag_info_.find(static_cast<GtkTextTag*>(item->data));
+  for (GtkTextTag* tag : tags) {
+    auto found = tag_info_.find(tag);
     if (found == tag_info_.end()) continue;
     const TagInfo& info = found->second;
     TFontParams& f = format.font;
@@ -353,12 +387,37 @@ RichMemo::CharFormat RichMemo::FormatOf(GSList* tags) const {
   return format;
 }
 
-RichMemo::CharFormat RichMemo::FormatAt(const GtkTextIter& iter) const {
-  GSList* tags = gtk_text_iter_get_tags(&iter);
-  CharFormat format = FormatOf(tags);
-  g_slist_free(tags);
-  return format;
+namespace {
+
+std::vector<GtkTextTag*> TagsAt(const GtkTextIter& iter) {
+  std::vector<GtkTextTag*> tags;
+  GSList* list = gtk_text_iter_get_tags(&iter);
+  for (GSList* item = list; item; item = item->next) tags.push_back(static_cast<GtkTextTag*>(item->data));
+  g_slist_free(list);
+  return tags;
 }
+
+// Follows the tags in force from one toggle to the next: gtk_text_iter_get_tags walks the
+// line from its start every time, which made reading a paragraph of many runs cost the
+// square of their number.
+void ApplyToggles(const GtkTextIter& at, std::vector<GtkTextTag*>& tags) {
+  GSList* off = gtk_text_iter_get_toggled_tags(&at, FALSE);
+  for (GSList* item = off; item; item = item->next) std::erase(tags, static_cast<GtkTextTag*>(item->data));
+  g_slist_free(off);
+  GSList* on = gtk_text_iter_get_toggled_tags(&at, TRUE);
+  for (GSList* item = on; item; item = item->next) {
+    auto* tag = static_cast<GtkTextTag*>(item->data);
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+  }
+  g_slist_free(on);
+  std::stable_sort(tags.begin(), tags.end(), [](GtkTextTag* a, GtkTextTag* b) {
+    return gtk_text_tag_get_priority(a) < gtk_text_tag_get_priority(b);
+  });
+}
+
+}  // namespace
+
+RichMemo::CharFormat RichMemo::FormatAt(const GtkTextIter& iter) const { return FormatOf(TagsAt(iter)); }
 
 void RichMemo::RemoveAttributeTags(const GtkTextIter& start, const GtkTextIter& end) {
   for (GtkTextTag* tag : attribute_tags_)
@@ -515,35 +574,58 @@ void RichMemo::InsertParagraphs(int offset, const std::vector<Paragraph>& paragr
                                 bool tag_away_from_view) {
   GtkTextBuffer* b = buffer_->gobj();
   // The whole text goes in at once; then every tag is applied once over each longest stretch
-  // of characters that carries it.
-  struct Span {
+  // of characters that carries it. A piece of text remembers only where it ends and which set
+  // of tags it carries: the sets are few and shared, however many runs and paragraphs there
+  // are (two million of them made gigabytes when every piece held its own list).
+  struct Piece {
     int end;  // character offset
-    std::vector<GtkTextTag*> tags;
+    std::uint32_t tag_set;
   };
+  std::vector<std::vector<GtkTextTag*>> tag_sets;  // each sorted, for the walk below
+  std::unordered_map<TagSetKey, std::uint32_t, TagSetKeyHash> set_of;
   std::string text;
-  std::vector<Span> spans;
+  std::vector<Piece> pieces;
   int end = offset;
-  auto add = [&](const std::string& piece, const TFontParams& font, GtkTextTag* alignment) {
-    text += piece;
-    end += static_cast<int>(g_utf8_strlen(piece.data(), static_cast<gssize>(piece.size())));
-    spans.push_back(Span{end, TagsFor(font)});
-    spans.back().tags.push_back(alignment);
+  std::optional<TagSetKey> last_key;
+  std::uint32_t last_set = 0;
+  auto add = [&](std::string_view piece, const TFontParams& font, TParaAlignment alignment, bool is_break) {
+    std::size_t chars = 1;
+    if (is_break)
+      text += '\n';
+    else
+      chars = AppendInsertable(text, piece);
+    if (chars == 0) return;
+    end += static_cast<int>(chars);
+    const TagSetKey key{&font, alignment};
+    if (!last_key || !(*last_key == key)) {
+      auto [found, added] = set_of.try_emplace(key, static_cast<std::uint32_t>(tag_sets.size()));
+      if (added) {
+        std::vector<GtkTextTag*> tags = TagsFor(font);
+        tags.push_back(Tag(TagKind::Alignment, alignment));
+        std::sort(tags.begin(), tags.end());
+        tag_sets.push_back(std::move(tags));
+      }
+      last_key = key;
+      last_set = found->second;
+    }
+    if (!pieces.empty() && pieces.back().tag_set == last_set)
+      pieces.back().end = end;
+    else
+      pieces.push_back(Piece{end, last_set});
   };
   const std::size_t count = paragraphs.size();
   for (std::size_t i = 0; i < count; ++i) {
     const Paragraph& paragraph = paragraphs[i];
-    GtkTextTag* alignment = Tag(TagKind::Alignment, paragraph.Alignment);
-    for (const TextRun& run : paragraph.Runs) {
-      const std::string piece = Insertable(run.Text);
-      if (!piece.empty()) add(piece, run.Font, alignment);
-    }
-    if (i + 1 < count || !open_end) add("\n", paragraph.BreakFont, alignment);
+    for (const TextRun& run : paragraph.Runs) add(run.Text, run.Font, paragraph.Alignment, false);
+    if (i + 1 < count || !open_end) add({}, paragraph.BreakFont, paragraph.Alignment, true);
   }
+  set_of.clear();
   if (text.empty()) return;
 
   GtkTextIter at, to;
   gtk_text_buffer_get_iter_at_offset(b, &at, offset);
   gtk_text_buffer_insert(b, &at, text.data(), static_cast<gint>(text.size()));
+  std::string().swap(text);
   // Text inserted inside a tagged stretch carries its tags all along: start clean.
   gtk_text_buffer_get_iter_at_offset(b, &at, offset);
   gtk_text_buffer_get_iter_at_offset(b, &to, end);
@@ -570,24 +652,27 @@ void RichMemo::InsertParagraphs(int offset, const std::vector<Paragraph>& paragr
     gtk_text_view_set_buffer(view_.gobj(), nullptr);
   }
 
-  std::vector<std::pair<GtkTextTag*, int>> open;  // tag, offset where its stretch began
-  auto close = [&](std::size_t index, int until) {
-    gtk_text_buffer_get_iter_at_offset(b, &at, open[index].second);
-    gtk_text_buffer_get_iter_at_offset(b, &to, until);
+  // From the end of the text backwards: GtkTextBuffer finds a position by walking its line's
+  // segments from the line's start, and in front of the position reached so far a line is
+  // still one stretch of untagged text, so the walks stay short. Forwards they crossed every
+  // toggle already made in the line, for every stretch.
+  std::vector<std::pair<GtkTextTag*, int>> open;  // tag, offset where its stretch ends
+  auto close = [&](std::size_t index, int from) {
+    gtk_text_buffer_get_iter_at_offset(b, &at, from);
+    gtk_text_buffer_get_iter_at_offset(b, &to, open[index].second);
     gtk_text_buffer_apply_tag(b, open[index].first, &at, &to);
     open.erase(open.begin() + static_cast<std::ptrdiff_t>(index));
   };
-  int span_start = offset;
-  for (const Span& span : spans) {
+  for (std::size_t i = pieces.size(); i-- > 0;) {
+    const std::vector<GtkTextTag*>& tags = tag_sets[pieces[i].tag_set];
+    const int piece_end = pieces[i].end;
     for (std::size_t k = open.size(); k-- > 0;)
-      if (std::find(span.tags.begin(), span.tags.end(), open[k].first) == span.tags.end())
-        close(k, span_start);
-    for (GtkTextTag* tag : span.tags)
+      if (!std::binary_search(tags.begin(), tags.end(), open[k].first)) close(k, piece_end);
+    for (GtkTextTag* tag : tags)
       if (std::none_of(open.begin(), open.end(), [tag](const auto& o) { return o.first == tag; }))
-        open.emplace_back(tag, span_start);
-    span_start = span.end;
+        open.emplace_back(tag, piece_end);
   }
-  while (!open.empty()) close(open.size() - 1, span_start);
+  while (!open.empty()) close(open.size() - 1, offset);
 }
 
 RichText RichMemo::GetRichText() const {
@@ -606,11 +691,13 @@ std::vector<Paragraph> RichMemo::LineParagraphs(int first_line, int count) const
     gtk_text_buffer_get_end_iter(b, &end);
   else
     gtk_text_buffer_get_iter_at_line(b, &end, first_line + count);
-  while (gtk_text_iter_compare(&at, &end) < 0) {
+  std::vector<GtkTextTag*> tags = TagsAt(at);
+  for (bool first = true; gtk_text_iter_compare(&at, &end) < 0; first = false) {
+    if (!first) ApplyToggles(at, tags);
     next = at;
     gtk_text_iter_forward_to_tag_toggle(&next, nullptr);
     if (gtk_text_iter_compare(&next, &end) > 0) next = end;
-    const CharFormat format = FormatAt(at);
+    const CharFormat format = FormatOf(tags);
     gchar* text = gtk_text_iter_get_text(&at, &next);
     for (const char* piece = text; *piece;) {
       if (need_alignment) {

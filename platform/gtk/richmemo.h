@@ -203,7 +203,8 @@ class RichMemo : public Gtk::ScrolledWindow {
   GtkTextTag* Tag(TagKind kind, std::int64_t value, const std::string& name = {});
   std::vector<GtkTextTag*> TagsFor(const TFontParams& params);
   CharFormat FormatAt(const GtkTextIter& iter) const;
-  CharFormat FormatOf(GSList* tags) const;
+  // The tags in the order gtk_text_iter_get_tags gives them (rising priority).
+  CharFormat FormatOf(const std::vector<GtkTextTag*>& tags) const;
   void RemoveAttributeTags(const GtkTextIter& start, const GtkTextIter& end);
   void AlignParagraphs(int first_line, int last_line, TParaAlignment alignment);
   TParaAlignment LineAlignment(int line) const;

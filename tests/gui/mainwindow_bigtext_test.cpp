@@ -1,0 +1,116 @@
+// An article too large for the editor: moving onto it says so, the editor holds nothing of it,
+// and no move, post or command of the window changes its stored text.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/pattariop.h"
+#include "platform/rtf/rtf.h"
+#include "tests/support/mainwindow_fixture.h"
+
+namespace pattario {
+namespace {
+
+using testing::MainWindowTest;
+using testing::Plain;
+using testing::Rtf;
+
+// An RTF text of exactly `bytes` bytes.
+std::string RtfOfSize(const std::string& word, std::size_t bytes) {
+  const std::size_t frame = Rtf("").size();
+  std::string body;
+  while (body.size() + word.size() + 1 + frame <= bytes) body += word + " ";
+  body.append(bytes - frame - body.size(), 'x');
+  return Rtf(body);
+}
+
+class TooLargeArticleTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    Open({{1, "Primo", Rtf("testo uno"), Rtf("memo uno"), 1, "Capo"},
+          {2, "Grande", m_largeTesto, m_largeMemo, 1, "Capo"},
+          {3, "Terzo", Rtf("testo tre"), Rtf("memo tre"), 1, "Capo"}});
+    window->SetEditorTextLimit(4096);
+    Press(nbPrior);  // onto the large article, from the last one
+  }
+  void ExpectStoredTextUnchanged() {
+    EXPECT_EQ(*db->Column(2, "testomemo"), m_largeMemo);
+    EXPECT_EQ(*db->Column(2, "TestoArti"), m_largeTesto);
+  }
+  const std::string m_largeMemo = RtfOfSize("memo", 10240);
+  const std::string m_largeTesto = RtfOfSize("testo", 9000);
+};
+
+TEST_F(TooLargeArticleTest, MovingOntoItNamesTheArticleAndItsSize) {
+  ASSERT_EQ(window->DBEdit3.get_text(), "2");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0],
+            "L'articolo n. 2 \u00e8 troppo grande per l'editor (10 KB; il limite \u00e8 4 KB): il testo "
+            "resta nel database senza modifiche.");
+  EXPECT_TRUE(window->EditorLeftOut());
+  EXPECT_EQ(window->RichMemo1.CharCount(), 0);
+  EXPECT_FALSE(window->RichMemo1.View().get_editable());
+  EXPECT_FALSE(window->HasPendingChanges());
+  // The bound memos show the record as ever.
+  EXPECT_EQ(window->DBMemo2.Text(), m_largeMemo);
+}
+
+// Whatever the user does on the article, it leaves by every way the window has, and comes back.
+TEST_F(TooLargeArticleTest, NothingOfTheEditorReachesItsRecord) {
+  const std::vector<std::pair<std::string, std::function<void()>>> attempts = {
+      {"typing", [&] {
+         // As the view types: refused where the view is not editable.
+         window->RichMemo1.Buffer()->insert_interactive_at_cursor("nuovo", window->RichMemo1.View().get_editable());
+       }},
+      {"alignment command", [&] { window->RichMemo1.SetParaAlignment(0, 0, paCenter); }},
+      {"RTF to DBMemo", [&] { Click(window->btnRTFtoMemo); }},
+      {"Fortes text", [&] { Click(window->Button5); }},
+      {"edit and post", [&] {
+         Press(nbEdit);
+         window->RichMemo1.SetParaAlignment(0, 0, paRight);
+         window->DBEdit2.SetText("Grande rivisto");
+         Press(nbPost);
+       }},
+  };
+  for (const auto& [name, attempt] : attempts) {
+    SCOPED_TRACE(name);
+    attempt();
+    testing::RunPendingEvents();
+    EXPECT_EQ(Plain(window->RichMemo1), "");
+    EXPECT_FALSE(window->HasPendingChanges());
+    for (TNavigateBtn away : {nbNext, nbFirst, nbLast}) {
+      Press(away);
+      EXPECT_FALSE(window->EditorLeftOut());
+      EXPECT_TRUE(window->RichMemo1.View().get_editable());
+      ExpectStoredTextUnchanged();
+      Press(nbFirst);
+      Press(nbNext);
+      ASSERT_EQ(window->DBEdit3.get_text(), "2");
+      EXPECT_TRUE(window->EditorLeftOut());
+    }
+  }
+  ExpectStoredTextUnchanged();
+  EXPECT_EQ(*db->Column(2, "DesArti"), "Grande rivisto");
+  // Each arrival said so once, and so did the edit and post buttons, which reload the editor.
+  EXPECT_EQ(errors.size(), 1u + attempts.size() * 3 + 2);
+}
+
+TEST_F(TooLargeArticleTest, ArticlesWithinTheLimitOpenAsBefore) {
+  Press(nbNext);
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
+  testing::TypeAtEnd(window->RichMemo1, " e altro");
+  Press(nbFirst);
+  EXPECT_EQ(PlainLines(ReadRtf(*db->Column(3, "testomemo"))), std::vector<std::string>{"memo tre e altro"});
+  EXPECT_EQ(Plain(window->RichMemo1), "memo uno");
+  EXPECT_EQ(errors.size(), 1u);
+  window->SetEditorTextLimit(TPattarioF::kEditorTextLimit);
+  Press(nbNext);
+  EXPECT_FALSE(window->EditorLeftOut());
+  EXPECT_EQ(Plain(window->RichMemo1).substr(0, 15), "memo memo memo ");
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pattario
