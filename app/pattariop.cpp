@@ -185,7 +185,7 @@ void TPattarioF::ConnectHandlers() {
       [this](GdkEventButton* e) { return OnPanelClick(e, &TPattarioF::Panel1Click); });
   Panel3.signal_button_press_event().connect(
       [this](GdkEventButton* e) { return OnPanelClick(e, &TPattarioF::Panel3Click); });
-  RichMemo1.signal_changed().connect(sigc::mem_fun(*this, &TPattarioF::RichMemo1Change));
+  RichMemo1.SignalChanged().connect(sigc::mem_fun(*this, &TPattarioF::RichMemo1Change));
   DBNavigator1.signal_before_action().connect(
       sigc::mem_fun(*this, &TPattarioF::DBNavigator1BeforeAction));
   DBNavigator1.signal_click().connect(sigc::mem_fun(*this, &TPattarioF::DBNavigator1Click));

@@ -88,7 +88,7 @@ void Tstampa::ConnectHandlers() {
   Button2.signal_clicked().connect(sigc::mem_fun(*this, &Tstampa::Button2Click));
   SpeedButton2.signal_clicked().connect(sigc::mem_fun(*this, &Tstampa::SpeedButton2Click));
   // Any text put into the editor but the assembly's own: the next activation rebuilds.
-  RichMemo1.signal_changed().connect([this] {
+  RichMemo1.SignalChanged().connect([this] {
     if (!m_loadingAssembly) m_assembledFrom.reset();
   });
 }

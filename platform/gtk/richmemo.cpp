@@ -125,30 +125,30 @@ std::size_t BytesOf(const std::vector<Paragraph>& paragraphs) {
 // signal_changed one by one (one emission at the end when the text changed).
 class RichMemo::InternalChange {
  public:
-  explicit InternalChange(RichMemo& memo) : memo_(memo) { ++memo_.internal_; }
+  explicit InternalChange(RichMemo& memo) : m_memo(memo) { ++m_memo.m_internal; }
   ~InternalChange() {
-    if (--memo_.internal_ == 0 && memo_.text_changed_inside_) {
-      memo_.text_changed_inside_ = false;
-      memo_.signal_changed_.emit();
+    if (--m_memo.m_internal == 0 && m_memo.m_textChangedInside) {
+      m_memo.m_textChangedInside = false;
+      m_memo.m_signalChanged.emit();
     }
   }
   InternalChange(const InternalChange&) = delete;
   InternalChange& operator=(const InternalChange&) = delete;
 
  private:
-  RichMemo& memo_;
+  RichMemo& m_memo;
 };
 
-RichMemo::RichMemo() : buffer_(view_.get_buffer()) {
+RichMemo::RichMemo() : m_buffer(m_view.get_buffer()) {
   set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   set_shadow_type(Gtk::SHADOW_IN);
-  view_.set_wrap_mode(Gtk::WRAP_WORD);
-  add(view_);
-  view_.show();
-  default_attributes_ = FontParamsOf(view_.get_style()->get_font());
+  m_view.set_wrap_mode(Gtk::WRAP_WORD);
+  add(m_view);
+  m_view.show();
+  m_defaultAttributes = FontParamsOf(m_view.get_style()->get_font());
 
-  GtkTextBuffer* b = buffer_->gobj();
-  handler_ids_ = {
+  GtkTextBuffer* b = m_buffer->gobj();
+  m_handlerIds = {
       g_signal_connect(b, "insert-text", G_CALLBACK(OnInsertText), this),
       g_signal_connect_after(b, "insert-text", G_CALLBACK(OnInsertTextAfter), this),
       g_signal_connect(b, "delete-range", G_CALLBACK(OnDeleteRange), this),
@@ -157,54 +157,54 @@ RichMemo::RichMemo() : buffer_(view_.get_buffer()) {
       g_signal_connect(b, "end-user-action", G_CALLBACK(OnEndUserAction), this),
       g_signal_connect(b, "mark-set", G_CALLBACK(OnMarkSet), this),
   };
-  changed_connection_ = buffer_->signal_changed().connect([this] {
-    if (internal_ > 0)
-      text_changed_inside_ = true;
+  m_changedConnection = m_buffer->signal_changed().connect([this] {
+    if (m_internal > 0)
+      m_textChangedInside = true;
     else
-      signal_changed_.emit();
+      m_signalChanged.emit();
   });
-  view_.signal_button_release_event().connect(
+  m_view.signal_button_release_event().connect(
       [this](GdkEventButton* event) {
-        const Gtk::Allocation area = view_.get_allocation();
+        const Gtk::Allocation area = m_view.get_allocation();
         if (event->button == 1 && event->x >= 0 && event->y >= 0 && event->x < area.get_width() &&
             event->y < area.get_height())
-          signal_click_.emit();
+          m_signalClick.emit();
         return false;
       },
       false);
-  view_.signal_style_changed().connect(
+  m_view.signal_style_changed().connect(
       [this](const Glib::RefPtr<Gtk::Style>&) { KeepSelectionVisible(); });
   // The view offers the buffer's selection as PRIMARY once realized and takes the offer back
   // when unrealized: withdraw it after the one, give it back before the other.
-  view_.signal_realize().connect([this] { OfferPrimarySelection(false); });
-  view_.signal_unrealize().connect([this] { OfferPrimarySelection(true); }, false);
+  m_view.signal_realize().connect([this] { OfferPrimarySelection(false); });
+  m_view.signal_unrealize().connect([this] { OfferPrimarySelection(true); }, false);
   // Before the view's own handler, which would otherwise take the keys.
-  view_.signal_key_press_event().connect([this](GdkEventKey* event) { return OnKeyPress(event); },
+  m_view.signal_key_press_event().connect([this](GdkEventKey* event) { return OnKeyPress(event); },
                                          false);
   KeepSelectionVisible();
 }
 
 RichMemo::~RichMemo() {
   OfferPrimarySelection(true);  // the view takes it back as it goes, with no handler of ours left
-  changed_connection_.disconnect();
-  for (gulong id : handler_ids_) g_signal_handler_disconnect(buffer_->gobj(), id);
-  for (const PendingInsert& p : pending_) {
-    buffer_->delete_mark(p.start);
-    buffer_->delete_mark(p.end);
+  m_changedConnection.disconnect();
+  for (gulong id : m_handlerIds) g_signal_handler_disconnect(m_buffer->gobj(), id);
+  for (const PendingInsert& p : m_pending) {
+    m_buffer->delete_mark(p.start);
+    m_buffer->delete_mark(p.end);
   }
 }
 
 // Without the focus GtkTextView draws the selection in the "active" colours; make them
 // the selected colours so that a selection stays in view while the user works the toolbar.
 void RichMemo::KeepSelectionVisible() {
-  if (restyling_) return;
-  restyling_ = true;
-  const Glib::RefPtr<Gtk::Style> style = view_.get_style();
+  if (m_restyling) return;
+  m_restyling = true;
+  const Glib::RefPtr<Gtk::Style> style = m_view.get_style();
   const Gdk::Color base = style->get_base(Gtk::STATE_SELECTED);
   const Gdk::Color text = style->get_text(Gtk::STATE_SELECTED);
-  if (style->get_base(Gtk::STATE_ACTIVE) != base) view_.modify_base(Gtk::STATE_ACTIVE, base);
-  if (style->get_text(Gtk::STATE_ACTIVE) != text) view_.modify_text(Gtk::STATE_ACTIVE, text);
-  restyling_ = false;
+  if (style->get_base(Gtk::STATE_ACTIVE) != base) m_view.modify_base(Gtk::STATE_ACTIVE, base);
+  if (style->get_text(Gtk::STATE_ACTIVE) != text) m_view.modify_text(Gtk::STATE_ACTIVE, text);
+  m_restyling = false;
 }
 
 // GtkTextBuffer collapses its selection when another widget or program takes the PRIMARY
@@ -213,26 +213,26 @@ void RichMemo::KeepSelectionVisible() {
 // its dialogs work on, so the editor does not offer it as PRIMARY (middle-click pasting from
 // the editor into other programs is given up; pasting into it still works).
 void RichMemo::OfferPrimarySelection(bool offer) {
-  GtkWidget* view = GTK_WIDGET(view_.gobj());
-  if (!gtk_widget_get_realized(view) || primary_withdrawn_ == !offer) return;
+  GtkWidget* view = GTK_WIDGET(m_view.gobj());
+  if (!gtk_widget_get_realized(view) || m_primaryWithdrawn == !offer) return;
   GtkClipboard* primary = gtk_widget_get_clipboard(view, GDK_SELECTION_PRIMARY);
-  GtkTextBuffer* buffer = gtk_text_view_get_buffer(view_.gobj());
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(m_view.gobj());
   if (offer)
     gtk_text_buffer_add_selection_clipboard(buffer, primary);
   else
     gtk_text_buffer_remove_selection_clipboard(buffer, primary);
-  primary_withdrawn_ = !offer;
+  m_primaryWithdrawn = !offer;
 }
 
 void RichMemo::SetModified(bool modified) {
-  if (modified_ == modified) return;
-  modified_ = modified;
-  signal_modified_changed_.emit();
+  if (m_modified == modified) return;
+  m_modified = modified;
+  m_signalModifiedChanged.emit();
 }
 
 void RichMemo::SetDefaultFont(const Pango::FontDescription& font) {
-  view_.modify_font(font);
-  default_attributes_ = FontParamsOf(font);
+  m_view.modify_font(font);
+  m_defaultAttributes = FontParamsOf(font);
 }
 
 Pango::FontDescription RichMemo::DocumentFont() {
@@ -260,7 +260,7 @@ TFontParams RichMemo::FontParamsOf(const Pango::FontDescription& font, TColor co
 GtkTextTag* RichMemo::Tag(TagKind kind, std::int64_t value, const std::string& name) {
   std::string key =
       std::to_string(static_cast<int>(kind)) + ':' + std::to_string(value) + ':' + name;
-  if (auto found = tags_by_key_.find(key); found != tags_by_key_.end()) return found->second;
+  if (auto found = m_tagsByKey.find(key); found != m_tagsByKey.end()) return found->second;
 
   GtkTextTag* tag = gtk_text_tag_new(nullptr);
   switch (kind) {
@@ -313,11 +313,11 @@ GtkTextTag* RichMemo::Tag(TagKind kind, std::int64_t value, const std::string& n
       break;
     }
   }
-  gtk_text_tag_table_add(buffer_->get_tag_table()->gobj(), tag);
+  gtk_text_tag_table_add(m_buffer->get_tag_table()->gobj(), tag);
   g_object_unref(tag);  // the table keeps it
-  tags_by_key_.emplace(std::move(key), tag);
-  tag_info_.emplace(tag, TagInfo{kind, name, value});
-  (kind == TagKind::Alignment ? alignment_tags_ : attribute_tags_).push_back(tag);
+  m_tagsByKey.emplace(std::move(key), tag);
+  m_tagInfo.emplace(tag, TagInfo{kind, name, value});
+  (kind == TagKind::Alignment ? m_alignmentTags : m_attributeTags).push_back(tag);
   return tag;
 }
 
@@ -334,15 +334,15 @@ std::vector<GtkTextTag*> RichMemo::TagsFor(const TFontParams& p) {
     tags.push_back(Tag(TagKind::HiddenBkColor, p.BkColor));
   if (p.VScriptPos != TVScriptPos::vpNormal)
     tags.push_back(Tag(TagKind::VScript, static_cast<int>(p.VScriptPos),
-                       std::to_string(p.Size > 0 ? p.Size : default_attributes_.Size)));
+                       std::to_string(p.Size > 0 ? p.Size : m_defaultAttributes.Size)));
   return tags;
 }
 
 RichMemo::CharFormat RichMemo::FormatOf(const std::vector<GtkTextTag*>& tags) const {
   CharFormat format;
   for (GtkTextTag* tag : tags) {
-    auto found = tag_info_.find(tag);
-    if (found == tag_info_.end()) continue;
+    auto found = m_tagInfo.find(tag);
+    if (found == m_tagInfo.end()) continue;
     const TagInfo& info = found->second;
     TFontParams& f = format.font;
     switch (info.kind) {
@@ -383,7 +383,7 @@ RichMemo::CharFormat RichMemo::FormatOf(const std::vector<GtkTextTag*>& tags) co
         break;
     }
   }
-  if (!format.tagged) format.font = default_attributes_;
+  if (!format.tagged) format.font = m_defaultAttributes;
   return format;
 }
 
@@ -420,52 +420,52 @@ void ApplyToggles(const GtkTextIter& at, std::vector<GtkTextTag*>& tags) {
 RichMemo::CharFormat RichMemo::FormatAt(const GtkTextIter& iter) const { return FormatOf(TagsAt(iter)); }
 
 void RichMemo::RemoveAttributeTags(const GtkTextIter& start, const GtkTextIter& end) {
-  for (GtkTextTag* tag : attribute_tags_)
-    gtk_text_buffer_remove_tag(buffer_->gobj(), tag, &start, &end);
+  for (GtkTextTag* tag : m_attributeTags)
+    gtk_text_buffer_remove_tag(m_buffer->gobj(), tag, &start, &end);
 }
 
 GtkTextIter RichMemo::IterAt(std::int64_t offset) const {
   GtkTextIter iter;
   gtk_text_buffer_get_iter_at_offset(
-      buffer_->gobj(), &iter, static_cast<gint>(std::clamp<std::int64_t>(offset, 0, CharCount())));
+      m_buffer->gobj(), &iter, static_cast<gint>(std::clamp<std::int64_t>(offset, 0, CharCount())));
   return iter;
 }
 
-int RichMemo::CharCount() const { return gtk_text_buffer_get_char_count(buffer_->gobj()); }
+int RichMemo::CharCount() const { return gtk_text_buffer_get_char_count(m_buffer->gobj()); }
 
 // ---- Paragraph alignment ------------------------------------------------------------------
 
 TParaAlignment RichMemo::LineAlignment(int line) const {
   GtkTextIter start;
-  gtk_text_buffer_get_iter_at_line(buffer_->gobj(), &start, line);
-  if (gtk_text_iter_is_end(&start)) return tail_alignment_;
+  gtk_text_buffer_get_iter_at_line(m_buffer->gobj(), &start, line);
+  if (gtk_text_iter_is_end(&start)) return m_tailAlignment;
   return FormatAt(start).alignment.value_or(paLeft);
 }
 
-void RichMemo::AlignParagraphs(int first_line, int last_line, TParaAlignment alignment) {
-  GtkTextBuffer* b = buffer_->gobj();
+void RichMemo::AlignParagraphs(int firstLine, int lastLine, TParaAlignment alignment) {
+  GtkTextBuffer* b = m_buffer->gobj();
   GtkTextIter start, end;
-  gtk_text_buffer_get_iter_at_line(b, &start, first_line);
-  if (last_line + 1 < LineCount(b))
-    gtk_text_buffer_get_iter_at_line(b, &end, last_line + 1);
+  gtk_text_buffer_get_iter_at_line(b, &start, firstLine);
+  if (lastLine + 1 < LineCount(b))
+    gtk_text_buffer_get_iter_at_line(b, &end, lastLine + 1);
   else
     gtk_text_buffer_get_end_iter(b, &end);
-  for (GtkTextTag* tag : alignment_tags_) gtk_text_buffer_remove_tag(b, tag, &start, &end);
+  for (GtkTextTag* tag : m_alignmentTags) gtk_text_buffer_remove_tag(b, tag, &start, &end);
   gtk_text_buffer_apply_tag(b, Tag(TagKind::Alignment, alignment), &start, &end);
-  if (last_line + 1 >= LineCount(b) && gtk_text_iter_starts_line(&end)) tail_alignment_ = alignment;
+  if (lastLine + 1 >= LineCount(b) && gtk_text_iter_starts_line(&end)) m_tailAlignment = alignment;
 }
 
 void RichMemo::SetParaAlignment(int start, int length, TParaAlignment alignment) {
   InternalChange change(*this);
   const GtkTextIter first = IterAt(start);
-  const std::int64_t first_offset = gtk_text_iter_get_offset(&first);
-  const std::int64_t end_offset =
-      std::min<std::int64_t>(first_offset + std::max(length, 0), CharCount());
-  const GtkTextIter last = IterAt(std::max(first_offset, end_offset - 1));
+  const std::int64_t firstOffset = gtk_text_iter_get_offset(&first);
+  const std::int64_t endOffset =
+      std::min<std::int64_t>(firstOffset + std::max(length, 0), CharCount());
+  const GtkTextIter last = IterAt(std::max(firstOffset, endOffset - 1));
   UndoStep step = StartStep(LineOf(first), LineOf(last));
-  step.selection_before = {static_cast<int>(first_offset), static_cast<int>(end_offset)};
+  step.selectionBefore = {static_cast<int>(firstOffset), static_cast<int>(endOffset)};
   AlignParagraphs(LineOf(first), LineOf(last), alignment);
-  step.selection_after = step.selection_before;
+  step.selectionAfter = step.selectionBefore;
   FinishStep(std::move(step), 0);
   SetModified(true);
 }
@@ -487,41 +487,41 @@ bool RichMemo::GetParaRange(int offset, int& start, int& length) const {
 
 int RichMemo::SelStart() const {
   GtkTextIter start, end;
-  gtk_text_buffer_get_selection_bounds(buffer_->gobj(), &start, &end);
+  gtk_text_buffer_get_selection_bounds(m_buffer->gobj(), &start, &end);
   return gtk_text_iter_get_offset(&start);
 }
 
 int RichMemo::SelLength() const {
   GtkTextIter start, end;
-  gtk_text_buffer_get_selection_bounds(buffer_->gobj(), &start, &end);
+  gtk_text_buffer_get_selection_bounds(m_buffer->gobj(), &start, &end);
   return gtk_text_iter_get_offset(&end) - gtk_text_iter_get_offset(&start);
 }
 
 void RichMemo::SetSelStart(int start) {
   const GtkTextIter at = IterAt(start);
-  gtk_text_buffer_place_cursor(buffer_->gobj(), &at);
-  view_.scroll_mark_onscreen(buffer_->get_insert());
+  gtk_text_buffer_place_cursor(m_buffer->gobj(), &at);
+  m_view.scroll_mark_onscreen(m_buffer->get_insert());
 }
 
 void RichMemo::SetSelLength(int length) {
   const int start = SelStart();
   const GtkTextIter from = IterAt(start);
   const GtkTextIter to = IterAt(std::int64_t{start} + std::max(length, 0));
-  gtk_text_buffer_select_range(buffer_->gobj(), &to, &from);
-  view_.scroll_mark_onscreen(buffer_->get_insert());
+  gtk_text_buffer_select_range(m_buffer->gobj(), &to, &from);
+  m_view.scroll_mark_onscreen(m_buffer->get_insert());
 }
 
 void RichMemo::SelectAll() {
   GtkTextIter start, end;
-  gtk_text_buffer_get_bounds(buffer_->gobj(), &start, &end);
-  gtk_text_buffer_select_range(buffer_->gobj(), &end, &start);
+  gtk_text_buffer_get_bounds(m_buffer->gobj(), &start, &end);
+  gtk_text_buffer_select_range(m_buffer->gobj(), &end, &start);
 }
 
 // ---- Character attributes -----------------------------------------------------------------
 
 bool RichMemo::GetTextAttributes(int offset, TFontParams& params) const {
   if (offset < 0 || offset >= CharCount()) {
-    params = default_attributes_;
+    params = m_defaultAttributes;
     return false;
   }
   params = FormatAt(IterAt(offset)).font;
@@ -537,11 +537,11 @@ void RichMemo::SetTextAttributes(int start, int length, const TFontParams& param
   GtkTextIter last = to;
   gtk_text_iter_backward_char(&last);
   UndoStep step = StartStep(LineOf(from), LineOf(last));
-  step.selection_before = {gtk_text_iter_get_offset(&from), gtk_text_iter_get_offset(&to)};
+  step.selectionBefore = {gtk_text_iter_get_offset(&from), gtk_text_iter_get_offset(&to)};
   RemoveAttributeTags(from, to);
   for (GtkTextTag* tag : TagsFor(params))
-    gtk_text_buffer_apply_tag(buffer_->gobj(), tag, &from, &to);
-  step.selection_after = step.selection_before;
+    gtk_text_buffer_apply_tag(m_buffer->gobj(), tag, &from, &to);
+  step.selectionAfter = step.selectionBefore;
   FinishStep(std::move(step), 0);
   SetModified(true);
 }
@@ -555,71 +555,71 @@ void RichMemo::SetTextAttributes(int start, int length, const Pango::FontDescrip
 
 void RichMemo::SetRichText(const RichText& document) {
   InternalChange change(*this);
-  GtkTextBuffer* b = buffer_->gobj();
+  GtkTextBuffer* b = m_buffer->gobj();
   Clear();
   InsertParagraphs(0, document.Paragraphs, true, true);
   GtkTextIter at;
   if (!document.Paragraphs.empty()) {
     const Paragraph& last = document.Paragraphs.back();
-    if (last.BreakFont != default_attributes_) tail_font_ = last.BreakFont;
+    if (last.BreakFont != m_defaultAttributes) m_tailFont = last.BreakFont;
     gtk_text_buffer_get_end_iter(b, &at);
-    if (gtk_text_iter_starts_line(&at)) tail_alignment_ = last.Alignment;
+    if (gtk_text_iter_starts_line(&at)) m_tailAlignment = last.Alignment;
   }
   gtk_text_buffer_get_start_iter(b, &at);
   gtk_text_buffer_place_cursor(b, &at);
   SetModified(false);
 }
 
-void RichMemo::InsertParagraphs(int offset, const std::vector<Paragraph>& paragraphs, bool open_end,
-                                bool tag_away_from_view) {
-  GtkTextBuffer* b = buffer_->gobj();
+void RichMemo::InsertParagraphs(int offset, const std::vector<Paragraph>& paragraphs, bool openEnd,
+                                bool tagAwayFromView) {
+  GtkTextBuffer* b = m_buffer->gobj();
   // The whole text goes in at once; then every tag is applied once over each longest stretch
   // of characters that carries it. A piece of text remembers only where it ends and which set
   // of tags it carries: the sets are few and shared, however many runs and paragraphs there
   // are (two million of them made gigabytes when every piece held its own list).
   struct Piece {
     int end;  // character offset
-    std::uint32_t tag_set;
+    std::uint32_t tagSet;
   };
-  std::vector<std::vector<GtkTextTag*>> tag_sets;  // each sorted, for the walk below
-  std::unordered_map<TagSetKey, std::uint32_t, TagSetKeyHash> set_of;
+  std::vector<std::vector<GtkTextTag*>> tagSets;  // each sorted, for the walk below
+  std::unordered_map<TagSetKey, std::uint32_t, TagSetKeyHash> setOf;
   std::string text;
   std::vector<Piece> pieces;
   int end = offset;
-  std::optional<TagSetKey> last_key;
-  std::uint32_t last_set = 0;
-  auto add = [&](std::string_view piece, const TFontParams& font, TParaAlignment alignment, bool is_break) {
+  std::optional<TagSetKey> lastKey;
+  std::uint32_t lastSet = 0;
+  auto add = [&](std::string_view piece, const TFontParams& font, TParaAlignment alignment, bool isBreak) {
     std::size_t chars = 1;
-    if (is_break)
+    if (isBreak)
       text += '\n';
     else
       chars = AppendInsertable(text, piece);
     if (chars == 0) return;
     end += static_cast<int>(chars);
     const TagSetKey key{&font, alignment};
-    if (!last_key || !(*last_key == key)) {
-      auto [found, added] = set_of.try_emplace(key, static_cast<std::uint32_t>(tag_sets.size()));
+    if (!lastKey || !(*lastKey == key)) {
+      auto [found, added] = setOf.try_emplace(key, static_cast<std::uint32_t>(tagSets.size()));
       if (added) {
         std::vector<GtkTextTag*> tags = TagsFor(font);
         tags.push_back(Tag(TagKind::Alignment, alignment));
         std::sort(tags.begin(), tags.end());
-        tag_sets.push_back(std::move(tags));
+        tagSets.push_back(std::move(tags));
       }
-      last_key = key;
-      last_set = found->second;
+      lastKey = key;
+      lastSet = found->second;
     }
-    if (!pieces.empty() && pieces.back().tag_set == last_set)
+    if (!pieces.empty() && pieces.back().tagSet == lastSet)
       pieces.back().end = end;
     else
-      pieces.push_back(Piece{end, last_set});
+      pieces.push_back(Piece{end, lastSet});
   };
   const std::size_t count = paragraphs.size();
   for (std::size_t i = 0; i < count; ++i) {
     const Paragraph& paragraph = paragraphs[i];
     for (const TextRun& run : paragraph.Runs) add(run.Text, run.Font, paragraph.Alignment, false);
-    if (i + 1 < count || !open_end) add({}, paragraph.BreakFont, paragraph.Alignment, true);
+    if (i + 1 < count || !openEnd) add({}, paragraph.BreakFont, paragraph.Alignment, true);
   }
-  set_of.clear();
+  setOf.clear();
   if (text.empty()) return;
 
   GtkTextIter at, to;
@@ -646,10 +646,10 @@ void RichMemo::InsertParagraphs(int offset, const std::vector<Paragraph>& paragr
       gtk_text_view_set_buffer(view, buffer);
       memo->OfferPrimarySelection(false);
     }
-  } detached{view_.gobj(), tag_away_from_view ? b : nullptr, this};
-  if (tag_away_from_view) {
+  } detached{m_view.gobj(), tagAwayFromView ? b : nullptr, this};
+  if (tagAwayFromView) {
     OfferPrimarySelection(true);  // what the view takes back as it lets the buffer go
-    gtk_text_view_set_buffer(view_.gobj(), nullptr);
+    gtk_text_view_set_buffer(m_view.gobj(), nullptr);
   }
 
   // From the end of the text backwards: GtkTextBuffer finds a position by walking its line's
@@ -664,33 +664,33 @@ void RichMemo::InsertParagraphs(int offset, const std::vector<Paragraph>& paragr
     open.erase(open.begin() + static_cast<std::ptrdiff_t>(index));
   };
   for (std::size_t i = pieces.size(); i-- > 0;) {
-    const std::vector<GtkTextTag*>& tags = tag_sets[pieces[i].tag_set];
-    const int piece_end = pieces[i].end;
+    const std::vector<GtkTextTag*>& tags = tagSets[pieces[i].tagSet];
+    const int pieceEnd = pieces[i].end;
     for (std::size_t k = open.size(); k-- > 0;)
-      if (!std::binary_search(tags.begin(), tags.end(), open[k].first)) close(k, piece_end);
+      if (!std::binary_search(tags.begin(), tags.end(), open[k].first)) close(k, pieceEnd);
     for (GtkTextTag* tag : tags)
       if (std::none_of(open.begin(), open.end(), [tag](const auto& o) { return o.first == tag; }))
-        open.emplace_back(tag, piece_end);
+        open.emplace_back(tag, pieceEnd);
   }
   while (!open.empty()) close(open.size() - 1, offset);
 }
 
 RichText RichMemo::GetRichText() const {
-  return RichText{LineParagraphs(0, LineCount(buffer_->gobj()))};
+  return RichText{LineParagraphs(0, LineCount(m_buffer->gobj()))};
 }
 
-std::vector<Paragraph> RichMemo::LineParagraphs(int first_line, int count) const {
-  GtkTextBuffer* b = buffer_->gobj();
+std::vector<Paragraph> RichMemo::LineParagraphs(int firstLine, int count) const {
+  GtkTextBuffer* b = m_buffer->gobj();
   std::vector<Paragraph> paragraphs;
   Paragraph paragraph;
-  bool need_alignment = true;  // the paragraph's first character is still to come
+  bool needAlignment = true;  // the paragraph's first character is still to come
   GtkTextIter at, end, next;
-  gtk_text_buffer_get_iter_at_line(b, &at, first_line);
-  const bool to_end = first_line + count >= LineCount(b);
-  if (to_end)
+  gtk_text_buffer_get_iter_at_line(b, &at, firstLine);
+  const bool toEnd = firstLine + count >= LineCount(b);
+  if (toEnd)
     gtk_text_buffer_get_end_iter(b, &end);
   else
-    gtk_text_buffer_get_iter_at_line(b, &end, first_line + count);
+    gtk_text_buffer_get_iter_at_line(b, &end, firstLine + count);
   std::vector<GtkTextTag*> tags = TagsAt(at);
   for (bool first = true; gtk_text_iter_compare(&at, &end) < 0; first = false) {
     if (!first) ApplyToggles(at, tags);
@@ -700,9 +700,9 @@ std::vector<Paragraph> RichMemo::LineParagraphs(int first_line, int count) const
     const CharFormat format = FormatOf(tags);
     gchar* text = gtk_text_iter_get_text(&at, &next);
     for (const char* piece = text; *piece;) {
-      if (need_alignment) {
+      if (needAlignment) {
         paragraph.Alignment = format.alignment.value_or(paLeft);
-        need_alignment = false;
+        needAlignment = false;
       }
       const char* newline = std::strchr(piece, '\n');
       const std::size_t length =
@@ -717,15 +717,15 @@ std::vector<Paragraph> RichMemo::LineParagraphs(int first_line, int count) const
       paragraph.BreakFont = format.font;
       paragraphs.push_back(std::move(paragraph));
       paragraph = Paragraph{};
-      need_alignment = true;
+      needAlignment = true;
       piece = newline + 1;
     }
     g_free(text);
     at = next;
   }
-  if (to_end) {
-    if (need_alignment) paragraph.Alignment = tail_alignment_;
-    paragraph.BreakFont = tail_font_.value_or(default_attributes_);
+  if (toEnd) {
+    if (needAlignment) paragraph.Alignment = m_tailAlignment;
+    paragraph.BreakFont = m_tailFont.value_or(m_defaultAttributes);
     paragraphs.push_back(std::move(paragraph));
   }
   return paragraphs;
@@ -745,7 +745,7 @@ void RichMemo::SetRtf(std::string_view rtf) {
     return;
   }
   try {
-    SetRichText(ReadRtf(rtf, default_attributes_));
+    SetRichText(ReadRtf(rtf, m_defaultAttributes));
   } catch (const std::exception&) {
     // The import reports nothing; the editor keeps what was read before the failure.
   }
@@ -760,7 +760,7 @@ std::vector<std::string> RichMemo::Lines() const { return PlainLines(GetRichText
 
 std::string RichMemo::Text() const {
   GtkTextIter start, end;
-  gtk_text_buffer_get_bounds(buffer_->gobj(), &start, &end);
+  gtk_text_buffer_get_bounds(m_buffer->gobj(), &start, &end);
   gchar* text = gtk_text_iter_get_text(&start, &end);
   std::string out(text);
   g_free(text);
@@ -769,14 +769,14 @@ std::string RichMemo::Text() const {
 
 void RichMemo::Clear() {
   InternalChange change(*this);
-  for (const PendingInsert& p : pending_) {
-    buffer_->delete_mark(p.start);
-    buffer_->delete_mark(p.end);
+  for (const PendingInsert& p : m_pending) {
+    m_buffer->delete_mark(p.start);
+    m_buffer->delete_mark(p.end);
   }
-  pending_.clear();
-  gtk_text_buffer_set_text(buffer_->gobj(), "", 0);
-  tail_alignment_ = paLeft;
-  tail_font_.reset();
+  m_pending.clear();
+  gtk_text_buffer_set_text(m_buffer->gobj(), "", 0);
+  m_tailAlignment = paLeft;
+  m_tailFont.reset();
   ClearHistory();
   SetModified(false);
 }
@@ -799,67 +799,67 @@ void RichMemo::OnInsertText(GtkTextBuffer* buffer, GtkTextIter* at, gchar* text,
     gtk_text_buffer_insert(buffer, at, clean.data(), static_cast<gint>(clean.size()));
     return;
   }
-  if (memo->internal_ > 0) return;
+  if (memo->m_internal > 0) return;
   memo->NoteUserEdit(LineOf(*at), LineOf(*at));
-  Recording& recording = *memo->recording_;
+  Recording& recording = *memo->m_recording;
   ++recording.inserts;
   recording.chars = static_cast<int>(g_utf8_strlen(text, len));
   recording.typed = g_utf8_get_char_validated(text, len);
   GtkTextIter caret;
   gtk_text_buffer_get_iter_at_mark(buffer, &caret, gtk_text_buffer_get_insert(buffer));
-  recording.at_caret = gtk_text_iter_equal(&caret, at);
-  recording.step.edit_start = gtk_text_iter_get_offset(at);
-  recording.step.edit_end = recording.step.edit_start + recording.chars;
-  if (gtk_text_iter_is_end(at)) memo->tail_font_.reset();
-  memo->captured_alignment_ = memo->LineAlignment(gtk_text_iter_get_line(at));
+  recording.atCaret = gtk_text_iter_equal(&caret, at);
+  recording.step.editStart = gtk_text_iter_get_offset(at);
+  recording.step.editEnd = recording.step.editStart + recording.chars;
+  if (gtk_text_iter_is_end(at)) memo->m_tailFont.reset();
+  memo->m_capturedAlignment = memo->LineAlignment(gtk_text_iter_get_line(at));
 }
 
 void RichMemo::OnInsertTextAfter(GtkTextBuffer* buffer, GtkTextIter* end, gchar* text, gint len,
                                  gpointer data) {
   auto* memo = static_cast<RichMemo*>(data);
-  if (memo->internal_ > 0) return;
+  if (memo->m_internal > 0) return;
   GtkTextIter start = *end;
   gtk_text_iter_backward_chars(&start, static_cast<gint>(g_utf8_strlen(text, len)));
   // Inserted inside a tagged range, GtkTextBuffer gives the text the range's tags; start
   // clean, so that only tags the inserter applies itself (pasting does) count as its own.
   memo->RemoveAttributeTags(start, *end);
-  for (GtkTextTag* tag : memo->alignment_tags_)
+  for (GtkTextTag* tag : memo->m_alignmentTags)
     gtk_text_buffer_remove_tag(buffer, tag, &start, end);
   PendingInsert pending{
       Glib::wrap(gtk_text_buffer_create_mark(buffer, nullptr, &start, TRUE), true),
       Glib::wrap(gtk_text_buffer_create_mark(buffer, nullptr, end, FALSE), true),
-      memo->captured_alignment_};
-  memo->pending_.push_back(std::move(pending));
-  if (!memo->in_user_action_) memo->ProcessPendingInserts();
+      memo->m_capturedAlignment};
+  memo->m_pending.push_back(std::move(pending));
+  if (!memo->m_inUserAction) memo->ProcessPendingInserts();
   memo->SetModified(true);
-  if (!memo->in_user_action_) memo->FinishUserEdit();
+  if (!memo->m_inUserAction) memo->FinishUserEdit();
 }
 
 void RichMemo::ProcessPendingInserts() {
   InternalChange change(*this);
-  GtkTextBuffer* b = buffer_->gobj();
+  GtkTextBuffer* b = m_buffer->gobj();
   std::vector<PendingInsert> pending;
-  pending.swap(pending_);
+  pending.swap(m_pending);
   for (const PendingInsert& p : pending) {
     GtkTextIter start, end;
     gtk_text_buffer_get_iter_at_mark(b, &start, p.start->gobj());
     gtk_text_buffer_get_iter_at_mark(b, &end, p.end->gobj());
-    buffer_->delete_mark(p.start);
-    buffer_->delete_mark(p.end);
+    m_buffer->delete_mark(p.start);
+    m_buffer->delete_mark(p.end);
     if (gtk_text_iter_compare(&start, &end) >= 0) continue;
 
     GtkTextIter neighbour = start;
-    bool has_neighbour = true;
+    bool hasNeighbour = true;
     if (!gtk_text_iter_starts_line(&start) || gtk_text_iter_is_end(&end))
-      has_neighbour = gtk_text_iter_backward_char(&neighbour);
+      hasNeighbour = gtk_text_iter_backward_char(&neighbour);
     else
       neighbour = end;
-    if (has_neighbour) {
+    if (hasNeighbour) {
       GSList* tags = gtk_text_iter_get_tags(&neighbour);
       std::vector<GtkTextTag*> inherited;
       for (GSList* item = tags; item; item = item->next) {
-        auto found = tag_info_.find(static_cast<GtkTextTag*>(item->data));
-        if (found != tag_info_.end() && found->second.kind != TagKind::Alignment)
+        auto found = m_tagInfo.find(static_cast<GtkTextTag*>(item->data));
+        if (found != m_tagInfo.end() && found->second.kind != TagKind::Alignment)
           inherited.push_back(found->first);
       }
       g_slist_free(tags);
@@ -875,14 +875,14 @@ void RichMemo::ProcessPendingInserts() {
       }
     }
 
-    const int first_line = gtk_text_iter_get_line(&start);
-    const int last_line = gtk_text_iter_get_line(&end);
-    AlignParagraphs(first_line, first_line, p.alignment);
-    for (int line = first_line + 1; line <= last_line; ++line) {
-      GtkTextIter line_start;
-      gtk_text_buffer_get_iter_at_line(b, &line_start, line);
+    const int firstLine = gtk_text_iter_get_line(&start);
+    const int lastLine = gtk_text_iter_get_line(&end);
+    AlignParagraphs(firstLine, firstLine, p.alignment);
+    for (int line = firstLine + 1; line <= lastLine; ++line) {
+      GtkTextIter lineStart;
+      gtk_text_buffer_get_iter_at_line(b, &lineStart, line);
       const std::optional<TParaAlignment> own =
-          gtk_text_iter_is_end(&line_start) ? std::nullopt : FormatAt(line_start).alignment;
+          gtk_text_iter_is_end(&lineStart) ? std::nullopt : FormatAt(lineStart).alignment;
       AlignParagraphs(line, line, own.value_or(p.alignment));
     }
   }
@@ -890,38 +890,38 @@ void RichMemo::ProcessPendingInserts() {
 
 void RichMemo::OnDeleteRange(GtkTextBuffer*, GtkTextIter* start, GtkTextIter* end, gpointer data) {
   auto* memo = static_cast<RichMemo*>(data);
-  if (memo->internal_ > 0) return;
+  if (memo->m_internal > 0) return;
   GtkTextIter from = *start, to = *end;
   gtk_text_iter_order(&from, &to);
   memo->NoteUserEdit(LineOf(from), LineOf(to));
-  Recording& recording = *memo->recording_;
+  Recording& recording = *memo->m_recording;
   ++recording.deletes;
-  recording.step.edit_start = gtk_text_iter_get_offset(&from);
-  recording.step.edit_end = gtk_text_iter_get_offset(&to);
-  recording.chars = recording.step.edit_end - recording.step.edit_start;
-  memo->captured_alignment_ = memo->LineAlignment(gtk_text_iter_get_line(&from));
-  if (gtk_text_iter_is_end(&to)) memo->tail_font_.reset();
+  recording.step.editStart = gtk_text_iter_get_offset(&from);
+  recording.step.editEnd = gtk_text_iter_get_offset(&to);
+  recording.chars = recording.step.editEnd - recording.step.editStart;
+  memo->m_capturedAlignment = memo->LineAlignment(gtk_text_iter_get_line(&from));
+  if (gtk_text_iter_is_end(&to)) memo->m_tailFont.reset();
 }
 
 void RichMemo::OnDeleteRangeAfter(GtkTextBuffer*, GtkTextIter* start, GtkTextIter*, gpointer data) {
   auto* memo = static_cast<RichMemo*>(data);
-  if (memo->internal_ > 0) return;
+  if (memo->m_internal > 0) return;
   {
     InternalChange change(*memo);
     const int line = gtk_text_iter_get_line(start);
-    memo->AlignParagraphs(line, line, memo->captured_alignment_);
+    memo->AlignParagraphs(line, line, memo->m_capturedAlignment);
     memo->SetModified(true);
   }
-  if (!memo->in_user_action_) memo->FinishUserEdit();
+  if (!memo->m_inUserAction) memo->FinishUserEdit();
 }
 
 void RichMemo::OnBeginUserAction(GtkTextBuffer*, gpointer data) {
-  static_cast<RichMemo*>(data)->in_user_action_ = true;
+  static_cast<RichMemo*>(data)->m_inUserAction = true;
 }
 
 void RichMemo::OnEndUserAction(GtkTextBuffer*, gpointer data) {
   auto* memo = static_cast<RichMemo*>(data);
-  memo->in_user_action_ = false;
+  memo->m_inUserAction = false;
   memo->ProcessPendingInserts();
   memo->FinishUserEdit();
 }
@@ -932,31 +932,31 @@ void RichMemo::OnEndUserAction(GtkTextBuffer*, gpointer data) {
 // same both times, so undoing replaces the "after" lines by the "before" ones, whatever
 // happened inside them (text, attributes, alignment, breaks).
 
-RichMemo::LineSnapshot RichMemo::SnapshotOf(int first_line, int count) const {
-  LineSnapshot snapshot{LineParagraphs(first_line, count), std::nullopt, paLeft};
-  if (first_line + count >= LineCount(buffer_->gobj())) {
-    snapshot.tail_font = tail_font_;
-    snapshot.tail_alignment = tail_alignment_;
+RichMemo::LineSnapshot RichMemo::SnapshotOf(int firstLine, int count) const {
+  LineSnapshot snapshot{LineParagraphs(firstLine, count), std::nullopt, paLeft};
+  if (firstLine + count >= LineCount(m_buffer->gobj())) {
+    snapshot.tailFont = m_tailFont;
+    snapshot.tailAlignment = m_tailAlignment;
   }
   return snapshot;
 }
 
-void RichMemo::ReplaceLines(int first_line, std::size_t count, bool to_end,
+void RichMemo::ReplaceLines(int firstLine, std::size_t count, bool toEnd,
                             const LineSnapshot& with) {
   InternalChange change(*this);
-  GtkTextBuffer* b = buffer_->gobj();
+  GtkTextBuffer* b = m_buffer->gobj();
   GtkTextIter from, to;
-  gtk_text_buffer_get_iter_at_line(b, &from, first_line);
-  if (to_end)
+  gtk_text_buffer_get_iter_at_line(b, &from, firstLine);
+  if (toEnd)
     gtk_text_buffer_get_end_iter(b, &to);
   else
-    gtk_text_buffer_get_iter_at_line(b, &to, first_line + static_cast<int>(count));
+    gtk_text_buffer_get_iter_at_line(b, &to, firstLine + static_cast<int>(count));
   const int offset = gtk_text_iter_get_offset(&from);
   gtk_text_buffer_delete(b, &from, &to);
-  InsertParagraphs(offset, with.paragraphs, to_end);
-  if (to_end) {
-    tail_font_ = with.tail_font;
-    tail_alignment_ = with.tail_alignment;
+  InsertParagraphs(offset, with.paragraphs, toEnd);
+  if (toEnd) {
+    m_tailFont = with.tailFont;
+    m_tailAlignment = with.tailAlignment;
   }
 }
 
@@ -967,22 +967,22 @@ RichMemo::Selection RichMemo::CurrentSelection() const {
 void RichMemo::Select(Selection selection) {
   const GtkTextIter from = IterAt(selection.start);
   const GtkTextIter to = IterAt(selection.end);
-  gtk_text_buffer_select_range(buffer_->gobj(), &to, &from);
-  view_.scroll_mark_onscreen(buffer_->get_insert());
+  gtk_text_buffer_select_range(m_buffer->gobj(), &to, &from);
+  m_view.scroll_mark_onscreen(m_buffer->get_insert());
 }
 
-RichMemo::UndoStep RichMemo::StartStep(int first_line, int last_line) const {
+RichMemo::UndoStep RichMemo::StartStep(int firstLine, int lastLine) const {
   UndoStep step;
-  step.first_line = first_line;
-  step.to_end = last_line + 1 >= LineCount(buffer_->gobj());
-  step.before = SnapshotOf(first_line, last_line - first_line + 1);
-  step.selection_before = CurrentSelection();
+  step.firstLine = firstLine;
+  step.toEnd = lastLine + 1 >= LineCount(m_buffer->gobj());
+  step.before = SnapshotOf(firstLine, lastLine - firstLine + 1);
+  step.selectionBefore = CurrentSelection();
   return step;
 }
 
-void RichMemo::FinishStep(UndoStep step, int line_delta) {
-  const int count = static_cast<int>(step.before.paragraphs.size()) + line_delta;
-  step.after = SnapshotOf(step.first_line, count);
+void RichMemo::FinishStep(UndoStep step, int lineDelta) {
+  const int count = static_cast<int>(step.before.paragraphs.size()) + lineDelta;
+  step.after = SnapshotOf(step.firstLine, count);
   if (step.after == step.before) return;  // nothing to take back
   PushStep(std::move(step));
 }
@@ -990,134 +990,134 @@ void RichMemo::FinishStep(UndoStep step, int line_delta) {
 // Typing goes on where it stopped, within one paragraph, until a blank or a break; deleting
 // goes on at the last deletion (backwards with Backspace, in place with Delete).
 bool RichMemo::Continues(const UndoStep& last, const UndoStep& next) const {
-  if (!extend_last_step_ || next.kind == StepKind::Other || next.kind != last.kind) return false;
-  if (next.first_line != last.first_line || next.to_end != last.to_end ||
+  if (!m_extendLastStep || next.kind == StepKind::Other || next.kind != last.kind) return false;
+  if (next.firstLine != last.firstLine || next.toEnd != last.toEnd ||
       last.after.paragraphs.size() != 1 || next.before.paragraphs.size() != 1)
     return false;
-  if (next.kind == StepKind::Typing) return !last.word_ended && next.edit_start == last.edit_end;
-  return next.edit_end == last.edit_start || next.edit_start == last.edit_start;
+  if (next.kind == StepKind::Typing) return !last.wordEnded && next.editStart == last.editEnd;
+  return next.editEnd == last.editStart || next.editStart == last.editStart;
 }
 
 void RichMemo::PushStep(UndoStep step) {
-  for (const UndoStep& dropped : redo_) history_bytes_ -= dropped.bytes;
-  redo_.clear();
-  if (!undo_.empty() && Continues(undo_.back(), step)) {
-    UndoStep& last = undo_.back();
-    history_bytes_ -= last.bytes;
+  for (const UndoStep& dropped : m_redo) m_historyBytes -= dropped.bytes;
+  m_redo.clear();
+  if (!m_undo.empty() && Continues(m_undo.back(), step)) {
+    UndoStep& last = m_undo.back();
+    m_historyBytes -= last.bytes;
     last.after = std::move(step.after);
-    last.selection_after = step.selection_after;
-    last.edit_start = step.edit_start;
-    last.edit_end = step.edit_end;
-    last.word_ended = step.word_ended;
+    last.selectionAfter = step.selectionAfter;
+    last.editStart = step.editStart;
+    last.editEnd = step.editEnd;
+    last.wordEnded = step.wordEnded;
     last.bytes = BytesOf(last.before.paragraphs) + BytesOf(last.after.paragraphs);
-    history_bytes_ += last.bytes;
+    m_historyBytes += last.bytes;
   } else {
     step.bytes = BytesOf(step.before.paragraphs) + BytesOf(step.after.paragraphs);
-    history_bytes_ += step.bytes;
-    undo_.push_back(std::move(step));
+    m_historyBytes += step.bytes;
+    m_undo.push_back(std::move(step));
   }
-  extend_last_step_ = undo_.back().kind != StepKind::Other;
+  m_extendLastStep = m_undo.back().kind != StepKind::Other;
   TrimHistory();
 }
 
 void RichMemo::TrimHistory() {
-  while (!undo_.empty() &&
-         (undo_.size() + redo_.size() > undo_steps_limit_ || history_bytes_ > undo_bytes_limit_)) {
-    history_bytes_ -= undo_.front().bytes;
-    undo_.pop_front();
+  while (!m_undo.empty() &&
+         (m_undo.size() + m_redo.size() > m_undoStepsLimit || m_historyBytes > m_undoBytesLimit)) {
+    m_historyBytes -= m_undo.front().bytes;
+    m_undo.pop_front();
   }
-  while (!redo_.empty() &&
-         (redo_.size() > undo_steps_limit_ || history_bytes_ > undo_bytes_limit_)) {
-    history_bytes_ -= redo_.front().bytes;  // the farthest from the present
-    redo_.erase(redo_.begin());
+  while (!m_redo.empty() &&
+         (m_redo.size() > m_undoStepsLimit || m_historyBytes > m_undoBytesLimit)) {
+    m_historyBytes -= m_redo.front().bytes;  // the farthest from the present
+    m_redo.erase(m_redo.begin());
   }
-  if (undo_.empty()) extend_last_step_ = false;
+  if (m_undo.empty()) m_extendLastStep = false;
 }
 
 void RichMemo::SetUndoLimits(std::size_t steps, std::size_t bytes) {
-  undo_steps_limit_ = steps;
-  undo_bytes_limit_ = bytes;
+  m_undoStepsLimit = steps;
+  m_undoBytesLimit = bytes;
   TrimHistory();
 }
 
 void RichMemo::ClearHistory() {
-  undo_.clear();
-  redo_.clear();
-  history_bytes_ = 0;
-  extend_last_step_ = false;
-  recording_.reset();
+  m_undo.clear();
+  m_redo.clear();
+  m_historyBytes = 0;
+  m_extendLastStep = false;
+  m_recording.reset();
 }
 
 // Called before every change of the user, with the lines it touches as they are now. The
 // first change of an edit takes them as they were; a later one elsewhere (dragging text moves
 // it) widens the range by lines that are still unchanged.
-void RichMemo::NoteUserEdit(int first_line, int last_line) {
-  const int lines = LineCount(buffer_->gobj());
-  if (!recording_) {
-    recording_.emplace();
-    recording_->step = StartStep(first_line, last_line);
-    recording_->last_line = last_line;
-    recording_->lines_before = lines;
+void RichMemo::NoteUserEdit(int firstLine, int lastLine) {
+  const int lines = LineCount(m_buffer->gobj());
+  if (!m_recording) {
+    m_recording.emplace();
+    m_recording->step = StartStep(firstLine, lastLine);
+    m_recording->lastLine = lastLine;
+    m_recording->linesBefore = lines;
     return;
   }
-  Recording& r = *recording_;
+  Recording& r = *m_recording;
   UndoStep& step = r.step;
-  if (first_line < step.first_line) {
-    std::vector<Paragraph> above = LineParagraphs(first_line, step.first_line - first_line);
+  if (firstLine < step.firstLine) {
+    std::vector<Paragraph> above = LineParagraphs(firstLine, step.firstLine - firstLine);
     step.before.paragraphs.insert(step.before.paragraphs.begin(),
                                   std::make_move_iterator(above.begin()),
                                   std::make_move_iterator(above.end()));
-    step.first_line = first_line;
+    step.firstLine = firstLine;
   }
-  const int current_last = r.last_line + lines - r.lines_before;
-  if (last_line > current_last) {
-    const LineSnapshot below = SnapshotOf(current_last + 1, last_line - current_last);
+  const int currentLast = r.lastLine + lines - r.linesBefore;
+  if (lastLine > currentLast) {
+    const LineSnapshot below = SnapshotOf(currentLast + 1, lastLine - currentLast);
     step.before.paragraphs.insert(step.before.paragraphs.end(), below.paragraphs.begin(),
                                   below.paragraphs.end());
-    step.before.tail_font = below.tail_font;
-    step.before.tail_alignment = below.tail_alignment;
-    r.last_line += last_line - current_last;
-    step.to_end = last_line + 1 >= lines;
+    step.before.tailFont = below.tailFont;
+    step.before.tailAlignment = below.tailAlignment;
+    r.lastLine += lastLine - currentLast;
+    step.toEnd = lastLine + 1 >= lines;
   }
 }
 
 void RichMemo::FinishUserEdit() {
-  if (!recording_) return;
-  Recording r = std::move(*recording_);
-  recording_.reset();
+  if (!m_recording) return;
+  Recording r = std::move(*m_recording);
+  m_recording.reset();
   UndoStep& step = r.step;
-  const int line_delta = LineCount(buffer_->gobj()) - r.lines_before;
-  if (r.inserts == 1 && r.deletes == 0 && r.chars == 1 && r.at_caret) {
+  const int lineDelta = LineCount(m_buffer->gobj()) - r.linesBefore;
+  if (r.inserts == 1 && r.deletes == 0 && r.chars == 1 && r.atCaret) {
     step.kind = StepKind::Typing;
-    step.word_ended = g_unichar_isspace(r.typed);
-  } else if (r.deletes == 1 && r.inserts == 0 && r.chars == 1 && line_delta == 0) {
+    step.wordEnded = g_unichar_isspace(r.typed);
+  } else if (r.deletes == 1 && r.inserts == 0 && r.chars == 1 && lineDelta == 0) {
     step.kind = StepKind::Deleting;
   }
-  step.selection_after = CurrentSelection();
-  FinishStep(std::move(step), line_delta);
+  step.selectionAfter = CurrentSelection();
+  FinishStep(std::move(step), lineDelta);
 }
 
 void RichMemo::Undo() {
-  if (undo_.empty() || in_user_action_) return;
+  if (m_undo.empty() || m_inUserAction) return;
   InternalChange change(*this);
-  UndoStep step = std::move(undo_.back());
-  undo_.pop_back();
-  ReplaceLines(step.first_line, step.after.paragraphs.size(), step.to_end, step.before);
-  Select(step.selection_before);
-  redo_.push_back(std::move(step));
-  extend_last_step_ = false;
+  UndoStep step = std::move(m_undo.back());
+  m_undo.pop_back();
+  ReplaceLines(step.firstLine, step.after.paragraphs.size(), step.toEnd, step.before);
+  Select(step.selectionBefore);
+  m_redo.push_back(std::move(step));
+  m_extendLastStep = false;
   SetModified(true);
 }
 
 void RichMemo::Redo() {
-  if (redo_.empty() || in_user_action_) return;
+  if (m_redo.empty() || m_inUserAction) return;
   InternalChange change(*this);
-  UndoStep step = std::move(redo_.back());
-  redo_.pop_back();
-  ReplaceLines(step.first_line, step.before.paragraphs.size(), step.to_end, step.after);
-  Select(step.selection_after);
-  undo_.push_back(std::move(step));
-  extend_last_step_ = false;
+  UndoStep step = std::move(m_redo.back());
+  m_redo.pop_back();
+  ReplaceLines(step.firstLine, step.before.paragraphs.size(), step.toEnd, step.after);
+  Select(step.selectionAfter);
+  m_undo.push_back(std::move(step));
+  m_extendLastStep = false;
   SetModified(true);
 }
 
@@ -1125,11 +1125,11 @@ void RichMemo::Redo() {
 // SetSelStart) makes the next typing a step of its own.
 void RichMemo::OnMarkSet(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer data) {
   if (mark == gtk_text_buffer_get_insert(buffer))
-    static_cast<RichMemo*>(data)->extend_last_step_ = false;
+    static_cast<RichMemo*>(data)->m_extendLastStep = false;
 }
 
 bool RichMemo::OnKeyPress(const GdkEventKey* event) {
-  if (!view_.get_editable()) return false;
+  if (!m_view.get_editable()) return false;
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
   const guint key = gdk_keyval_to_lower(event->keyval);
   if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_z) {

@@ -101,12 +101,12 @@ class RichMemo : public Gtk::ScrolledWindow {
   // RtfDefaultFont(), the font the batch tool assembles and reads with, at whole pixels
   // ("FreeSans" at 13 pixels), so that a window writes what the batch tool writes.
   static Pango::FontDescription DocumentFont();
-  const TFontParams& DefaultAttributes() const { return default_attributes_; }
+  const TFontParams& DefaultAttributes() const { return m_defaultAttributes; }
 
   // The user or a command changed the content since it was last loaded: typing, deleting,
   // pasting, SetTextAttributes and SetParaAlignment set it; SetRtf, SetRichText and Clear
   // (the loads) clear it.
-  bool Modified() const { return modified_; }
+  bool Modified() const { return m_modified; }
   void SetModified(bool modified);
 
   // Takes back the last step, or puts back the last step taken back, and places the caret
@@ -115,8 +115,8 @@ class RichMemo : public Gtk::ScrolledWindow {
   // what was taken back. Nothing happens inside a user action of the view.
   void Undo();
   void Redo();
-  bool CanUndo() const { return !undo_.empty(); }
-  bool CanRedo() const { return !redo_.empty(); }
+  bool CanUndo() const { return !m_undo.empty(); }
+  bool CanRedo() const { return !m_redo.empty(); }
   // The history keeps at most this many steps, and the paragraphs they hold at most this many
   // bytes (about); the oldest steps go first, and a step larger than the bound is not kept.
   static constexpr std::size_t kUndoSteps = 500;
@@ -124,14 +124,14 @@ class RichMemo : public Gtk::ScrolledWindow {
   void SetUndoLimits(std::size_t steps, std::size_t bytes);
 
   // The text changed (typing, pasting, Rtf written, cleared).
-  sigc::signal<void>& signal_changed() { return signal_changed_; }
+  sigc::signal<void>& SignalChanged() { return m_signalChanged; }
   // Modified() changed.
-  sigc::signal<void>& SignalModifiedChanged() { return signal_modified_changed_; }
+  sigc::signal<void>& SignalModifiedChanged() { return m_signalModifiedChanged; }
   // The left mouse button was released inside the editor, after the caret moved there.
-  sigc::signal<void>& SignalClick() { return signal_click_; }
+  sigc::signal<void>& SignalClick() { return m_signalClick; }
 
-  Gtk::TextView& View() { return view_; }
-  Glib::RefPtr<Gtk::TextBuffer> Buffer() const { return buffer_; }
+  Gtk::TextView& View() { return m_view; }
+  Glib::RefPtr<Gtk::TextBuffer> Buffer() const { return m_buffer; }
 
  private:
   enum class TagKind {
@@ -168,35 +168,35 @@ class RichMemo : public Gtk::ScrolledWindow {
   // the text, also what the last paragraph keeps outside its characters.
   struct LineSnapshot {
     std::vector<Paragraph> paragraphs;
-    std::optional<TFontParams> tail_font;
-    TParaAlignment tail_alignment = paLeft;
+    std::optional<TFontParams> tailFont;
+    TParaAlignment tailAlignment = paLeft;
     bool operator==(const LineSnapshot&) const = default;
   };
   enum class StepKind { Other, Typing, Deleting };
   struct Selection {
     int start = 0, end = 0;
   };
-  // One step of the history: the lines from first_line on, before and after the change
+  // One step of the history: the lines from firstLine on, before and after the change
   // (the lines after them are the same both times).
   struct UndoStep {
-    int first_line = 0;
-    bool to_end = false;  // the lines reach the end of the text
+    int firstLine = 0;
+    bool toEnd = false;  // the lines reach the end of the text
     LineSnapshot before, after;
-    Selection selection_before, selection_after;
+    Selection selectionBefore, selectionAfter;
     // What a following edit continues: typing, where it went on; deleting, the last deletion.
     StepKind kind = StepKind::Other;
-    int edit_start = 0, edit_end = 0;
-    bool word_ended = false;  // the typing ended with a blank or a break
+    int editStart = 0, editEnd = 0;
+    bool wordEnded = false;  // the typing ended with a blank or a break
     std::size_t bytes = 0;
   };
   // The user's edit in the making, from its first change to the end of its user action.
   struct Recording {
     UndoStep step;
-    int last_line = 0;     // the range's last line, counted before the edit
-    int lines_before = 0;  // the buffer's lines before the edit
+    int lastLine = 0;     // the range's last line, counted before the edit
+    int linesBefore = 0;  // the buffer's lines before the edit
     int inserts = 0, deletes = 0;
     int chars = 0;  // inserted or deleted by the last change
-    bool at_caret = false;
+    bool atCaret = false;
     gunichar typed = 0;
   };
 
@@ -206,26 +206,26 @@ class RichMemo : public Gtk::ScrolledWindow {
   // The tags in the order gtk_text_iter_get_tags gives them (rising priority).
   CharFormat FormatOf(const std::vector<GtkTextTag*>& tags) const;
   void RemoveAttributeTags(const GtkTextIter& start, const GtkTextIter& end);
-  void AlignParagraphs(int first_line, int last_line, TParaAlignment alignment);
+  void AlignParagraphs(int firstLine, int lastLine, TParaAlignment alignment);
   TParaAlignment LineAlignment(int line) const;
-  // Lines [first_line, first_line + count) as paragraphs; the last line of the buffer gives
+  // Lines [firstLine, firstLine + count) as paragraphs; the last line of the buffer gives
   // the last paragraph, with the break font and the alignment it keeps outside its text.
-  std::vector<Paragraph> LineParagraphs(int first_line, int count) const;
+  std::vector<Paragraph> LineParagraphs(int firstLine, int count) const;
   // Inserts the paragraphs with their tags at the offset, each closed by its break except the
-  // last one when open_end (it ends the text).
-  void InsertParagraphs(int offset, const std::vector<Paragraph>& paragraphs, bool open_end,
-                        bool tag_away_from_view = false);
-  LineSnapshot SnapshotOf(int first_line, int count) const;
-  void ReplaceLines(int first_line, std::size_t count, bool to_end, const LineSnapshot& with);
+  // last one when openEnd (it ends the text).
+  void InsertParagraphs(int offset, const std::vector<Paragraph>& paragraphs, bool openEnd,
+                        bool tagAwayFromView = false);
+  LineSnapshot SnapshotOf(int firstLine, int count) const;
+  void ReplaceLines(int firstLine, std::size_t count, bool toEnd, const LineSnapshot& with);
   Selection CurrentSelection() const;
   void Select(Selection selection);
-  UndoStep StartStep(int first_line, int last_line) const;
-  void FinishStep(UndoStep step, int line_delta);
+  UndoStep StartStep(int firstLine, int lastLine) const;
+  void FinishStep(UndoStep step, int lineDelta);
   void PushStep(UndoStep step);
   bool Continues(const UndoStep& last, const UndoStep& next) const;
   void TrimHistory();
   void ClearHistory();
-  void NoteUserEdit(int first_line, int last_line);
+  void NoteUserEdit(int firstLine, int lastLine);
   void FinishUserEdit();
   bool OnKeyPress(const GdkEventKey* event);
   GtkTextIter IterAt(std::int64_t offset) const;  // clamped to the text
@@ -242,39 +242,39 @@ class RichMemo : public Gtk::ScrolledWindow {
   static void OnEndUserAction(GtkTextBuffer*, gpointer);
   static void OnMarkSet(GtkTextBuffer*, GtkTextIter*, GtkTextMark*, gpointer);
 
-  Gtk::TextView view_;
-  Glib::RefPtr<Gtk::TextBuffer> buffer_;
-  std::unordered_map<std::string, GtkTextTag*> tags_by_key_;
-  std::unordered_map<GtkTextTag*, TagInfo> tag_info_;
-  std::vector<GtkTextTag*> attribute_tags_;
-  std::vector<GtkTextTag*> alignment_tags_;
-  TFontParams default_attributes_;
+  Gtk::TextView m_view;
+  Glib::RefPtr<Gtk::TextBuffer> m_buffer;
+  std::unordered_map<std::string, GtkTextTag*> m_tagsByKey;
+  std::unordered_map<GtkTextTag*, TagInfo> m_tagInfo;
+  std::vector<GtkTextTag*> m_attributeTags;
+  std::vector<GtkTextTag*> m_alignmentTags;
+  TFontParams m_defaultAttributes;
   // The alignment of the last paragraph while it is empty (it has no character to tag).
-  TParaAlignment tail_alignment_ = paLeft;
+  TParaAlignment m_tailAlignment = paLeft;
   // The BreakFont of the last paragraph, when the document set held one other than the default.
-  std::optional<TFontParams> tail_font_;
-  int internal_ = 0;
-  bool in_user_action_ = false;
-  bool text_changed_inside_ = false;
+  std::optional<TFontParams> m_tailFont;
+  int m_internal = 0;
+  bool m_inUserAction = false;
+  bool m_textChangedInside = false;
   // The alignment of the paragraph an edit of the user starts in, taken before the edit.
-  TParaAlignment captured_alignment_ = paLeft;
-  bool restyling_ = false;
-  std::vector<PendingInsert> pending_;
-  std::vector<gulong> handler_ids_;
-  sigc::connection changed_connection_;
-  sigc::signal<void> signal_changed_;
-  sigc::signal<void> signal_click_;
-  bool modified_ = false;
-  sigc::signal<void> signal_modified_changed_;
-  bool primary_withdrawn_ = false;  // the buffer's selection is not offered as PRIMARY
-  std::deque<UndoStep> undo_;
-  std::vector<UndoStep> redo_;
-  std::size_t history_bytes_ = 0;  // of undo_ and redo_
-  std::size_t undo_steps_limit_ = kUndoSteps;
-  std::size_t undo_bytes_limit_ = kUndoBytes;
+  TParaAlignment m_capturedAlignment = paLeft;
+  bool m_restyling = false;
+  std::vector<PendingInsert> m_pending;
+  std::vector<gulong> m_handlerIds;
+  sigc::connection m_changedConnection;
+  sigc::signal<void> m_signalChanged;
+  sigc::signal<void> m_signalClick;
+  bool m_modified = false;
+  sigc::signal<void> m_signalModifiedChanged;
+  bool m_primaryWithdrawn = false;  // the buffer's selection is not offered as PRIMARY
+  std::deque<UndoStep> m_undo;
+  std::vector<UndoStep> m_redo;
+  std::size_t m_historyBytes = 0;  // of m_undo and m_redo
+  std::size_t m_undoStepsLimit = kUndoSteps;
+  std::size_t m_undoBytesLimit = kUndoBytes;
   // The next typing or deleting may join the last step (nothing was undone or done since).
-  bool extend_last_step_ = false;
-  std::optional<Recording> recording_;
+  bool m_extendLastStep = false;
+  std::optional<Recording> m_recording;
 };
 
 }  // namespace pattario

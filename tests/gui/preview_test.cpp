@@ -309,7 +309,7 @@ TEST_F(PreviewTest, ComingBackRebuildsOnlyWhenTheRecordsChanged) {
   ASSERT_TRUE(testing::RunUntil([&] { return preview->property_is_active().get_value(); }));
   ASSERT_EQ(Text(), kThreeArticlesText);
   int loads = 0;
-  preview->RichMemo1.signal_changed().connect([&] { ++loads; });
+  preview->RichMemo1.SignalChanged().connect([&] { ++loads; });
   const auto comeBack = [&] {
     window->present();
     EXPECT_TRUE(testing::RunUntil([&] { return window->property_is_active().get_value(); }));

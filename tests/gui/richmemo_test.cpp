@@ -651,7 +651,7 @@ TEST_F(RichMemoTest, PastedTextKeepsTheAttributesItBrings) {
 
 TEST_F(RichMemoTest, ChangedIsSignalledOncePerChangeOfText) {
   int changes = 0;
-  memo_.signal_changed().connect([&] { ++changes; });
+  memo_.SignalChanged().connect([&] { ++changes; });
   memo_.SetRichText(Article());
   EXPECT_EQ(changes, 1);
   memo_.SetTextAttributes(0, 5, kBold);

@@ -459,7 +459,7 @@ TEST_F(RichMemoUndoTest, LoadsForgetTheHistory) {
 
 TEST_F(RichMemoUndoTest, UndoAndRedoMarkTheTextModifiedAndSignalTheChange) {
   int changes = 0;
-  memo_.signal_changed().connect([&] { ++changes; });
+  memo_.SignalChanged().connect([&] { ++changes; });
   for (bool textEdit : {true, false}) {
     memo_.SetRichText(Article());
     if (textEdit) {
