@@ -21,9 +21,15 @@ constexpr std::string_view kLatinExtendedA =
     "yyy" "zzzzzz" "s";
 static_assert(kLatinExtendedA.size() == 0x80);
 
+char FoldedAscii(unsigned char byte) {
+  if (byte >= 'A' && byte <= 'Z') return static_cast<char>(byte + ('a' - 'A'));
+  if (byte == '\n' || byte == '\t' || byte == '\r') return ' ';
+  return static_cast<char>(byte);
+}
+
 void AppendFoldedCode(std::string& out, char32_t code) {
   if (code < 0x80) {
-    out += static_cast<char>(code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code);
+    out += FoldedAscii(static_cast<unsigned char>(code));
     return;
   }
   if (code >= 0xC0 && code < 0x100) {
@@ -104,7 +110,7 @@ void AppendFolded(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) {
-      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+      out += FoldedAscii(byte);
       ++i;
       continue;
     }

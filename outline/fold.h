@@ -9,7 +9,8 @@
 // - its small letter for basic Greek and Cyrillic capitals;
 // - "'" for the typographic apostrophes and single quotes (’ ‘ ‚ ‛ ′ ´), "\"" for the double
 //   quotes and guillemets (“ ” „ ‟ « » ″), "-" for hyphens and dashes (U+2010 to U+2015), a
-//   blank for the no-break blanks, "..." for the ellipsis;
+//   blank for the no-break blanks, tabs and line breaks (a phrase may run over a line break),
+//   "..." for the ellipsis;
 // - nothing for combining diacritics (U+0300 to U+036F: "e" + U+0301 reads as "e") and the soft
 //   hyphen;
 // - itself otherwise.

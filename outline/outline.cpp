@@ -60,6 +60,19 @@ std::string ChapterCaption(const NumberReading& number, const std::string& title
   return caption;
 }
 
+// "Art. 12  Scavi" as the reports write it; "Art. dieci  Scavi" or "Art. —  Scavi" when the
+// number cannot be read or is missing; no separator after the number when there is no title.
+std::string ArticleCaptionOf(const OutlineArticle& article, const NumberReading& number) {
+  const std::string_view title = IsBlank(article.Title) ? std::string_view() : article.Title;
+  const std::string_view separator = title.empty() ? std::string_view() : kPlainSeparator;
+  if (article.Number) return ArticleCaption(*article.Number, separator, title);
+  std::string caption = "Art. ";
+  caption += number.text.empty() ? kMissingNumber : number.text;
+  caption += separator;
+  caption += title;
+  return caption;
+}
+
 }  // namespace
 
 std::string MarkNote(ArticleMark mark) {
@@ -122,11 +135,7 @@ Outline ReadOutline(Table& table) {
     if (number.text.empty()) article.Marks |= static_cast<ArticleMarks>(ArticleMark::MissingNumber);
     article.Title = ShownText(desArti.AsValue());
     if (IsBlank(article.Title)) article.Marks |= static_cast<ArticleMarks>(ArticleMark::EmptyTitle);
-    if (article.Number)
-      article.Caption = ArticleCaption(*article.Number, kPlainSeparator, article.Title);
-    else
-      article.Caption = "Art. " + (number.text.empty() ? std::string(kMissingNumber) : number.text) +
-                        std::string(kPlainSeparator) + article.Title;
+    article.Caption = ArticleCaptionOf(article, number);
 
     const Value& chapterValue = numCap.AsValue();
     const NumberReading chapterNumber = ReadNumber(chapterValue);
