@@ -117,7 +117,7 @@ void BM_ReadOutline(benchmark::State& state) {
   for (int at = 1; at < home; ++at) store.ZTable1.Next();
   std::size_t chapters = 0;
   for (auto _ : state) {
-    const Outline outline = ReadOutline(store.ZTable1);
+    const Outline outline = ReadOutline(store.ZConnection1, store.ZTable1);
     chapters = outline.Chapters.size();
   }
   state.counters["articles"] = store.ZTable1.RecordCount();
@@ -128,7 +128,7 @@ BENCHMARK(BM_ReadOutline)->Arg(1)->Arg(kArticles / 2)->Unit(benchmark::kMillisec
 
 void BM_BuildSearchIndex(benchmark::State& state) {
   ArticleStore store(TheDatabase().Path());
-  Outline outline = ReadOutline(store.ZTable1);
+  Outline outline = ReadOutline(store.ZConnection1, store.ZTable1);
   for (auto _ : state) {
     const SearchIndex index = SearchIndex::Build(store.ZTable1, outline);
     benchmark::DoNotOptimize(index.ArticleCount());
@@ -145,7 +145,7 @@ void BM_Search(benchmark::State& state, const std::string& query) {
   static SearchIndex index;
   if (!store) {
     store = std::make_unique<ArticleStore>(TheDatabase().Path());
-    outline = ReadOutline(store->ZTable1);
+    outline = ReadOutline(store->ZConnection1, store->ZTable1);
     index = SearchIndex::Build(store->ZTable1, outline);
   }
   std::size_t hits = 0;

@@ -1,12 +1,11 @@
 #include "outline/outline.h"
 
 #include <limits>
-#include <map>
-#include <set>
 #include <string_view>
-#include <tuple>
+#include <unordered_map>
 
 #include "outline/walk.h"
+#include "platform/data/connection.h"
 #include "platform/data/value.h"
 #include "platform/rtf/codepages.h"
 #include "prep/oneline.h"
@@ -110,66 +109,94 @@ std::vector<std::string> ChapterMarkNotes(ChapterMarks marks) {
   return notes;
 }
 
-Outline ReadOutline(Table& table) {
-  Field& numCap = table.FieldByName("NumCap");
-  Field& desCap = table.FieldByName("DesCap");
-  Field& numArti = table.FieldByName("NumArti");
-  Field& desArti = table.FieldByName("DesArti");
+void OutlineBuilder::Add(int recNo, std::int64_t rowId, const Value& numArti,
+                         const Value& desArti, const Value& numCap, const Value& desCap) {
+  OutlineArticle article;
+  article.RecNo = recNo;
+  article.RowId = rowId;
+  const NumberReading number = ReadNumber(numArti);
+  article.Number = number.number;
+  article.NumberText = number.text;
+  if (number.unreadable) article.Marks |= static_cast<ArticleMarks>(ArticleMark::UnreadableNumber);
+  if (number.text.empty()) article.Marks |= static_cast<ArticleMarks>(ArticleMark::MissingNumber);
+  article.Title = ShownText(desArti);
+  if (IsBlank(article.Title)) article.Marks |= static_cast<ArticleMarks>(ArticleMark::EmptyTitle);
+  article.Caption = ArticleCaptionOf(article, number);
 
-  Outline outline;
-  outline.Articles.reserve(static_cast<std::size_t>(table.RecordCount()));
-  // A chapter is what NumCap (as stored) and DesCap name together.
-  using ChapterKey = std::tuple<std::string, bool, std::string>;  // number text, null, title
-  std::set<ChapterKey> chaptersSeen;
-  std::optional<ChapterKey> currentChapter;
+  const NumberReading chapterNumber = ReadNumber(numCap);
+  std::string chapterTitle = ShownText(desCap);
+  ChapterKey key{chapterNumber.unreadable ? RawText(numCap) : chapterNumber.text,
+                 chapterNumber.text.empty(), chapterTitle};
+  if (!m_currentChapter || *m_currentChapter != key) {
+    OutlineChapter chapter;
+    chapter.Number = chapterNumber.number;
+    chapter.NumberText = chapterNumber.text;
+    chapter.Caption = ChapterCaption(chapterNumber, chapterTitle);
+    chapter.Title = std::move(chapterTitle);
+    if (chapterNumber.unreadable)
+      chapter.Marks |= static_cast<ChapterMarks>(ChapterMark::UnreadableNumber);
+    if (!m_chaptersSeen.insert(key).second)
+      chapter.Marks |= static_cast<ChapterMarks>(ChapterMark::Resumed);
+    chapter.FirstArticle = m_outline.Articles.size();
+    m_outline.Chapters.push_back(std::move(chapter));
+    m_currentChapter = std::move(key);
+  }
+  article.Chapter = m_outline.Chapters.size() - 1;
+  ++m_outline.Chapters.back().ArticleCount;
+  m_outline.Articles.push_back(std::move(article));
+}
 
-  VisitEveryRecord(table, [&] {
-    OutlineArticle article;
-    article.RecNo = table.RecNo();
-    article.RowId = table.CurrentRowId();
-
-    const NumberReading number = ReadNumber(numArti.AsValue());
-    article.Number = number.number;
-    article.NumberText = number.text;
-    if (number.unreadable) article.Marks |= static_cast<ArticleMarks>(ArticleMark::UnreadableNumber);
-    if (number.text.empty()) article.Marks |= static_cast<ArticleMarks>(ArticleMark::MissingNumber);
-    article.Title = ShownText(desArti.AsValue());
-    if (IsBlank(article.Title)) article.Marks |= static_cast<ArticleMarks>(ArticleMark::EmptyTitle);
-    article.Caption = ArticleCaptionOf(article, number);
-
-    const Value& chapterValue = numCap.AsValue();
-    const NumberReading chapterNumber = ReadNumber(chapterValue);
-    const std::string chapterTitle = ShownText(desCap.AsValue());
-    ChapterKey key{chapterNumber.unreadable ? RawText(chapterValue) : chapterNumber.text,
-                   chapterNumber.text.empty(), chapterTitle};
-    if (!currentChapter || *currentChapter != key) {
-      OutlineChapter chapter;
-      chapter.Number = chapterNumber.number;
-      chapter.NumberText = chapterNumber.text;
-      chapter.Title = chapterTitle;
-      chapter.Caption = ChapterCaption(chapterNumber, chapterTitle);
-      if (chapterNumber.unreadable)
-        chapter.Marks |= static_cast<ChapterMarks>(ChapterMark::UnreadableNumber);
-      if (!chaptersSeen.insert(key).second)
-        chapter.Marks |= static_cast<ChapterMarks>(ChapterMark::Resumed);
-      chapter.FirstArticle = outline.Articles.size();
-      outline.Chapters.push_back(std::move(chapter));
-      currentChapter = std::move(key);
-    }
-    article.Chapter = outline.Chapters.size() - 1;
-    ++outline.Chapters.back().ArticleCount;
-    outline.Articles.push_back(std::move(article));
-  });
-
-  std::map<std::int32_t, int> articlesByNumber;
-  for (const OutlineArticle& article : outline.Articles)
+Outline OutlineBuilder::Finish(Table::ContentVersion version) {
+  std::unordered_map<std::int32_t, int> articlesByNumber;
+  for (const OutlineArticle& article : m_outline.Articles)
     if (article.Number) ++articlesByNumber[*article.Number];
-  for (OutlineArticle& article : outline.Articles)
+  for (OutlineArticle& article : m_outline.Articles)
     if (article.Number && articlesByNumber[*article.Number] > 1)
       article.Marks |= static_cast<ArticleMarks>(ArticleMark::RepeatedNumber);
+  m_outline.Version = version;
+  return std::move(m_outline);
+}
 
-  outline.Version = table.Version();
-  return outline;
+Outline ReadOutline(Connection& connection, Table& articles) {
+  articles.ResolvePendingChanges();
+  const int count = articles.RecordCount();
+  const int home = articles.RecNo();
+
+  // The short columns through a record set of their own, in the article record set's order.
+  std::vector<FieldDef> shortFields;
+  for (const char* name : {"NumArti", "DesArti", "NumCap", "DesCap"}) {
+    const Field& field = articles.FieldByName(name);
+    shortFields.push_back({field.FieldName(), field.DataType(), field.Size(), field.DisplayWidth()});
+  }
+  Table shortColumns(connection, articles.TableName(), std::move(shortFields), "NumArti");
+  shortColumns.Open();
+  if (shortColumns.RecordCount() == count) {
+    const Field& numArti = shortColumns.FieldByName("NumArti");
+    const Field& desArti = shortColumns.FieldByName("DesArti");
+    const Field& numCap = shortColumns.FieldByName("NumCap");
+    const Field& desCap = shortColumns.FieldByName("DesCap");
+    OutlineBuilder builder;
+    bool agrees = true;
+    for (int recNo = 1; recNo <= count; ++recNo) {
+      if (recNo > 1) shortColumns.Next();
+      const std::int64_t rowId = shortColumns.CurrentRowId();
+      if (recNo == home) agrees = rowId == articles.CurrentRowId();
+      builder.Add(recNo, rowId, numArti.AsValue(), desArti.AsValue(), numCap.AsValue(),
+                  desCap.AsValue());
+    }
+    if (agrees) return builder.Finish(articles.Version());
+  }
+
+  Field& numArti = articles.FieldByName("NumArti");
+  Field& desArti = articles.FieldByName("DesArti");
+  Field& numCap = articles.FieldByName("NumCap");
+  Field& desCap = articles.FieldByName("DesCap");
+  OutlineBuilder builder;
+  VisitEveryRecord(articles, [&] {
+    builder.Add(articles.RecNo(), articles.CurrentRowId(), numArti.AsValue(), desArti.AsValue(),
+                numCap.AsValue(), desCap.AsValue());
+  });
+  return builder.Finish(articles.Version());
 }
 
 }  // namespace pattario

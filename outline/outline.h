@@ -3,14 +3,22 @@
 // title"), in the order of the article record set, for the main window's side band.
 //
 // Reading:
-// - One walk of the record set (First, then Next as many times as it counts records), with the
-//   bound controls held still; afterwards the cursor goes back to the record that was current,
-//   so building the outline moves nothing the user sees. Like every walk it starts by resolving
-//   a pending record (posted when changed, dropped when not).
-// - Only the short columns are read: NumCap, DesCap, NumArti, DesArti. The empty-text mark
-//   needs the texts and is set when the search index reads them (search.h).
+// - Only the short columns: NumCap, DesCap, NumArti, DesArti. They are read by a second record
+//   set over the same table and connection, in the same order (ascending NumArti, as the
+//   article record set sorts), which reads no long text and moves no cursor the user sees.
+//   Like every walk it first resolves a pending record of the article record set (posted when
+//   changed, dropped when not).
+// - That reading is taken only when it agrees with the article record set: as many records,
+//   and the current record at the same position. Otherwise (the file changed under the record
+//   set) the record set itself is walked, which gives its own order whatever the file holds:
+//   First, then Next as many times as it counts records, with the bound controls held still,
+//   and back to the record that was current afterwards.
+// - The empty-text mark needs the texts: the search index sets it when it reads them
+//   (search.h).
 // - A value that cannot be read never stops the outline: a NumArti of "dieci" shows as
 //   "Art. dieci" and is marked; a title that is not UTF-8 shows through code page 1252.
+// - The window moves to an article by its RecNo; its rowid tells whether the record found
+//   there is still that article (the file may have changed since the outline was read).
 //
 // Chapters: consecutive articles with the same NumCap and DesCap form one chapter, which
 // appears where its first article falls. DECIDED: a chapter seen again after another chapter
@@ -20,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,8 +93,32 @@ struct Outline {
   Table::ContentVersion Version;         // of the record set when read
 };
 
-// The outline of the article record set (fields NumCap, DesCap, NumArti, DesArti).
-// A failure of the table (a move that cannot read its record) propagates.
-Outline ReadOutline(Table& table);
+class Connection;
+
+// The outline of the article record set (fields NumCap, DesCap, NumArti, DesArti), whose
+// connection is `connection`. A failure of the file or of the table propagates.
+Outline ReadOutline(Connection& connection, Table& articles);
+
+// Builds an outline record by record, in record order: the walks of the outline and of the
+// search index.
+class OutlineBuilder {
+ public:
+  void Add(int recNo, std::int64_t rowId, const Value& numArti, const Value& desArti,
+           const Value& numCap, const Value& desCap);
+  // Marks the repeated numbers and hands the outline over; the builder is spent.
+  Outline Finish(Table::ContentVersion version);
+
+ private:
+  // A chapter is what NumCap (as stored) and DesCap name together.
+  struct ChapterKey {
+    std::string number;
+    bool noNumber = false;
+    std::string title;
+    auto operator<=>(const ChapterKey&) const = default;
+  };
+  Outline m_outline;
+  std::set<ChapterKey> m_chaptersSeen;
+  std::optional<ChapterKey> m_currentChapter;
+};
 
 }  // namespace pattario

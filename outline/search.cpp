@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <stdexcept>
 
 #include "outline/fold.h"
 #include "outline/walk.h"
@@ -122,36 +121,40 @@ std::string Snippet(std::string_view text, std::size_t startByte, std::size_t en
   return snippet;
 }
 
-SearchIndex SearchIndex::Build(Table& table, Outline& outline) {
-  table.ResolvePendingChanges();
-  if (table.Version() != outline.Version) outline = ReadOutline(table);
+SearchIndex SearchIndex::Build(Table& articles, Outline& outline) {
+  Field& numArti = articles.FieldByName("NumArti");
+  Field& desArti = articles.FieldByName("DesArti");
+  Field& numCap = articles.FieldByName("NumCap");
+  Field& desCap = articles.FieldByName("DesCap");
+  Field& testomemo = articles.FieldByName("testomemo");
+  OutlineBuilder builder;
+  std::vector<std::string> plainTexts;
+  plainTexts.reserve(static_cast<std::size_t>(articles.RecordCount()));
+  VisitEveryRecord(articles, [&] {
+    builder.Add(articles.RecNo(), articles.CurrentRowId(), numArti.AsValue(), desArti.AsValue(),
+                numCap.AsValue(), desCap.AsValue());
+    const std::string* stored = TextBytes(testomemo.AsValue());
+    plainTexts.push_back(stored ? PlainTextOf(*stored) : std::string());
+  });
+  Outline read = builder.Finish(articles.Version());
 
   SearchIndex index;
-  index.m_chapters.reserve(outline.Chapters.size());
-  for (const OutlineChapter& chapter : outline.Chapters)
+  index.m_chapters.reserve(read.Chapters.size());
+  for (const OutlineChapter& chapter : read.Chapters)
     index.m_chapters.push_back({chapter.Title, Folded(chapter.Title)});
-  index.m_articles.reserve(outline.Articles.size());
-
-  Field& testomemo = table.FieldByName("testomemo");
-  VisitEveryRecord(table, [&] {
-    // The record set is the one the outline was read from: its records come in the same order.
-    const std::size_t at = index.m_articles.size();
-    if (at >= outline.Articles.size() || outline.Articles[at].RowId != table.CurrentRowId())
-      throw std::logic_error("the outline does not match the record set");
-    OutlineArticle& entry = outline.Articles[at];
+  index.m_articles.reserve(read.Articles.size());
+  const auto emptyText = static_cast<ArticleMarks>(ArticleMark::EmptyText);
+  for (std::size_t i = 0; i < read.Articles.size(); ++i) {
+    OutlineArticle& entry = read.Articles[i];
     Article& article = index.m_articles.emplace_back();
-    if (const std::string* stored = TextBytes(testomemo.AsValue()))
-      article.plainText = PlainTextOf(*stored);
+    article.plainText = std::move(plainTexts[i]);
     article.foldedText = Folded(article.plainText);
     article.title = entry.Title;
     article.foldedTitle = Folded(entry.Title);
     article.chapter = entry.Chapter;
-    const auto emptyText = static_cast<ArticleMarks>(ArticleMark::EmptyText);
-    if (IsBlank(article.plainText))
-      entry.Marks |= emptyText;
-    else
-      entry.Marks &= ~emptyText;
-  });
+    if (IsBlank(article.plainText)) entry.Marks |= emptyText;
+  }
+  outline = std::move(read);
   return index;
 }
 

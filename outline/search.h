@@ -7,9 +7,10 @@
 // finds only a "par" of the text), a word split by a change of formatting matches whole
 // ("{\b con}tratto" holds "contratto"), and "\u224 " or "\'e0" read as "à".
 //
-// The index is built once per outline: it walks the record set once (as the outline does,
-// going back to the current record afterwards) and keeps every article's plain text and its
-// folded form in memory, so that a search only scans folded text.
+// The index is built once per outline: it walks the record set once (First, then Next as many
+// times as it counts records, with the bound controls held still, and back to the current
+// record afterwards) and keeps every article's plain text and its folded form in memory, so
+// that a search only scans folded text.
 //
 // A hit is one article, in record order. DECIDED: the snippet comes from the text when the
 // text matches, else from the title, else from the chapter's title: the text's snippet is the
@@ -48,10 +49,12 @@ class SearchIndex {
  public:
   SearchIndex() = default;
 
-  // Reads every article's text from the record set (field testomemo) and completes the
-  // outline's empty-text marks. When the records changed since the outline was read (its
-  // Version), the outline is read again first. A failure of the table propagates.
-  static SearchIndex Build(Table& table, Outline& outline);
+  // Walks the article record set once, reading every article's text (field testomemo) with
+  // its short columns, and makes `outline` the outline of that walk, empty-text marks
+  // included: the index and the outline then describe the same records, whatever changed
+  // since the outline was read. A failure of the table propagates (the outline is then left
+  // as it was).
+  static SearchIndex Build(Table& articles, Outline& outline);
 
   // The articles matching `query`, in record order. A query that folds to nothing (empty,
   // blanks only) matches nothing.

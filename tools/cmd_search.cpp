@@ -29,7 +29,7 @@ int RunSearch(const Args& args) {
   if (query.find_first_not_of(" \t") == std::string::npos)
     throw UsageError("indicare il testo da cercare");
   ArticleStore store(args.db);
-  Outline outline = ReadOutline(store.ZTable1);
+  Outline outline;
   const SearchIndex index = SearchIndex::Build(store.ZTable1, outline);
   const std::vector<SearchHit> hits = index.Find(query);
   if (hits.empty()) {

@@ -74,7 +74,7 @@ TEST(OutlineSearchTest, MatchesFoldedPlainTextNeverRtfMarkup) {
     rows.push_back({static_cast<int>(i + 1), "Articolo", "", cases[i].stored, 1, "Capitolo"});
   TempArticleDb db(rows);
   ArticleStore store(db.Path());
-  Outline outline = ReadOutline(store.ZTable1);
+  Outline outline = ReadOutline(store.ZConnection1, store.ZTable1);
   const SearchIndex index = SearchIndex::Build(store.ZTable1, outline);
 
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -105,7 +105,7 @@ TEST(OutlineSearchTest, SnippetsAroundTheFirstMatch) {
       {3, "Quadri", "", "", 2, "Impianti elettrici"},
   });
   ArticleStore store(db.Path());
-  Outline outline = ReadOutline(store.ZTable1);
+  Outline outline = ReadOutline(store.ZConnection1, store.ZTable1);
   const SearchIndex index = SearchIndex::Build(store.ZTable1, outline);
 
   const std::vector<SearchHit> inText = index.Find("CERTIFICATA E CONFORMI");
@@ -194,7 +194,7 @@ TEST(OutlineTest, GroupsChaptersInRecordOrderAndMarksArticles) {
   table.First();
   table.Next();
   table.Next();  // "Murature"
-  Outline outline = ReadOutline(table);
+  Outline outline = ReadOutline(store.ZConnection1, table);
   EXPECT_EQ(table.RecNo(), 3);
   EXPECT_EQ(table.FieldByName("DesArti").AsString(), "Murature");
 
@@ -265,7 +265,7 @@ TEST(OutlineTest, FollowsTheRecordSetsChanges) {
   Table& table = store.ZTable1;
   table.Edit();
   table.FieldByName("DesArti").SetAsString("Scavi di sbancamento");
-  Outline outline = ReadOutline(table);
+  Outline outline = ReadOutline(store.ZConnection1, table);
   EXPECT_EQ(outline.Articles[0].Title, "Scavi di sbancamento");
   EXPECT_EQ(db.Column(1, "DesArti"), "Scavi di sbancamento");
   EXPECT_EQ(table.State(), dsBrowse);
@@ -285,10 +285,37 @@ TEST(OutlineTest, FollowsTheRecordSetsChanges) {
   EXPECT_EQ(table.RecNo(), 2);
 }
 
+// Another program changed the file after the window read its records: the outline is still
+// the window's record set, positions and all, until the record set is read again.
+TEST(OutlineTest, FollowsTheRecordSetWhenTheFileChangedUnderIt) {
+  const std::vector<std::string> windowOrder = {"Art. 1  Scavi", "Art. 3  Murature"};
+  struct Case {
+    std::string change;
+    std::vector<std::string> fileOrder;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"INSERT INTO pattcga (NumArti, DesArti, NumCap, DesCap) VALUES (2, 'Vespai', 1, 'Opere')",
+            {"Art. 1  Scavi", "Art. 2  Vespai", "Art. 3  Murature"}},
+           {"UPDATE pattcga SET NumArti = 5 WHERE NumArti = 1", {"Art. 3  Murature", "Art. 5  Scavi"}},
+       }) {
+    SCOPED_TRACE(c.change);
+    TempArticleDb db({{1, "Scavi", "", "", 1, "Opere"}, {3, "Murature", "", "", 1, "Opere"}});
+    ArticleStore store(db.Path());
+    store.ZTable1.Next();
+    db.Exec(c.change);
+    const Outline outline = ReadOutline(store.ZConnection1, store.ZTable1);
+    EXPECT_EQ(Captions(outline), windowOrder);
+    EXPECT_EQ(store.ZTable1.RecNo(), 2);
+    EXPECT_EQ(outline.Articles[1].RowId, store.ZTable1.CurrentRowId());
+    store.ZTable1.Refresh();
+    EXPECT_EQ(Captions(ReadOutline(store.ZConnection1, store.ZTable1)), c.fileOrder);
+  }
+}
+
 TEST(OutlineTest, EmptyRecordSetHasAnEmptyOutline) {
   TempArticleDb db;
   ArticleStore store(db.Path());
-  Outline outline = ReadOutline(store.ZTable1);
+  Outline outline = ReadOutline(store.ZConnection1, store.ZTable1);
   EXPECT_TRUE(outline.Articles.empty());
   EXPECT_TRUE(outline.Chapters.empty());
   EXPECT_TRUE(SearchIndex::Build(store.ZTable1, outline).Find("a").empty());
