@@ -1,7 +1,8 @@
 // The outline of the articles and "Cerca negli articoli" over a real database file of 10,000
 // articles, each with about 2 KB of stored text in testomemo and as much in TestoArti (a move
-// of the record set reads both): reading the outline (short columns), building the search
-// index (every text read and folded), and one search once the index is built.
+// of the record set reads both): reading the outline (short columns; the walk of the record
+// set when the file changed under it), building the search index (every text read and
+// folded), and one search once the index is built.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -125,6 +126,27 @@ void BM_ReadOutline(benchmark::State& state) {
   state.counters["text_KB_per_article"] = TheDatabase().TextKBPerArticle();
 }
 BENCHMARK(BM_ReadOutline)->Arg(1)->Arg(kArticles / 2)->Unit(benchmark::kMillisecond);
+
+// The same outline when the file changed under the record set (another program added an
+// article): the record set itself is walked, reading both long texts at every move.
+void BM_ReadOutlineByWalk(benchmark::State& state) {
+  const std::filesystem::path copy =
+      std::filesystem::path(TheDatabase().Path()).replace_filename("changed.sdb");
+  std::filesystem::copy_file(TheDatabase().Path(), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    ArticleStore store(copy.string());
+    SQLite::Database other(copy.string(), SQLite::OPEN_READWRITE);
+    other.exec("INSERT INTO pattcga (NumArti, DesArti) VALUES (10001, 'Aggiunto da altri')");
+    for (auto _ : state) {
+      const Outline outline = ReadOutline(store.ZConnection1, store.ZTable1);
+      benchmark::DoNotOptimize(outline.Articles.size());
+    }
+    state.counters["articles"] = store.ZTable1.RecordCount();
+  }
+  std::filesystem::remove(copy);
+}
+BENCHMARK(BM_ReadOutlineByWalk)->Unit(benchmark::kMillisecond);
 
 void BM_BuildSearchIndex(benchmark::State& state) {
   ArticleStore store(TheDatabase().Path());
