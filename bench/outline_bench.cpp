@@ -3,10 +3,9 @@
 // of the record set reads both): reading the outline (short columns; the walk of the record
 // set when the file changed under it), building the search index (every text read and
 // folded), and one search once the index is built.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <filesystem>
 #include <memory>
@@ -28,8 +27,11 @@ constexpr int kArticles = 10000;
 // accented letters and curly quotes, about 2 KB; `code` makes it the only text with that word.
 std::string ArticleText(int number, const std::string& code) {
   static const std::vector<std::string> sentences = {
-      "L\xE2\x80\x99" "appaltatore \xC3\xA8 tenuto a eseguire le opere a regola d\xE2\x80\x99" "arte, ",
-      "con materiali di qualit\xC3\xA0 certificata e conformi al \xC2\xAB" "capitolato\xC2\xBB, ",
+      "L\xE2\x80\x99"
+      "appaltatore \xC3\xA8 tenuto a eseguire le opere a regola d\xE2\x80\x99"
+      "arte, ",
+      "con materiali di qualit\xC3\xA0 certificata e conformi al \xC2\xAB"
+      "capitolato\xC2\xBB, ",
       "per un importo di \xE2\x82\xAC 12.500,00 oltre agli oneri per la sicurezza; ",
       "la direzione dei lavori pu\xC3\xB2 ordinare prove e verifiche in ogni momento, ",
       "perch\xC3\xA9 le opere risultino eseguite cos\xC3\xAC come previsto dal progetto. ",
@@ -49,7 +51,8 @@ std::string ArticleText(int number, const std::string& code) {
     paragraph.BreakFont = plain;
     paragraph.Runs.push_back(TextRun{"Comma " + std::to_string(p + 1) + ". ", bold});
     for (std::size_t s = 0; s < sentences.size(); ++s)
-      paragraph.Runs.push_back(TextRun{sentences[(s + p + number) % sentences.size()], s == 2 ? italic : plain});
+      paragraph.Runs.push_back(
+          TextRun{sentences[(s + p + number) % sentences.size()], s == 2 ? italic : plain});
     if (p == 1) paragraph.Runs.push_back(TextRun{"Riferimento " + code + ".", plain});
     Normalize(document);
     bytes = WriteRtf(document).size();
@@ -82,7 +85,8 @@ class Database {
       snprintf(code, sizeof code, "RF%06d", n);
       text.replace(text.find("@@@@@@@@"), 8, code);
       insert.bind(1, n);
-      insert.bind(2, "Articolo n\xC2\xB0 " + std::to_string(n) + " \xE2\x80\x94 opere di qualit\xC3\xA0");
+      insert.bind(
+          2, "Articolo n\xC2\xB0 " + std::to_string(n) + " \xE2\x80\x94 opere di qualit\xC3\xA0");
       insert.bind(3, text);
       insert.bind(4, (n - 1) / 50 + 1);
       insert.bind(5, "Capitolo " + std::to_string((n - 1) / 50 + 1) + " \xE2\x80\x94 lavori edili");
@@ -174,9 +178,11 @@ void BM_Search(benchmark::State& state, const std::string& query) {
   for (auto _ : state) hits = index.Find(query).size();
   state.counters["hits"] = static_cast<double>(hits);
 }
-BENCHMARK_CAPTURE(BM_Search, every_text, std::string("QUALITA CERTIFICATA"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, every_text, std::string("QUALITA CERTIFICATA"))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, one_text, std::string("rf004321"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Search, phrase, std::string("sicurezza; la direzione"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, phrase, std::string("sicurezza; la direzione"))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, no_text, std::string("perche no"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, one_letter, std::string("e"))->Unit(benchmark::kMillisecond);
 

@@ -16,9 +16,29 @@ static_assert(kLatin1.size() == 0x40);
 
 // U+0100 to U+017F (Latin Extended-A), one letter each; '*' marks the ones folded apart.
 constexpr std::string_view kLatinExtendedA =
-    "aaaaaa" "cccccccc" "dddd" "eeeeeeeeee" "gggggggg" "hhhh" "iiiiiiiiii" "**" "jj" "kkk"
-    "llllllllll" "nnnnnnn" "**" "oooooo" "**" "rrrrrr" "ssssssss" "tttttt" "uuuuuuuuuuuu" "ww"
-    "yyy" "zzzzzz" "s";
+    "aaaaaa"        // U+0100
+    "cccccccc"      // U+0106
+    "dddd"          // U+010E
+    "eeeeeeeeee"    // U+0112
+    "gggggggg"      // U+011C
+    "hhhh"          // U+0124
+    "iiiiiiiiii"    // U+0128
+    "**"            // U+0132
+    "jj"            // U+0134
+    "kkk"           // U+0136
+    "llllllllll"    // U+0139
+    "nnnnnnn"       // U+0143
+    "**"            // U+014A
+    "oooooo"        // U+014C
+    "**"            // U+0152
+    "rrrrrr"        // U+0154
+    "ssssssss"      // U+015A
+    "tttttt"        // U+0162
+    "uuuuuuuuuuuu"  // U+0168
+    "ww"            // U+0174
+    "yyy"           // U+0176
+    "zzzzzz"        // U+0179
+    "s";            // U+017F
 static_assert(kLatinExtendedA.size() == 0x80);
 
 char FoldedAscii(unsigned char byte) {
@@ -38,11 +58,21 @@ void AppendFoldedCode(std::string& out, char32_t code) {
       return;
     }
     switch (code) {
-      case 0xC6: case 0xE6: out += "ae"; return;
-      case 0xDF: out += "ss"; return;
-      case 0xD0: code = 0xF0; break;  // eth
-      case 0xDE: code = 0xFE; break;  // thorn
-      default: break;                 // × ÷ ð þ
+      case 0xC6:
+      case 0xE6:
+        out += "ae";
+        return;
+      case 0xDF:
+        out += "ss";
+        return;
+      case 0xD0:  // eth
+        code = 0xF0;
+        break;
+      case 0xDE:  // thorn
+        code = 0xFE;
+        break;
+      default:  // × ÷ ð þ
+        break;
     }
     rtf::AppendUtf8(out, code);
     return;
@@ -52,32 +82,57 @@ void AppendFoldedCode(std::string& out, char32_t code) {
       out += letter;
       return;
     }
-    if (code <= 0x133) out += "ij";
-    else if (code <= 0x14B) rtf::AppendUtf8(out, 0x14B);  // eng
-    else out += "oe";
+    if (code <= 0x133)
+      out += "ij";
+    else if (code <= 0x14B)
+      rtf::AppendUtf8(out, 0x14B);  // eng
+    else
+      out += "oe";
     return;
   }
   if (code >= 0x300 && code < 0x370) return;  // combining diacritics
   switch (code) {
-    case 0xAD: return;  // soft hyphen
-    case 0xA0: case 0x2007: case 0x202F: out += ' '; return;
-    case 0xB4: case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032:
+    case 0xAD:
+      return;  // soft hyphen
+    case 0xA0:
+    case 0x2007:
+    case 0x202F:
+      out += ' ';
+      return;
+    case 0xB4:
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201B:
+    case 0x2032:
       out += '\'';
       return;
-    case 0xAB: case 0xBB: case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033:
+    case 0xAB:
+    case 0xBB:
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x201F:
+    case 0x2033:
       out += '"';
       return;
-    case 0x2026: out += "..."; return;
-    default: break;
+    case 0x2026:
+      out += "...";
+      return;
+    default:
+      break;
   }
   if (code >= 0x2010 && code <= 0x2015) {
     out += '-';
     return;
   }
   // Greek and Cyrillic capitals to their small letters.
-  if (code >= 0x391 && code <= 0x3A9 && code != 0x3A2) code += 0x20;
-  else if (code >= 0x410 && code <= 0x42F) code += 0x20;
-  else if (code >= 0x400 && code <= 0x40F) code += 0x50;
+  if (code >= 0x391 && code <= 0x3A9 && code != 0x3A2)
+    code += 0x20;
+  else if (code >= 0x410 && code <= 0x42F)
+    code += 0x20;
+  else if (code >= 0x400 && code <= 0x40F)
+    code += 0x50;
   rtf::AppendUtf8(out, code);
 }
 
@@ -87,8 +142,8 @@ char32_t DecodeAt(std::string_view text, std::size_t i, std::size_t& length) {
   length = 1;
   if (byte < 0x80) return byte;
   char32_t code = 0;
-  length = rtf::DecodeUtf8(reinterpret_cast<const unsigned char*>(text.data()) + i,
-                           text.size() - i, code);
+  length = rtf::DecodeUtf8(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i,
+                           code);
   if (length == 0) {
     length = 1;
     return 0xFFFD;

@@ -17,6 +17,11 @@ namespace {
 
 constexpr std::string_view kMissingNumber = "\u2014";
 
+// Stored text shown on one line, as valid UTF-8.
+std::string ShownText(const Value& value) {
+  return prep::OnOneLine(rtf::Utf8OrCp1252(RawText(value)));
+}
+
 // What a number column holds, as the outline shows it.
 struct NumberReading {
   std::optional<std::int32_t> number;
@@ -36,13 +41,8 @@ NumberReading ReadNumber(const Value& value) {
     return result;
   }
   result.unreadable = true;
-  result.text = prep::OnOneLine(rtf::Utf8OrCp1252(RawText(value)));
+  result.text = ShownText(value);
   return result;
-}
-
-// Stored text shown on one line, as valid UTF-8.
-std::string ShownText(const Value& value) {
-  return prep::OnOneLine(rtf::Utf8OrCp1252(RawText(value)));
 }
 
 bool IsBlank(std::string_view text) {
@@ -76,19 +76,26 @@ std::string ArticleCaptionOf(const OutlineArticle& article, const NumberReading&
 
 std::string MarkNote(ArticleMark mark) {
   switch (mark) {
-    case ArticleMark::RepeatedNumber: return "Numero di articolo ripetuto";
-    case ArticleMark::MissingNumber: return "Numero di articolo mancante";
-    case ArticleMark::UnreadableNumber: return "Numero di articolo non leggibile";
-    case ArticleMark::EmptyTitle: return "Titolo vuoto";
-    case ArticleMark::EmptyText: return "Testo vuoto";
+    case ArticleMark::RepeatedNumber:
+      return "Numero di articolo ripetuto";
+    case ArticleMark::MissingNumber:
+      return "Numero di articolo mancante";
+    case ArticleMark::UnreadableNumber:
+      return "Numero di articolo non leggibile";
+    case ArticleMark::EmptyTitle:
+      return "Titolo vuoto";
+    case ArticleMark::EmptyText:
+      return "Testo vuoto";
   }
   return {};
 }
 
 std::string MarkNote(ChapterMark mark) {
   switch (mark) {
-    case ChapterMark::Resumed: return "Il capitolo \u00e8 gi\u00e0 comparso pi\u00f9 sopra";
-    case ChapterMark::UnreadableNumber: return "Numero di capitolo non leggibile";
+    case ChapterMark::Resumed:
+      return "Il capitolo \u00e8 gi\u00e0 comparso pi\u00f9 sopra";
+    case ChapterMark::UnreadableNumber:
+      return "Numero di capitolo non leggibile";
   }
   return {};
 }
@@ -109,8 +116,8 @@ std::vector<std::string> ChapterMarkNotes(ChapterMarks marks) {
   return notes;
 }
 
-void OutlineBuilder::Add(int recNo, std::int64_t rowId, const Value& numArti,
-                         const Value& desArti, const Value& numCap, const Value& desCap) {
+void OutlineBuilder::Add(int recNo, std::int64_t rowId, const Value& numArti, const Value& desArti,
+                         const Value& numCap, const Value& desCap) {
   OutlineArticle article;
   article.RecNo = recNo;
   article.RowId = rowId;
@@ -125,8 +132,7 @@ void OutlineBuilder::Add(int recNo, std::int64_t rowId, const Value& numArti,
 
   const NumberReading chapterNumber = ReadNumber(numCap);
   std::string chapterTitle = ShownText(desCap);
-  ChapterKey key{chapterNumber.unreadable ? RawText(numCap) : chapterNumber.text,
-                 chapterNumber.text.empty(), chapterTitle};
+  ChapterKey key{chapterNumber.text, chapterTitle};
   if (!m_currentChapter || *m_currentChapter != key) {
     OutlineChapter chapter;
     chapter.Number = chapterNumber.number;
@@ -166,7 +172,8 @@ Outline ReadOutline(Connection& connection, Table& articles) {
   std::vector<FieldDef> shortFields;
   for (const char* name : {"NumArti", "DesArti", "NumCap", "DesCap"}) {
     const Field& field = articles.FieldByName(name);
-    shortFields.push_back({field.FieldName(), field.DataType(), field.Size(), field.DisplayWidth()});
+    shortFields.push_back(
+        {field.FieldName(), field.DataType(), field.Size(), field.DisplayWidth()});
   }
   Table shortColumns(connection, articles.TableName(), std::move(shortFields), "NumArti");
   shortColumns.Open();

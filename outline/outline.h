@@ -66,22 +66,22 @@ std::vector<std::string> ArticleMarkNotes(ArticleMarks marks);
 std::vector<std::string> ChapterMarkNotes(ChapterMarks marks);
 
 struct OutlineArticle {
-  int RecNo = 0;              // 1-based position in the record set
-  std::int64_t RowId = 0;     // Table::CurrentRowId() of its record
+  int RecNo = 0;                       // 1-based position in the record set
+  std::int64_t RowId = 0;              // Table::CurrentRowId() of its record
   std::optional<std::int32_t> Number;  // NumArti, when it reads as a number
-  std::string NumberText;     // as shown: the number, the stored text when unreadable, "" when null
-  std::string Title;          // DesArti on one line
-  std::string Caption;        // "Art. 12  Scavi"; "Art. —  Scavi" when the number is missing
+  std::string NumberText;  // as shown: the number, the stored text when unreadable, "" when null
+  std::string Title;       // DesArti on one line
+  std::string Caption;     // "Art. 12  Scavi"; "Art. —  Scavi" when the number is missing
   ArticleMarks Marks = 0;
-  std::size_t Chapter = 0;    // index in Outline::Chapters
+  std::size_t Chapter = 0;  // index in Outline::Chapters
 };
 
 struct OutlineChapter {
   std::optional<std::int32_t> Number;  // NumCap, when it reads as a number
-  std::string NumberText;     // as NumberText of an article
-  std::string Title;          // DesCap on one line
-  std::string Caption;        // "Cap. 3  Opere murarie", the title alone when there is no
-                              // number, "Senza capitolo" when there is neither
+  std::string NumberText;              // as NumberText of an article
+  std::string Title;                   // DesCap on one line
+  std::string Caption;                 // "Cap. 3  Opere murarie", the title alone when there is no
+                                       // number, "Senza capitolo" when there is neither
   ChapterMarks Marks = 0;
   std::size_t FirstArticle = 0;  // its articles: a run of Outline::Articles
   std::size_t ArticleCount = 0;
@@ -109,10 +109,9 @@ class OutlineBuilder {
   Outline Finish(Table::ContentVersion version);
 
  private:
-  // A chapter is what NumCap (as stored) and DesCap name together.
+  // A chapter is what NumCap and DesCap name together, as shown.
   struct ChapterKey {
-    std::string number;
-    bool noNumber = false;
+    std::string number;  // "" when null
     std::string title;
     auto operator<=>(const ChapterKey&) const = default;
   };

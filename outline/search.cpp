@@ -165,7 +165,8 @@ std::vector<SearchHit> SearchIndex::Find(std::string_view query) const {
 
   std::vector<bool> chapterMatches(m_chapters.size());
   for (std::size_t i = 0; i < m_chapters.size(); ++i)
-    chapterMatches[i] = FindIn(m_chapters[i].foldedTitle, searcher, needle.size()) != std::string::npos;
+    chapterMatches[i] =
+        FindIn(m_chapters[i].foldedTitle, searcher, needle.size()) != std::string::npos;
 
   std::vector<SearchHit> hits;
   for (std::size_t i = 0; i < m_articles.size(); ++i) {

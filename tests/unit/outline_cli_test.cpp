@@ -20,8 +20,9 @@ struct SearchRun {
 SearchRun Search(const TempArticleDb& db, const std::string& quotedArguments) {
   const std::string errPath = (db.Dir() / "stderr.txt").string();
   // The group keeps the command's error output in its file; RunCommand collects the rest.
-  const CommandResult result = RunCommand("{ " + std::string(PATTARIO_CLI) + " --db '" + db.Path() +
-                                          "' search " + quotedArguments + " 2>'" + errPath + "'; }");
+  const CommandResult result =
+      RunCommand("{ " + std::string(PATTARIO_CLI) + " --db '" + db.Path() + "' search " +
+                 quotedArguments + " 2>'" + errPath + "'; }");
   return {result.status, result.output, ReadFile(errPath)};
 }
 
@@ -31,17 +32,19 @@ TEST(OutlineCliTest, PrintsTheArticlesFoundInRecordOrder) {
        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 La consegna avviene nella "
        "{\\b citt\\u224 }  di Prato.\\par Seconda riga.}",
        1, "Disposizioni"},
-      {1, "Oggetto\tdell\u2019appalto", "", "{\\rtf1\\ansi L'appalto riguarda la Citt\\'e0 di Prato.}",
-       1, "Disposizioni"},
-      {3, "Pagamenti", "", "{\\rtf1\\ansi Nessun riferimento al luogo.\\par}", 2, "Contabilit\u00e0"},
+      {1, "Oggetto\tdell\u2019appalto", "",
+       "{\\rtf1\\ansi L'appalto riguarda la Citt\\'e0 di Prato.}", 1, "Disposizioni"},
+      {3, "Pagamenti", "", "{\\rtf1\\ansi Nessun riferimento al luogo.\\par}", 2,
+       "Contabilit\u00e0"},
       {4, "Prezzi", "", "", 3, "Elenco per la citt\u00e0"},
   });
   const SearchRun run = Search(db, "CITTA");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "Art. 1\tOggetto dell\u2019appalto\tL'appalto riguarda la Citt\u00e0 di Prato.\n"
-            "Art. 2\tConsegna dei lavori\tLa consegna avviene nella citt\u00e0 di Prato. Seconda riga.\n"
-            "Art. 4\tPrezzi\tElenco per la citt\u00e0\n");
+  EXPECT_EQ(
+      run.out,
+      "Art. 1\tOggetto dell\u2019appalto\tL'appalto riguarda la Citt\u00e0 di Prato.\n"
+      "Art. 2\tConsegna dei lavori\tLa consegna avviene nella citt\u00e0 di Prato. Seconda riga.\n"
+      "Art. 4\tPrezzi\tElenco per la citt\u00e0\n");
   EXPECT_EQ(run.err, "");
 
   // The words of a query given unquoted are one phrase.

@@ -1,5 +1,7 @@
 // The outline of the articles and "Cerca negli articoli": real article databases in a
 // temporary folder, read through the article record set as the main window holds it.
+#include "outline/outline.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "outline/fold.h"
-#include "outline/outline.h"
 #include "outline/search.h"
 #include "store/articlestore.h"
 #include "tests/support/articledb.h"
@@ -96,7 +97,8 @@ TEST(OutlineSearchTest, MatchesFoldedPlainTextNeverRtfMarkup) {
 // Where the snippet comes from and how it is cut.
 TEST(OutlineSearchTest, SnippetsAroundTheFirstMatch) {
   const std::string longText =
-      "{\\rtf1\\ansi L\\u8217 appaltatore \\u232  tenuto a eseguire le opere a regola d\\u8217 arte "
+      "{\\rtf1\\ansi L\\u8217 appaltatore \\u232  tenuto a eseguire le opere a regola d\\u8217 "
+      "arte "
       "con materiali di qualit\\u224  certificata\\par e conformi al capitolato speciale d\\u8217 "
       "appalto, per un importo di dodicimila euro oltre agli oneri per la sicurezza.}";
   TempArticleDb db({
@@ -152,7 +154,8 @@ TEST(OutlineSearchTest, SnippetCutsAtBlanksAndShowsOneLine) {
            {"breve testo", "testo", "breve testo"},
            {"riga uno\n\triga  due", "due", "riga uno riga due"},
            {words, "uno", "uno due tre quattro cinque sei sette otto nove dieci undici\u2026"},
-           {words, "dodici", "\u2026nove dieci undici dodici tredici quattordici quindici sedici\u2026"},
+           {words, "dodici",
+            "\u2026nove dieci undici dodici tredici quattordici quindici sedici\u2026"},
            {words, "venti", "\u2026quindici sedici diciassette diciotto diciannove venti"},
        }) {
     SCOPED_TRACE(c.text + " / " + c.match);
@@ -162,9 +165,11 @@ TEST(OutlineSearchTest, SnippetCutsAtBlanksAndShowsOneLine) {
 }
 
 TEST(OutlineFoldTest, FoldsLatinLettersQuotesAndCase) {
-  EXPECT_EQ(Folded("\u00c0 \u00e0 \u00c8 \u00e8 \u00e9 \u00cc \u00f2 \u00d9 \u00e7 \u00d1 \u00fc \u00ff"),
-            "a a e e e i o u c n u y");
-  EXPECT_EQ(Folded("\u0104\u0107\u010c\u0111\u0118\u011f\u0130\u0142\u0144\u0151\u0159\u015a\u0165\u016f\u017e\u017f"),
+  EXPECT_EQ(
+      Folded("\u00c0 \u00e0 \u00c8 \u00e8 \u00e9 \u00cc \u00f2 \u00d9 \u00e7 \u00d1 \u00fc \u00ff"),
+      "a a e e e i o u c n u y");
+  EXPECT_EQ(Folded("\u0104\u0107\u010c\u0111\u0118\u011f\u0130\u0142\u0144\u0151\u0159\u015a\u0165"
+                   "\u016f\u017e\u017f"),
             "accdegilnorstuzs");
   EXPECT_EQ(Folded("\u00c6\u00e6 \u0152\u0153 \u00df \u0132"), "aeae oeoe ss ij");
   EXPECT_EQ(Folded("\u2019\u2018\u00b4 \u201c\u201d\u00ab\u00bb \u2013\u2014 \u2026 a\u00a0b"),
@@ -187,8 +192,9 @@ TEST(OutlineTest, GroupsChaptersInRecordOrderAndMarksArticles) {
       {6, "Pitture", "", "pittura", 3, "Finiture"},
       {7, "Infissi", "", "infisso", 4, "Serramenti"},
   });
-  db.Exec("UPDATE pattcga SET NumArti = 'dieci' WHERE NumArti = 6;"
-          "UPDATE pattcga SET NumCap = 'IV' WHERE NumArti = 7;");
+  db.Exec(
+      "UPDATE pattcga SET NumArti = 'dieci' WHERE NumArti = 6;"
+      "UPDATE pattcga SET NumCap = 'IV' WHERE NumArti = 7;");
   ArticleStore store(db.Path());
   Table& table = store.ZTable1;
   table.First();
@@ -199,10 +205,10 @@ TEST(OutlineTest, GroupsChaptersInRecordOrderAndMarksArticles) {
   EXPECT_EQ(table.FieldByName("DesArti").AsString(), "Murature");
 
   EXPECT_EQ(Captions(outline),
-            (std::vector<std::string>{"Art. \u2014  Senza numero", "Art. 1  Scavi", "Art. 2  Murature",
-                                      "Art. 3", "Art. 4  Quadri", "Art. 5  Intonaci",
-                                      "Art. 5  Intonaci esterni", "Art. 7  Infissi",
-                                      "Art. dieci  Pitture"}));
+            (std::vector<std::string>{"Art. \u2014  Senza numero", "Art. 1  Scavi",
+                                      "Art. 2  Murature", "Art. 3", "Art. 4  Quadri",
+                                      "Art. 5  Intonaci", "Art. 5  Intonaci esterni",
+                                      "Art. 7  Infissi", "Art. dieci  Pitture"}));
   struct ChapterSeen {
     std::string caption;
     std::size_t first, count;
@@ -210,13 +216,17 @@ TEST(OutlineTest, GroupsChaptersInRecordOrderAndMarksArticles) {
   };
   std::vector<ChapterSeen> chapters;
   for (const OutlineChapter& chapter : outline.Chapters)
-    chapters.push_back({chapter.Caption, chapter.FirstArticle, chapter.ArticleCount, chapter.Marks});
+    chapters.push_back(
+        {chapter.Caption, chapter.FirstArticle, chapter.ArticleCount, chapter.Marks});
   const auto resumed = static_cast<ChapterMarks>(ChapterMark::Resumed);
   const auto unreadableChapter = static_cast<ChapterMarks>(ChapterMark::UnreadableNumber);
   const std::vector<ChapterSeen> expected = {
-      {"Cap. 3  Finiture", 0, 1, 0},       {"Cap. 1  Opere edili", 1, 2, 0},
-      {"Cap. 2  Impianti", 3, 2, 0},       {"Cap. 1  Opere edili", 5, 2, resumed},
-      {"Cap. IV  Serramenti", 7, 1, unreadableChapter}, {"Cap. 3  Finiture", 8, 1, resumed},
+      {"Cap. 3  Finiture", 0, 1, 0},
+      {"Cap. 1  Opere edili", 1, 2, 0},
+      {"Cap. 2  Impianti", 3, 2, 0},
+      {"Cap. 1  Opere edili", 5, 2, resumed},
+      {"Cap. IV  Serramenti", 7, 1, unreadableChapter},
+      {"Cap. 3  Finiture", 8, 1, resumed},
   };
   ASSERT_EQ(chapters.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -241,14 +251,15 @@ TEST(OutlineTest, GroupsChaptersInRecordOrderAndMarksArticles) {
   // The empty-text mark comes with the texts, when the index reads them.
   const auto mark = [](ArticleMark m) { return static_cast<ArticleMarks>(m); };
   const std::vector<ArticleMarks> marksBeforeTexts = {
-      mark(ArticleMark::MissingNumber), 0, 0, mark(ArticleMark::EmptyTitle), 0,
-      mark(ArticleMark::RepeatedNumber), mark(ArticleMark::RepeatedNumber), 0,
-      mark(ArticleMark::UnreadableNumber)};
+      mark(ArticleMark::MissingNumber),  0, 0,
+      mark(ArticleMark::EmptyTitle),     0, mark(ArticleMark::RepeatedNumber),
+      mark(ArticleMark::RepeatedNumber), 0, mark(ArticleMark::UnreadableNumber)};
   for (std::size_t i = 0; i < outline.Articles.size(); ++i)
     EXPECT_EQ(outline.Articles[i].Marks, marksBeforeTexts[i]) << outline.Articles[i].Caption;
   SearchIndex::Build(table, outline);
   EXPECT_EQ(outline.Articles[4].Marks, mark(ArticleMark::EmptyText));
-  EXPECT_EQ(outline.Articles[6].Marks, mark(ArticleMark::RepeatedNumber) | mark(ArticleMark::EmptyText));
+  EXPECT_EQ(outline.Articles[6].Marks,
+            mark(ArticleMark::RepeatedNumber) | mark(ArticleMark::EmptyText));
   EXPECT_EQ(outline.Articles[5].Marks, mark(ArticleMark::RepeatedNumber));
   EXPECT_EQ(ArticleMarkNotes(outline.Articles[6].Marks),
             (std::vector<std::string>{"Numero di articolo ripetuto", "Testo vuoto"}));
@@ -294,9 +305,11 @@ TEST(OutlineTest, FollowsTheRecordSetWhenTheFileChangedUnderIt) {
     std::vector<std::string> fileOrder;
   };
   for (const Case& c : std::vector<Case>{
-           {"INSERT INTO pattcga (NumArti, DesArti, NumCap, DesCap) VALUES (2, 'Vespai', 1, 'Opere')",
+           {"INSERT INTO pattcga (NumArti, DesArti, NumCap, DesCap) VALUES (2, 'Vespai', 1, "
+            "'Opere')",
             {"Art. 1  Scavi", "Art. 2  Vespai", "Art. 3  Murature"}},
-           {"UPDATE pattcga SET NumArti = 5 WHERE NumArti = 1", {"Art. 3  Murature", "Art. 5  Scavi"}},
+           {"UPDATE pattcga SET NumArti = 5 WHERE NumArti = 1",
+            {"Art. 3  Murature", "Art. 5  Scavi"}},
        }) {
     SCOPED_TRACE(c.change);
     TempArticleDb db({{1, "Scavi", "", "", 1, "Opere"}, {3, "Murature", "", "", 1, "Opere"}});
