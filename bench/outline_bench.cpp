@@ -1,0 +1,191 @@
+// The outline of the articles and "Cerca negli articoli" over a real database file of 10,000
+// articles, each with about 2 KB of stored text in testomemo and as much in TestoArti (a move
+// of the record set reads both): reading the outline (short columns; the walk of the record
+// set when the file changed under it), building the search index (every text read and
+// folded), and one search once the index is built.
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outline/outline.h"
+#include "outline/search.h"
+#include "platform/rtf/rtf.h"
+#include "store/articlestore.h"
+
+namespace {
+
+using namespace pattario;
+
+constexpr int kArticles = 10000;
+
+// A stored text in the editor's export form: justified paragraphs with bold and italic runs,
+// accented letters and curly quotes, about 2 KB; `code` makes it the only text with that word.
+std::string ArticleText(int number, const std::string& code) {
+  static const std::vector<std::string> sentences = {
+      "L\xE2\x80\x99"
+      "appaltatore \xC3\xA8 tenuto a eseguire le opere a regola d\xE2\x80\x99"
+      "arte, ",
+      "con materiali di qualit\xC3\xA0 certificata e conformi al \xC2\xAB"
+      "capitolato\xC2\xBB, ",
+      "per un importo di \xE2\x82\xAC 12.500,00 oltre agli oneri per la sicurezza; ",
+      "la direzione dei lavori pu\xC3\xB2 ordinare prove e verifiche in ogni momento, ",
+      "perch\xC3\xA9 le opere risultino eseguite cos\xC3\xAC come previsto dal progetto. ",
+  };
+  TFontParams plain;
+  plain.Name = number % 3 == 0 ? "Liberation Serif" : "FreeSans";
+  plain.Size = 11;
+  TFontParams bold = plain;
+  bold.Style = fsBold;
+  TFontParams italic = plain;
+  italic.Style = fsItalic;
+  RichText document;
+  std::size_t bytes = 0;
+  for (int p = 0; bytes < 2000; ++p) {
+    Paragraph& paragraph = document.Paragraphs.emplace_back();
+    paragraph.Alignment = paJustify;
+    paragraph.BreakFont = plain;
+    paragraph.Runs.push_back(TextRun{"Comma " + std::to_string(p + 1) + ". ", bold});
+    for (std::size_t s = 0; s < sentences.size(); ++s)
+      paragraph.Runs.push_back(
+          TextRun{sentences[(s + p + number) % sentences.size()], s == 2 ? italic : plain});
+    if (p == 1) paragraph.Runs.push_back(TextRun{"Riferimento " + code + ".", plain});
+    Normalize(document);
+    bytes = WriteRtf(document).size();
+  }
+  return WriteRtf(document);
+}
+
+// The database file, made once for all benchmarks and removed at exit.
+class Database {
+ public:
+  Database() {
+    char pattern[] = "/tmp/pattario-outline-bench-XXXXXX";
+    m_dir = mkdtemp(pattern);
+    m_path = (m_dir / "datigenerali.sdb").string();
+    SQLite::Database db(m_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(
+        "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER, DesArti VARCHAR(510),"
+        " abile VARCHAR(510), TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap VARCHAR(510),"
+        " testomemo TEXT); CREATE TABLE testo (testo TEXT);");
+    // A handful of texts, each made unique by its reference code.
+    std::vector<std::string> texts;
+    for (int variant = 0; variant < 5; ++variant) texts.push_back(ArticleText(variant, "@@@@@@@@"));
+    SQLite::Transaction transaction(db);
+    SQLite::Statement insert(db,
+                             "INSERT INTO pattcga (NumArti, DesArti, TestoArti, NumCap, DesCap,"
+                             " testomemo) VALUES (?, ?, ?, ?, ?, ?)");
+    for (int n = 1; n <= kArticles; ++n) {
+      std::string text = texts[n % texts.size()];
+      char code[9];
+      snprintf(code, sizeof code, "RF%06d", n);
+      text.replace(text.find("@@@@@@@@"), 8, code);
+      insert.bind(1, n);
+      insert.bind(
+          2, "Articolo n\xC2\xB0 " + std::to_string(n) + " \xE2\x80\x94 opere di qualit\xC3\xA0");
+      insert.bind(3, text);
+      insert.bind(4, (n - 1) / 50 + 1);
+      insert.bind(5, "Capitolo " + std::to_string((n - 1) / 50 + 1) + " \xE2\x80\x94 lavori edili");
+      insert.bind(6, text);
+      insert.exec();
+      insert.reset();
+      m_textBytes += text.size();
+    }
+    transaction.commit();
+  }
+  ~Database() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+  }
+  const std::string& Path() const { return m_path; }
+  double TextKBPerArticle() const { return static_cast<double>(m_textBytes) / kArticles / 1024.0; }
+
+ private:
+  std::filesystem::path m_dir;
+  std::string m_path;
+  std::size_t m_textBytes = 0;
+};
+
+Database& TheDatabase() {
+  static Database database;
+  return database;
+}
+
+void BM_ReadOutline(benchmark::State& state) {
+  ArticleStore store(TheDatabase().Path());
+  // The record the user is on: the cursor comes back to it after the walk.
+  const int home = static_cast<int>(state.range(0));
+  for (int at = 1; at < home; ++at) store.ZTable1.Next();
+  std::size_t chapters = 0;
+  for (auto _ : state) {
+    const Outline outline = ReadOutline(store.ZConnection1, store.ZTable1);
+    chapters = outline.Chapters.size();
+  }
+  state.counters["articles"] = store.ZTable1.RecordCount();
+  state.counters["chapters"] = static_cast<double>(chapters);
+  state.counters["text_KB_per_article"] = TheDatabase().TextKBPerArticle();
+}
+BENCHMARK(BM_ReadOutline)->Arg(1)->Arg(kArticles / 2)->Unit(benchmark::kMillisecond);
+
+// The same outline when the file changed under the record set (another program added an
+// article): the record set itself is walked, reading both long texts at every move.
+void BM_ReadOutlineByWalk(benchmark::State& state) {
+  const std::filesystem::path copy =
+      std::filesystem::path(TheDatabase().Path()).replace_filename("changed.sdb");
+  std::filesystem::copy_file(TheDatabase().Path(), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    ArticleStore store(copy.string());
+    SQLite::Database other(copy.string(), SQLite::OPEN_READWRITE);
+    other.exec("INSERT INTO pattcga (NumArti, DesArti) VALUES (10001, 'Aggiunto da altri')");
+    for (auto _ : state) {
+      const Outline outline = ReadOutline(store.ZConnection1, store.ZTable1);
+      benchmark::DoNotOptimize(outline.Articles.size());
+    }
+    state.counters["articles"] = store.ZTable1.RecordCount();
+  }
+  std::filesystem::remove(copy);
+}
+BENCHMARK(BM_ReadOutlineByWalk)->Unit(benchmark::kMillisecond);
+
+void BM_BuildSearchIndex(benchmark::State& state) {
+  ArticleStore store(TheDatabase().Path());
+  Outline outline = ReadOutline(store.ZConnection1, store.ZTable1);
+  for (auto _ : state) {
+    const SearchIndex index = SearchIndex::Build(store.ZTable1, outline);
+    benchmark::DoNotOptimize(index.ArticleCount());
+  }
+  state.counters["articles"] = static_cast<double>(outline.Articles.size());
+}
+BENCHMARK(BM_BuildSearchIndex)->Unit(benchmark::kMillisecond);
+
+// One keystroke's search once the index is built: a word of every text, a word of one text
+// only, a phrase over a change of formatting, and a word of none.
+void BM_Search(benchmark::State& state, const std::string& query) {
+  static std::unique_ptr<ArticleStore> store;
+  static Outline outline;
+  static SearchIndex index;
+  if (!store) {
+    store = std::make_unique<ArticleStore>(TheDatabase().Path());
+    outline = ReadOutline(store->ZConnection1, store->ZTable1);
+    index = SearchIndex::Build(store->ZTable1, outline);
+  }
+  std::size_t hits = 0;
+  for (auto _ : state) hits = index.Find(query).size();
+  state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK_CAPTURE(BM_Search, every_text, std::string("QUALITA CERTIFICATA"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, one_text, std::string("rf004321"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, phrase, std::string("sicurezza; la direzione"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, no_text, std::string("perche no"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, one_letter, std::string("e"))->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

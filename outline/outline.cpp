@@ -1,0 +1,209 @@
+#include "outline/outline.h"
+
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+#include "outline/walk.h"
+#include "platform/data/connection.h"
+#include "platform/data/value.h"
+#include "platform/rtf/codepages.h"
+#include "prep/oneline.h"
+#include "reports/caption.h"
+
+namespace pattario {
+
+namespace {
+
+constexpr std::string_view kMissingNumber = "\u2014";
+
+// Stored text shown on one line, as valid UTF-8.
+std::string ShownText(const Value& value) {
+  return prep::OnOneLine(rtf::Utf8OrCp1252(RawText(value)));
+}
+
+// What a number column holds, as the outline shows it.
+struct NumberReading {
+  std::optional<std::int32_t> number;
+  std::string text;  // "" when null
+  bool unreadable = false;
+};
+
+NumberReading ReadNumber(const Value& value) {
+  const NumericReading reading = ReadNumeric(value);
+  NumberReading result;
+  if (reading.kind == NumericReading::Null) return result;
+  if (reading.kind == NumericReading::Integer &&
+      reading.integer >= std::numeric_limits<std::int32_t>::min() &&
+      reading.integer <= std::numeric_limits<std::int32_t>::max()) {
+    result.number = static_cast<std::int32_t>(reading.integer);
+    result.text = std::to_string(reading.integer);
+    return result;
+  }
+  result.unreadable = true;
+  result.text = ShownText(value);
+  return result;
+}
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+std::string ChapterCaption(const NumberReading& number, const std::string& title) {
+  if (number.text.empty()) return IsBlank(title) ? "Senza capitolo" : title;
+  std::string caption = "Cap. " + number.text;
+  if (!IsBlank(title)) {
+    caption += kPlainSeparator;
+    caption += title;
+  }
+  return caption;
+}
+
+// "Art. 12  Scavi" as the reports write it; "Art. dieci  Scavi" or "Art. —  Scavi" when the
+// number cannot be read or is missing; no separator after the number when there is no title.
+std::string ArticleCaptionOf(const OutlineArticle& article, const NumberReading& number) {
+  const std::string_view title = IsBlank(article.Title) ? std::string_view() : article.Title;
+  const std::string_view separator = title.empty() ? std::string_view() : kPlainSeparator;
+  if (article.Number) return ArticleCaption(*article.Number, separator, title);
+  std::string caption = "Art. ";
+  caption += number.text.empty() ? kMissingNumber : number.text;
+  caption += separator;
+  caption += title;
+  return caption;
+}
+
+}  // namespace
+
+std::string MarkNote(ArticleMark mark) {
+  switch (mark) {
+    case ArticleMark::RepeatedNumber:
+      return "Numero di articolo ripetuto";
+    case ArticleMark::MissingNumber:
+      return "Numero di articolo mancante";
+    case ArticleMark::UnreadableNumber:
+      return "Numero di articolo non leggibile";
+    case ArticleMark::EmptyTitle:
+      return "Titolo vuoto";
+    case ArticleMark::EmptyText:
+      return "Testo vuoto";
+  }
+  return {};
+}
+
+std::string MarkNote(ChapterMark mark) {
+  switch (mark) {
+    case ChapterMark::Resumed:
+      return "Il capitolo \u00e8 gi\u00e0 comparso pi\u00f9 sopra";
+    case ChapterMark::UnreadableNumber:
+      return "Numero di capitolo non leggibile";
+  }
+  return {};
+}
+
+std::vector<std::string> ArticleMarkNotes(ArticleMarks marks) {
+  std::vector<std::string> notes;
+  for (ArticleMarks bit = 1; bit != 0 && bit <= static_cast<ArticleMarks>(ArticleMark::EmptyText);
+       bit <<= 1)
+    if (marks & bit) notes.push_back(MarkNote(static_cast<ArticleMark>(bit)));
+  return notes;
+}
+
+std::vector<std::string> ChapterMarkNotes(ChapterMarks marks) {
+  std::vector<std::string> notes;
+  for (ChapterMarks bit = 1;
+       bit != 0 && bit <= static_cast<ChapterMarks>(ChapterMark::UnreadableNumber); bit <<= 1)
+    if (marks & bit) notes.push_back(MarkNote(static_cast<ChapterMark>(bit)));
+  return notes;
+}
+
+void OutlineBuilder::Add(int recNo, std::int64_t rowId, const Value& numArti, const Value& desArti,
+                         const Value& numCap, const Value& desCap) {
+  OutlineArticle article;
+  article.RecNo = recNo;
+  article.RowId = rowId;
+  const NumberReading number = ReadNumber(numArti);
+  article.Number = number.number;
+  article.NumberText = number.text;
+  if (number.unreadable) article.Marks |= static_cast<ArticleMarks>(ArticleMark::UnreadableNumber);
+  if (number.text.empty()) article.Marks |= static_cast<ArticleMarks>(ArticleMark::MissingNumber);
+  article.Title = ShownText(desArti);
+  if (IsBlank(article.Title)) article.Marks |= static_cast<ArticleMarks>(ArticleMark::EmptyTitle);
+  article.Caption = ArticleCaptionOf(article, number);
+
+  const NumberReading chapterNumber = ReadNumber(numCap);
+  std::string chapterTitle = ShownText(desCap);
+  ChapterKey key{chapterNumber.text, chapterTitle};
+  if (!m_currentChapter || *m_currentChapter != key) {
+    OutlineChapter chapter;
+    chapter.Number = chapterNumber.number;
+    chapter.NumberText = chapterNumber.text;
+    chapter.Caption = ChapterCaption(chapterNumber, chapterTitle);
+    chapter.Title = std::move(chapterTitle);
+    if (chapterNumber.unreadable)
+      chapter.Marks |= static_cast<ChapterMarks>(ChapterMark::UnreadableNumber);
+    if (!m_chaptersSeen.insert(key).second)
+      chapter.Marks |= static_cast<ChapterMarks>(ChapterMark::Resumed);
+    chapter.FirstArticle = m_outline.Articles.size();
+    m_outline.Chapters.push_back(std::move(chapter));
+    m_currentChapter = std::move(key);
+  }
+  article.Chapter = m_outline.Chapters.size() - 1;
+  ++m_outline.Chapters.back().ArticleCount;
+  m_outline.Articles.push_back(std::move(article));
+}
+
+Outline OutlineBuilder::Finish(Table::ContentVersion version) {
+  std::unordered_map<std::int32_t, int> articlesByNumber;
+  for (const OutlineArticle& article : m_outline.Articles)
+    if (article.Number) ++articlesByNumber[*article.Number];
+  for (OutlineArticle& article : m_outline.Articles)
+    if (article.Number && articlesByNumber[*article.Number] > 1)
+      article.Marks |= static_cast<ArticleMarks>(ArticleMark::RepeatedNumber);
+  m_outline.Version = version;
+  return std::move(m_outline);
+}
+
+Outline ReadOutline(Connection& connection, Table& articles) {
+  articles.ResolvePendingChanges();
+  const int count = articles.RecordCount();
+  const int home = articles.RecNo();
+
+  // The short columns through a record set of their own, in the article record set's order.
+  std::vector<FieldDef> shortFields;
+  for (const char* name : {"NumArti", "DesArti", "NumCap", "DesCap"}) {
+    const Field& field = articles.FieldByName(name);
+    shortFields.push_back(
+        {field.FieldName(), field.DataType(), field.Size(), field.DisplayWidth()});
+  }
+  Table shortColumns(connection, articles.TableName(), std::move(shortFields), "NumArti");
+  shortColumns.Open();
+  if (shortColumns.RecordCount() == count) {
+    const Field& numArti = shortColumns.FieldByName("NumArti");
+    const Field& desArti = shortColumns.FieldByName("DesArti");
+    const Field& numCap = shortColumns.FieldByName("NumCap");
+    const Field& desCap = shortColumns.FieldByName("DesCap");
+    OutlineBuilder builder;
+    bool agrees = true;
+    for (int recNo = 1; recNo <= count; ++recNo) {
+      if (recNo > 1) shortColumns.Next();
+      const std::int64_t rowId = shortColumns.CurrentRowId();
+      if (recNo == home) agrees = rowId == articles.CurrentRowId();
+      builder.Add(recNo, rowId, numArti.AsValue(), desArti.AsValue(), numCap.AsValue(),
+                  desCap.AsValue());
+    }
+    if (agrees) return builder.Finish(articles.Version());
+  }
+
+  Field& numArti = articles.FieldByName("NumArti");
+  Field& desArti = articles.FieldByName("DesArti");
+  Field& numCap = articles.FieldByName("NumCap");
+  Field& desCap = articles.FieldByName("DesCap");
+  OutlineBuilder builder;
+  VisitEveryRecord(articles, [&] {
+    builder.Add(articles.RecNo(), articles.CurrentRowId(), numArti.AsValue(), desArti.AsValue(),
+                numCap.AsValue(), desCap.AsValue());
+  });
+  return builder.Finish(articles.Version());
+}
+
+}  // namespace pattario

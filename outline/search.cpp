@@ -1,0 +1,202 @@
+#include "outline/search.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "outline/fold.h"
+#include "outline/walk.h"
+#include "platform/data/table.h"
+#include "platform/rtf/rtf.h"
+
+namespace pattario {
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\u2026";
+// How far a cut may move to fall on a blank instead of inside a word.
+constexpr std::size_t kWordSlack = 12;
+
+bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+std::size_t PriorCharacter(std::string_view text, std::size_t at) {
+  do --at;
+  while (at > 0 && IsContinuation(text[at]));
+  return at;
+}
+
+std::size_t NextCharacter(std::string_view text, std::size_t at) {
+  do ++at;
+  while (at < text.size() && IsContinuation(text[at]));
+  return at;
+}
+
+bool IsBlankByte(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
+
+bool IsBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlankByte); }
+
+// Where `needle` first occurs in `haystack`, or npos.
+using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
+std::size_t FindIn(const std::string& haystack, const Searcher& searcher, std::size_t needleSize) {
+  if (haystack.size() < needleSize) return std::string::npos;
+  const auto found = std::search(haystack.begin(), haystack.end(), searcher);
+  return found == haystack.end() ? std::string::npos
+                                 : static_cast<std::size_t>(found - haystack.begin());
+}
+
+}  // namespace
+
+std::string PlainTextOf(std::string_view storedText) {
+  std::string plain;
+  bool first = true;
+  ForEachPlainLine(ReadRtf(storedText), [&](const std::vector<TextRun>& runs) {
+    if (!first) plain += '\n';
+    first = false;
+    for (const TextRun& run : runs) plain += run.Text;
+  });
+  return plain;
+}
+
+std::string Snippet(std::string_view text, std::size_t startByte, std::size_t endByte) {
+  std::size_t matchLength = 0;
+  for (std::size_t at = startByte; at < endByte; at = NextCharacter(text, at)) ++matchLength;
+  const std::size_t room = kSnippetLength > matchLength ? kSnippetLength - matchLength : 0;
+
+  // A third of the room before the match, the rest after; what one side cannot use goes to
+  // the other.
+  std::size_t cutStart = startByte;
+  std::size_t cutEnd = endByte;
+  std::size_t before = 0;
+  std::size_t after = 0;
+  while (before < room / 3 && cutStart > 0) cutStart = PriorCharacter(text, cutStart), ++before;
+  while (before + after < room && cutEnd < text.size())
+    cutEnd = NextCharacter(text, cutEnd), ++after;
+  while (before + after < room && cutStart > 0) cutStart = PriorCharacter(text, cutStart), ++before;
+
+  // Cut at a blank near the cut rather than inside a word: inward first, else outward.
+  if (cutStart > 0 && !IsBlankByte(text[cutStart - 1])) {
+    std::size_t at = cutStart;
+    const std::size_t inward = std::min(startByte, cutStart + kWordSlack);
+    while (at < inward && !IsBlankByte(text[at])) ++at;
+    if (at < inward) {
+      cutStart = at + 1;
+    } else {
+      at = cutStart;
+      const std::size_t outward = cutStart > kWordSlack ? cutStart - kWordSlack : 0;
+      while (at > outward && !IsBlankByte(text[at - 1])) --at;
+      if (at == 0 || IsBlankByte(text[at - 1])) cutStart = at;
+    }
+  }
+  if (cutEnd < text.size() && !IsBlankByte(text[cutEnd])) {
+    std::size_t at = cutEnd;
+    const std::size_t inward = std::max(endByte, cutEnd > kWordSlack ? cutEnd - kWordSlack : 0);
+    while (at > inward && !IsBlankByte(text[at - 1])) --at;
+    if (at > inward) {
+      cutEnd = at - 1;
+    } else {
+      at = cutEnd;
+      const std::size_t outward = std::min(text.size(), cutEnd + kWordSlack);
+      while (at < outward && !IsBlankByte(text[at])) ++at;
+      if (at == text.size() || IsBlankByte(text[at])) cutEnd = at;
+    }
+  }
+
+  // One line: every run of blanks, tabs and line breaks as one blank.
+  std::string snippet;
+  snippet.reserve(cutEnd - cutStart + 2 * kEllipsis.size());
+  if (cutStart > 0) snippet += kEllipsis;
+  bool blank = cutStart > 0;  // no blank right after the ellipsis
+  for (std::size_t at = cutStart; at < cutEnd; ++at) {
+    if (!IsBlankByte(text[at])) {
+      snippet += text[at];
+      blank = false;
+    } else if (!blank) {
+      snippet += ' ';
+      blank = true;
+    }
+  }
+  if (cutEnd < text.size()) {
+    if (blank && !snippet.empty() && snippet.back() == ' ') snippet.pop_back();
+    snippet += kEllipsis;
+  }
+  return snippet;
+}
+
+SearchIndex SearchIndex::Build(Table& articles, Outline& outline) {
+  Field& numArti = articles.FieldByName("NumArti");
+  Field& desArti = articles.FieldByName("DesArti");
+  Field& numCap = articles.FieldByName("NumCap");
+  Field& desCap = articles.FieldByName("DesCap");
+  Field& testomemo = articles.FieldByName("testomemo");
+  OutlineBuilder builder;
+  std::vector<std::string> plainTexts;
+  plainTexts.reserve(static_cast<std::size_t>(articles.RecordCount()));
+  VisitEveryRecord(articles, [&] {
+    builder.Add(articles.RecNo(), articles.CurrentRowId(), numArti.AsValue(), desArti.AsValue(),
+                numCap.AsValue(), desCap.AsValue());
+    const std::string* stored = TextBytes(testomemo.AsValue());
+    plainTexts.push_back(stored ? PlainTextOf(*stored) : std::string());
+  });
+  Outline read = builder.Finish(articles.Version());
+
+  SearchIndex index;
+  index.m_chapters.reserve(read.Chapters.size());
+  for (const OutlineChapter& chapter : read.Chapters)
+    index.m_chapters.push_back({chapter.Title, Folded(chapter.Title)});
+  index.m_articles.reserve(read.Articles.size());
+  const auto emptyText = static_cast<ArticleMarks>(ArticleMark::EmptyText);
+  for (std::size_t i = 0; i < read.Articles.size(); ++i) {
+    OutlineArticle& entry = read.Articles[i];
+    Article& article = index.m_articles.emplace_back();
+    article.plainText = std::move(plainTexts[i]);
+    article.foldedText = Folded(article.plainText);
+    article.title = entry.Title;
+    article.foldedTitle = Folded(entry.Title);
+    article.chapter = entry.Chapter;
+    if (IsBlank(article.plainText)) entry.Marks |= emptyText;
+  }
+  outline = std::move(read);
+  return index;
+}
+
+std::vector<SearchHit> SearchIndex::Find(std::string_view query) const {
+  const std::string needle = Folded(query);
+  if (IsBlank(needle)) return {};
+  const Searcher searcher(needle.begin(), needle.end());
+
+  std::vector<bool> chapterMatches(m_chapters.size());
+  for (std::size_t i = 0; i < m_chapters.size(); ++i)
+    chapterMatches[i] =
+        FindIn(m_chapters[i].foldedTitle, searcher, needle.size()) != std::string::npos;
+
+  std::vector<SearchHit> hits;
+  for (std::size_t i = 0; i < m_articles.size(); ++i) {
+    const Article& article = m_articles[i];
+    const std::string* text = &article.plainText;
+    MatchPlace place = MatchPlace::Text;
+    std::size_t found = FindIn(article.foldedText, searcher, needle.size());
+    if (found == std::string::npos) {
+      text = &article.title;
+      place = MatchPlace::Title;
+      found = FindIn(article.foldedTitle, searcher, needle.size());
+    }
+    if (found == std::string::npos) {
+      if (!chapterMatches[article.chapter]) continue;
+      text = &m_chapters[article.chapter].title;
+      place = MatchPlace::Chapter;
+      found = FindIn(m_chapters[article.chapter].foldedTitle, searcher, needle.size());
+    }
+    const TextPlace start = PlaceOfFolded(*text, found);
+    const TextPlace end = EndOfFolded(*text, found + needle.size());
+    SearchHit& hit = hits.emplace_back();
+    hit.Article = i;
+    hit.Place = place;
+    hit.Snippet = Snippet(*text, start.Byte, end.Byte);
+    if (place == MatchPlace::Text) {
+      hit.TextOffset = start.Character;
+      hit.TextLength = end.Character - start.Character;
+    }
+  }
+  return hits;
+}
+
+}  // namespace pattario

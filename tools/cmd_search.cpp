@@ -1,0 +1,60 @@
+// pattario-cli search TEXT: the articles whose chapter title, title or text contain TEXT, as
+// the main window's search finds them (case and accents ignored), one line each in record
+// order: "Art. N<TAB>title<TAB>snippet". Exit status 1 when no article contains it, as grep.
+#include <iostream>
+
+#include "outline/outline.h"
+#include "outline/search.h"
+#include "platform/text/quoted.h"
+#include "store/articlestore.h"
+#include "tools/cli.h"
+
+namespace pattario::cli {
+
+namespace {
+
+// A field of the output line: a tab inside it would split the line's fields.
+std::string AsField(std::string text) {
+  for (char& c : text)
+    if (c == '\t') c = ' ';
+  return text;
+}
+
+int RunSearch(const Args& args) {
+  std::string query;
+  for (const std::string& word : args.positional) {
+    if (!query.empty()) query += ' ';
+    query += word;
+  }
+  if (query.find_first_not_of(" \t") == std::string::npos)
+    throw UsageError("indicare il testo da cercare");
+  ArticleStore store(args.db);
+  Outline outline;
+  const SearchIndex index = SearchIndex::Build(store.ZTable1, outline);
+  const std::vector<SearchHit> hits = index.Find(query);
+  if (hits.empty()) {
+    std::cerr << "Nessun articolo contiene " << Quoted(query) << "\n";
+    return 1;
+  }
+  for (const SearchHit& hit : hits) {
+    const OutlineArticle& article = outline.Articles[hit.Article];
+    std::cout << "Art. " << (article.NumberText.empty() ? "\u2014" : article.NumberText) << '\t'
+              << AsField(article.Title) << '\t' << AsField(hit.Snippet) << '\n';
+  }
+  return 0;
+}
+
+const Registrar kSearch({
+    "search",
+    "search TESTO",
+    "elenca gli articoli che contengono TESTO nel titolo del capitolo, nel titolo o nel testo "
+    "(maiuscole e accenti non contano): \"Art. N<TAB>titolo<TAB>estratto\"; esce con 1 se "
+    "nessuno lo contiene",
+    {},
+    RunSearch,
+    {},
+});
+
+}  // namespace
+
+}  // namespace pattario::cli
