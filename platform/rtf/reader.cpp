@@ -192,17 +192,29 @@ class Reader {
   }
 
   // ---- control words
+  // Words are dispatched by their kind first, as the table classes them: what a word may do
+  // (take a parameter, toggle, start a destination) is decided once, by its kind.
   void OnWord(const Token& token) {
     if (token.word.empty()) return;
     const ControlWord* word = FindControlWord(token.word);
     if (!word) return;
-    const std::int32_t param = token.param;
-    const bool on = !token.hasParam || param != 0;
+    switch (word->kind) {
+      case WordKind::Flag:
+        return OnFlag(word->id);
+      case WordKind::Toggle:
+        return OnToggle(word->id, !token.hasParam || token.param != 0);
+      case WordKind::Value:
+        return OnValue(word->id, token);
+      case WordKind::Symbol:
+        return OnSymbolWord(*word);
+      case WordKind::Destination:
+        return OnDestination(word->id);
+    }
+  }
+
+  void OnFlag(WordId id) {
     CharFormat& chr = m_state.chr;
-    const bool body = m_state.destination == Destination::Body;
-    switch (word->id) {
-      case WordId::Ignore:
-        break;
+    switch (id) {
       case WordId::Ansi:
         m_codePage = 1252;
         break;
@@ -215,23 +227,63 @@ class Reader {
       case WordId::Pca:
         m_codePage = 850;
         break;
+      case WordId::Pard:
+      case WordId::AlignLeft:
+        SetAlignment(paLeft);
+        break;
+      case WordId::AlignRight:
+        SetAlignment(paRight);
+        break;
+      case WordId::AlignCenter:
+        SetAlignment(paCenter);
+        break;
+      case WordId::AlignJustify:
+        SetAlignment(paJustify);
+        break;
+      case WordId::Plain:
+        chr = CharFormat{};
+        break;
+      case WordId::UnderlineNone:
+        SetStyle(fsUnderline, false);
+        break;
+      case WordId::Super:
+        chr.vscript = TVScriptPos::vpSuperScript;
+        break;
+      case WordId::Sub:
+        chr.vscript = TVScriptPos::vpSubScript;
+        break;
+      case WordId::NoSuperSub:
+        chr.vscript = TVScriptPos::vpNormal;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void OnToggle(WordId id, bool on) {
+    switch (id) {
+      case WordId::Bold:
+        return SetStyle(fsBold, on);
+      case WordId::Italic:
+        return SetStyle(fsItalic, on);
+      case WordId::Strike:
+        return SetStyle(fsStrikeOut, on);
+      case WordId::Underline:
+        return SetStyle(fsUnderline, on);
+      default:
+        return;
+    }
+  }
+
+  void OnValue(WordId id, const Token& token) {
+    const std::int32_t param = token.param;
+    CharFormat& chr = m_state.chr;
+    switch (id) {
       case WordId::AnsiCpg:
         if (token.hasParam) m_codePage = param;
         break;
       case WordId::Deff:
         m_defaultFontNumber = token.hasParam ? param : 0;
-        ++m_generation;
-        break;
-      case WordId::FontTable:
-        if (!InGroup()) break;
-        m_state.destination = Destination::FontTable;
-        m_entry = FontEntry{};
-        break;
-      case WordId::ColorTable:
-        if (!InGroup()) break;
-        m_state.destination = Destination::ColorTable;
-        m_colours.clear();
-        m_pendingColour = PendingColour{};
         ++m_generation;
         break;
       case WordId::Font:
@@ -252,64 +304,13 @@ class Reader {
       case WordId::Blue:
         if (m_state.destination == Destination::ColorTable) {
           const auto component = static_cast<std::uint32_t>(std::clamp(param, 0, 255));
-          const int shift = word->id == WordId::Red ? 0 : word->id == WordId::Green ? 8 : 16;
+          const int shift = id == WordId::Red ? 0 : id == WordId::Green ? 8 : 16;
           m_pendingColour.rgb = (m_pendingColour.rgb & ~(0xFFu << shift)) | (component << shift);
           m_pendingColour.defined = true;
         }
         break;
-      case WordId::Par:
-        if (body) EndParagraph();
-        break;
-      case WordId::Pard:
-        SetAlignment(paLeft);
-        break;
-      case WordId::AlignLeft:
-        SetAlignment(paLeft);
-        break;
-      case WordId::AlignRight:
-        SetAlignment(paRight);
-        break;
-      case WordId::AlignCenter:
-        SetAlignment(paCenter);
-        break;
-      case WordId::AlignJustify:
-        SetAlignment(paJustify);
-        break;
-      case WordId::Tab:
-        Emit(U'\t');
-        break;
-      case WordId::Character:
-        Emit(word->character);
-        break;
-      case WordId::Plain:
-        chr = CharFormat{};
-        break;
       case WordId::FontSize:
         chr.halfPoints = token.hasParam && param > 0 ? std::min(param, kMaxHalfPoints) : 0;
-        break;
-      case WordId::Bold:
-        SetStyle(fsBold, on);
-        break;
-      case WordId::Italic:
-        SetStyle(fsItalic, on);
-        break;
-      case WordId::Strike:
-        SetStyle(fsStrikeOut, on);
-        break;
-      case WordId::Underline:
-        SetStyle(fsUnderline, on);
-        break;
-      case WordId::UnderlineNone:
-        SetStyle(fsUnderline, false);
-        break;
-      case WordId::Super:
-        chr.vscript = TVScriptPos::vpSuperScript;
-        break;
-      case WordId::Sub:
-        chr.vscript = TVScriptPos::vpSubScript;
-        break;
-      case WordId::NoSuperSub:
-        chr.vscript = TVScriptPos::vpNormal;
         break;
       case WordId::Foreground:
         chr.foreground = std::max(param, 0);
@@ -326,8 +327,45 @@ class Reader {
       case WordId::Binary:
         if (token.hasParam) m_tokenizer->SkipBytes(param);
         break;
+      default:
+        break;
+    }
+  }
+
+  void OnSymbolWord(const ControlWord& word) {
+    switch (word.id) {
+      case WordId::Par:
+        if (m_state.destination == Destination::Body) EndParagraph();
+        break;
+      case WordId::Tab:
+        Emit(U'\t');
+        break;
+      case WordId::Character:
+        Emit(word.character);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void OnDestination(WordId id) {
+    switch (id) {
+      case WordId::FontTable:
+        if (!InGroup()) break;
+        m_state.destination = Destination::FontTable;
+        m_entry = FontEntry{};
+        break;
+      case WordId::ColorTable:
+        if (!InGroup()) break;
+        m_state.destination = Destination::ColorTable;
+        m_colours.clear();
+        m_pendingColour = PendingColour{};
+        ++m_generation;
+        break;
       case WordId::Skip:
         SkipGroup();
+        break;
+      default:
         break;
     }
   }
