@@ -180,7 +180,7 @@ RichText PlainParagraphs(std::string_view text, TParaAlignment alignment) {
 
 RichText RichContent(std::string_view text, TParaAlignment plainAlignment) {
   // Text that names no font or size keeps the control's: the default record names none.
-  if (text.substr(0, 5) == "{\\rtf") return ReadRtf(text, TFontParams{});
+  if (IsRtf(text)) return ReadRtf(text, TFontParams{});
   return PlainParagraphs(text, plainAlignment);
 }
 

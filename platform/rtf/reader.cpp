@@ -50,8 +50,6 @@ struct FontDefinition {
   std::int32_t codePage = 0;  // from "\fcharset"; 0: the document's
 };
 
-bool IsRtf(std::string_view text) { return text.substr(0, 5) == "{\\rtf"; }
-
 // Appends `bytes` as UTF-8: valid sequences as they are, other bytes through `page`.
 void AppendDecoded(std::string& out, std::string_view bytes, const CodePageHigh& page) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -669,6 +667,8 @@ TFontParams RtfDefaultFont() {
 }
 
 RichText ReadRtf(std::string_view text) { return ReadRtf(text, RtfDefaultFont()); }
+
+bool IsRtf(std::string_view text) { return text.substr(0, 5) == "{\\rtf"; }
 
 RichText ReadRtf(std::string_view text, const TFontParams& defaultFont) {
   RichText document;

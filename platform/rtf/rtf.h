@@ -64,6 +64,9 @@ class ExportTables;
 // BreakFont: "FreeSans" at 10 points (the main editor's 13 pixels), black, plain.
 TFontParams RtfDefaultFont();
 
+// Whether the text is RTF as the reader takes it: it begins with "{\rtf".
+bool IsRtf(std::string_view text);
+
 // Reads RTF (or plain text, when it does not begin with "{\rtf") into the model.
 // Never throws on malformed input: whatever can be read is kept.
 RichText ReadRtf(std::string_view text);
