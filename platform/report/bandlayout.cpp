@@ -124,9 +124,21 @@ ControlResult LayoutText(const Control& control, RichText text, const Font& font
                text.Paragraphs.size() <= 1;
   if (empty) text.Paragraphs.clear();
   paragraphs.reserve(text.Paragraphs.size());
+  // A run of equal empty lines shares one layout: a text of a million line breaks would
+  // otherwise hold a million layouts of nothing.
+  const Paragraph* previous = nullptr;
+  std::shared_ptr<const ParagraphLayout> previousLayout;
   for (Paragraph& paragraph : text.Paragraphs) {
-    paragraphs.push_back(std::make_shared<ParagraphLayout>(std::move(paragraph), font, box.Width));
-    textHeight += paragraphs.back()->Height();
+    bool blank = std::all_of(paragraph.Runs.begin(), paragraph.Runs.end(),
+                             [](const TextRun& run) { return run.Text.empty(); });
+    if (!(blank && previous && *previous == paragraph)) {
+      previous = blank ? &paragraph : nullptr;
+      // A blank paragraph is kept for comparison, so it is copied into its layout.
+      previousLayout = std::make_shared<ParagraphLayout>(
+          blank ? Paragraph(paragraph) : std::move(paragraph), font, box.Width);
+    }
+    paragraphs.push_back(previousLayout);
+    textHeight += previousLayout->Height();
   }
   double height = std::max(control.Height, textHeight);
   double y = control.Top;

@@ -127,9 +127,9 @@ class RecentLayouts {
   }
 
   PangoLayout* Keep(LayoutSlot& slot, std::unique_ptr<PangoLayout, GObjectUnref> layout,
-                    std::size_t textBytes) {
+                    std::size_t textBytes, std::size_t runs) {
     Forget(slot);
-    std::size_t cost = kLayoutCost + kCostPerByte * textBytes;
+    std::size_t cost = kLayoutCost + kCostPerByte * textBytes + kCostPerRun * runs;
     m_layouts.push_front({std::move(layout), cost, &slot});
     slot.Held = true;
     slot.Entry = m_layouts.begin();
@@ -143,10 +143,12 @@ class RecentLayouts {
   }
 
  private:
-  // Rough bytes of a Pango layout: its objects, and glyphs and attributes per byte of text.
+  // Rough bytes of a Pango layout: its objects, glyphs per byte of text, attributes and items
+  // per run. A page's worth of paragraphs fits many times over.
   static constexpr std::size_t kLayoutCost = 1024;
   static constexpr std::size_t kCostPerByte = 48;
-  static constexpr std::size_t kBudget = std::size_t{64} << 20;
+  static constexpr std::size_t kCostPerRun = 1024;
+  static constexpr std::size_t kBudget = std::size_t{24} << 20;
 
   void Drop(std::list<CachedLayout>::iterator entry) {
     entry->Slot->Held = false;
@@ -314,13 +316,13 @@ void ParagraphLayout::Measure(LayoutPieces pieces) {
       wantBytes *= 2;
       wantRuns *= 2;
     }
-    m_pieces.push_back({start, end, static_cast<int>(m_lines.size())});
+    // A paragraph of one piece (the common case) keeps no list of pieces.
+    if (start > 0 || end < length) m_pieces.push_back({start, end, static_cast<int>(m_lines.size())});
     m_lines.insert(m_lines.end(), lines.begin(), lines.end());
     if (end == length) {
-      // The slots the cache points to are made once; the last layout is kept (the only one of
-      // a paragraph of one piece, the common case).
-      m_layouts.resize(m_pieces.size());
-      Recent().Keep(m_layouts.back(), std::move(layout), end - start);
+      // The slots the cache points to are made once; the last layout is kept.
+      m_layouts.resize(std::max<std::size_t>(m_pieces.size(), 1));
+      Recent().Keep(m_layouts.back(), std::move(layout), end - start, RunsIn(start, end));
       break;
     }
     start = next;
@@ -329,12 +331,18 @@ void ParagraphLayout::Measure(LayoutPieces pieces) {
   m_height = m_lines.empty() ? 0 : m_lines.back().Bottom;
 }
 
+std::size_t ParagraphLayout::RunsIn(std::size_t start, std::size_t end) const {
+  return static_cast<std::size_t>(
+      std::lower_bound(m_runStarts.begin(), m_runStarts.end(), end) -
+      std::upper_bound(m_runStarts.begin(), m_runStarts.end(), start)) + 1;
+}
+
 PangoLayout* ParagraphLayout::PieceLayout(std::size_t piece) const {
   LayoutSlot& slot = m_layouts[piece];
   if (PangoLayout* kept = Recent().Find(slot)) return kept;
-  const Piece& range = m_pieces[piece];
+  const Piece range = m_pieces.empty() ? Piece{0, m_text.size(), 0} : m_pieces[piece];
   return Recent().Keep(slot, NewLayout(range.TextStart, range.TextEnd),
-                       range.TextEnd - range.TextStart);
+                       range.TextEnd - range.TextStart, RunsIn(range.TextStart, range.TextEnd));
 }
 
 void ParagraphLayout::PaintLines(cairo_t* cr, double x, double y, int first, int count) const {
@@ -342,13 +350,20 @@ void ParagraphLayout::PaintLines(cairo_t* cr, double x, double y, int first, int
   int end = std::min(first + count, static_cast<int>(m_lines.size()));
   int i = std::max(first, 0);
   while (i < end) {
-    auto after = std::upper_bound(m_pieces.begin(), m_pieces.end(), i,
-                                  [](int line, const Piece& piece) { return line < piece.FirstLine; });
-    std::size_t piece = static_cast<std::size_t>(after - m_pieces.begin()) - 1;
-    int pieceEnd = after == m_pieces.end() ? static_cast<int>(m_lines.size()) : after->FirstLine;
+    std::size_t piece = 0;
+    int pieceFirst = 0;
+    int pieceEnd = static_cast<int>(m_lines.size());
+    if (!m_pieces.empty()) {
+      auto after = std::upper_bound(
+          m_pieces.begin(), m_pieces.end(), i,
+          [](int line, const Piece& candidate) { return line < candidate.FirstLine; });
+      piece = static_cast<std::size_t>(after - m_pieces.begin()) - 1;
+      pieceFirst = m_pieces[piece].FirstLine;
+      if (after != m_pieces.end()) pieceEnd = after->FirstLine;
+    }
     PangoLayout* layout = PieceLayout(piece);
     GSList* node = g_slist_nth(pango_layout_get_lines_readonly(layout),
-                               static_cast<guint>(i - m_pieces[piece].FirstLine));
+                               static_cast<guint>(i - pieceFirst));
     for (; i < std::min(end, pieceEnd) && node; ++i, node = node->next) {
       cairo_move_to(cr, x + m_lines[i].X, y + m_lines[i].Baseline);
       pango_cairo_show_layout_line(cr, static_cast<PangoLayoutLine*>(node->data));

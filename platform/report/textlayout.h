@@ -80,6 +80,7 @@ class ParagraphLayout {
   // paragraph of a long report would not fit in memory).
   PangoLayout* PieceLayout(std::size_t piece) const;
   void Measure(LayoutPieces pieces);
+  std::size_t RunsIn(std::size_t start, std::size_t end) const;  // about: for the cache
 
   Paragraph m_source;
   std::vector<std::size_t> m_runStarts;  // byte offset of each run in m_text
@@ -87,7 +88,7 @@ class ParagraphLayout {
   double m_wrapWidth = 0;
   bool m_ellipsize = false;
   std::string m_text;
-  std::vector<Piece> m_pieces;
+  std::vector<Piece> m_pieces;  // empty when the paragraph is one piece
   mutable std::vector<LayoutSlot> m_layouts;  // one per piece
   std::vector<LineMetrics> m_lines;
   double m_width = 0;
