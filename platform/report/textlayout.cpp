@@ -171,9 +171,9 @@ constexpr std::size_t kPieceEndMargin = 32;
 
 // A paragraph up to this long is laid out whole, as every normal one is; longer ones in pieces
 // of about this many bytes and runs, small enough to keep Pango's squares small.
-constexpr std::size_t kWholeParagraphBytes = 16 * 1024;
-constexpr std::size_t kWholeParagraphRuns = 256;
-constexpr std::size_t kPieceBytes = 1024;
+constexpr std::size_t kWholeParagraphBytes = 64 * 1024;
+constexpr std::size_t kWholeParagraphRuns = 2048;
+constexpr std::size_t kPieceBytes = 8 * 1024;
 constexpr std::size_t kPieceRuns = 128;
 
 std::size_t CharacterStart(const std::string& text, std::size_t index) {
