@@ -173,7 +173,7 @@ constexpr std::size_t kPieceEndMargin = 32;
 // of about this many bytes and runs, small enough to keep Pango's squares small.
 constexpr std::size_t kWholeParagraphBytes = 64 * 1024;
 constexpr std::size_t kWholeParagraphRuns = 2048;
-constexpr std::size_t kPieceBytes = 8 * 1024;
+constexpr std::size_t kPieceBytes = 2 * 1024;
 constexpr std::size_t kPieceRuns = 128;
 
 std::size_t CharacterStart(const std::string& text, std::size_t index) {
