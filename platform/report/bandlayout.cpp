@@ -1,6 +1,7 @@
 #include "platform/report/bandlayout.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/report/report.h"
 #include "platform/rtf/rtf.h"
@@ -187,11 +188,10 @@ void IndexTexts(BandLayout& band) {
   std::stable_sort(band.TextsByTop.begin(), band.TextsByTop.end(),
                    [&](std::size_t a, std::size_t b) { return band.Texts[a].Y < band.Texts[b].Y; });
   band.LowestBottom.resize(band.Texts.size());
-  double lowest = 0;
+  double lowest = -std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < band.TextsByTop.size(); ++i) {
     const PlacedText& text = band.Texts[band.TextsByTop[i]];
-    lowest = std::max(i > 0 ? lowest : text.Y + text.Paragraph->Height(),
-                      text.Y + text.Paragraph->Height());
+    lowest = std::max(lowest, text.Y + text.Paragraph->Height());
     band.LowestBottom[i] = lowest;
   }
 }

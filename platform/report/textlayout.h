@@ -80,7 +80,8 @@ class ParagraphLayout {
   // paragraph of a long report would not fit in memory).
   PangoLayout* PieceLayout(std::size_t piece) const;
   void Measure(LayoutPieces pieces);
-  std::size_t RunsIn(std::size_t start, std::size_t end) const;  // about: for the cache
+  // The runs that the bytes [start, end) touch, for the cache's estimate of a layout's size.
+  std::size_t RunsIn(std::size_t start, std::size_t end) const;
 
   Paragraph m_source;
   std::vector<std::size_t> m_runStarts;  // byte offset of each run in m_text
