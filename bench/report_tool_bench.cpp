@@ -2,7 +2,9 @@
 // --pdf OUT over real database files of 1,000 and 10,000 articles of about 2 KB of RTF each,
 // timed as a whole process under GNU time (wall, CPU, peak resident set). Goals: under 1 s of
 // CPU for 1,000 articles, and a peak that does not grow with the number of pages (under 300 MB
-// for 10,000 articles).
+// for 10,000 articles). And one article that is a single long text: a million formatting runs,
+// two million paragraph breaks, or 10 MB of prose in one paragraph. Goal: a PDF in a few seconds
+// each (under 15 s on a machine of two cores), memory of a few hundred MB.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -177,6 +179,93 @@ BENCHMARK(BM_ReportTool)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReportTool)
     ->Args({10000, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The text of the long article of each kind, in RTF and as the plain memo StCap prints.
+struct LongText {
+  std::string rtf;
+  std::string memo;
+};
+
+LongText LongArticle(int kind) {
+  LongText text;
+  if (kind == 0) {  // one million runs, alternately bold and plain, in one paragraph
+    text.rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 500000; ++i) text.rtf += "{\\b a}{\\b0 b}";
+    text.rtf += "}";
+    for (int i = 0; i < 500000; ++i) text.memo += "ab";
+  } else if (kind == 1) {  // two million paragraph breaks
+    text.rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 2000000; ++i) text.rtf += "\\par ";
+    text.rtf += "}";
+    text.memo.assign(2000000, '\n');
+  } else {  // 10 MB of prose in one paragraph, a bold heading run every 500 bytes or so
+    const std::string sentence =
+        "L'appaltatore e' tenuto a eseguire le opere a perfetta regola d'arte, secondo le "
+        "prescrizioni del presente capitolato. ";
+    text.rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; text.rtf.size() < 10000000; ++i) {
+      const std::string heading = "Art. " + std::to_string(i) + " ";
+      text.rtf += "{\\b " + heading + "}";
+      text.memo += heading;
+      for (int j = 0; j < 4; ++j) {
+        text.rtf += sentence;
+        text.memo += sentence;
+      }
+    }
+    text.rtf += "}";
+  }
+  return text;
+}
+
+std::string LongArticleDatabase(int kind) {
+  static std::map<int, std::string> made;
+  if (auto found = made.find(kind); found != made.end()) return found->second;
+  const std::string path = (Folder() / ("lungo-" + std::to_string(kind) + ".sdb")).string();
+  if (Spawn({Cli(), "init", path}, "/dev/null") != 0) return {};
+  const LongText text = LongArticle(kind);
+  SQLite::Database db(path, SQLite::OPEN_READWRITE);
+  SQLite::Statement insert(db,
+                           "INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap,"
+                           " DesCap) VALUES (1, 'Articolo lungo', ?, ?, 1, 'Capitolo 1')");
+  insert.bind(1, text.rtf);
+  insert.bind(2, text.memo);
+  insert.exec();
+  made[kind] = path;
+  return path;
+}
+
+// range(0): 0 a million runs, 1 two million paragraph breaks, 2 10 MB in one paragraph;
+// range(1): 0 Repo (the RTF text), 1 StCap (the plain memo).
+void BM_LongArticleTool(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const std::string layout = state.range(1) == 0 ? "Repo" : "StCap";
+  const std::string database = LongArticleDatabase(kind);
+  if (database.empty()) {
+    state.SkipWithError("pattario-cli init failed");
+    return;
+  }
+  const std::string out = (Folder() / "lungo.pdf").string();
+  ProcessRun run;
+  for (auto _ : state) {
+    run = Timed({Cli(), "--db", database, "report", "--layout", layout, "--pdf", out});
+    if (!run.ran) {
+      state.SkipWithError("pattario-cli report failed");
+      return;
+    }
+    state.SetIterationTime(run.wallSeconds);
+  }
+  state.counters["wall_s"] = run.wallSeconds;
+  state.counters["cpu_s"] = run.cpuSeconds;
+  state.counters["peak_MB"] = run.peakMegabytes;
+  state.counters["pages"] = PageCount(run.output);
+  const char* kinds[] = {"1M runs", "2M \\par", "10 MB paragraph"};
+  state.SetLabel(std::string(kinds[kind]) + ", " + layout);
+}
+BENCHMARK(BM_LongArticleTool)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

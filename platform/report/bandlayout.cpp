@@ -1,6 +1,7 @@
 #include "platform/report/bandlayout.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/report/report.h"
 #include "platform/rtf/codepages.h"
@@ -114,7 +115,7 @@ ControlResult LayoutLine(const Control& control, const std::string& text, const 
   return {std::max(boxTop + boxHeight, y + textHeight), 0};
 }
 
-ControlResult LayoutText(const Control& control, const RichText& text, const Font& font,
+ControlResult LayoutText(const Control& control, RichText text, const Font& font,
                          const Box& box, BandLayout& out) {
   std::vector<std::shared_ptr<const ParagraphLayout>> paragraphs;
   double textHeight = 0;
@@ -124,9 +125,23 @@ ControlResult LayoutText(const Control& control, const RichText& text, const Fon
                                                 [](const auto& r) { return r.Text.empty(); });
                            }) &&
                text.Paragraphs.size() <= 1;
-  for (const Paragraph& paragraph : empty ? std::vector<Paragraph>{} : text.Paragraphs) {
-    paragraphs.push_back(std::make_shared<ParagraphLayout>(paragraph, font, box.Width));
-    textHeight += paragraphs.back()->Height();
+  if (empty) text.Paragraphs.clear();
+  paragraphs.reserve(text.Paragraphs.size());
+  // A run of equal empty lines shares one layout: a text of a million line breaks would
+  // otherwise hold a million layouts of nothing.
+  const Paragraph* previous = nullptr;
+  std::shared_ptr<const ParagraphLayout> previousLayout;
+  for (Paragraph& paragraph : text.Paragraphs) {
+    bool blank = std::all_of(paragraph.Runs.begin(), paragraph.Runs.end(),
+                             [](const TextRun& run) { return run.Text.empty(); });
+    if (!(blank && previous && *previous == paragraph)) {
+      previous = blank ? &paragraph : nullptr;
+      // A blank paragraph is kept for comparison, so it is copied into its layout.
+      previousLayout = std::make_shared<ParagraphLayout>(
+          blank ? Paragraph(paragraph) : std::move(paragraph), font, box.Width);
+    }
+    paragraphs.push_back(previousLayout);
+    textHeight += previousLayout->Height();
   }
   double height = std::max(control.Height, textHeight);
   double y = control.Top;
@@ -145,11 +160,20 @@ std::vector<double> SplitOffsets(const BandLayout& band) {
   for (const PlacedText& text : band.Texts)
     for (const LineMetrics& line : text.Paragraph->Lines())
       lines.emplace_back(text.Y + line.Top, text.Y + line.Bottom);
+  // A bottom cuts a line when a line that begins above it ends below it: with the lines in
+  // order of their tops, the lowest bottom of those that begin above tells.
+  std::vector<std::pair<double, double>> byTop = lines;
+  std::sort(byTop.begin(), byTop.end());
+  std::vector<double> tops(byTop.size());
+  std::vector<double> lowestBottom(byTop.size());
+  for (std::size_t i = 0; i < byTop.size(); ++i) {
+    tops[i] = byTop[i].first;
+    lowestBottom[i] = std::max(byTop[i].second, i > 0 ? lowestBottom[i - 1] : byTop[i].second);
+  }
   std::vector<double> breaks;
   for (const auto& [top, bottom] : lines) {
-    bool cutsALine = std::any_of(lines.begin(), lines.end(), [b = bottom](const auto& other) {
-      return other.first < b - kEpsilon && other.second > b + kEpsilon;
-    });
+    auto above = std::lower_bound(tops.begin(), tops.end(), bottom - kEpsilon) - tops.begin();
+    bool cutsALine = above > 0 && lowestBottom[above - 1] > bottom + kEpsilon;
     if (!cutsALine && bottom > kEpsilon) breaks.push_back(bottom);
   }
   std::sort(breaks.begin(), breaks.end());
@@ -157,6 +181,21 @@ std::vector<double> SplitOffsets(const BandLayout& band) {
                            [](double a, double b) { return b - a < kEpsilon; }),
                breaks.end());
   return breaks;
+}
+
+// The texts in order of their tops, and the lowest bottom among each first part of that order.
+void IndexTexts(BandLayout& band) {
+  band.TextsByTop.resize(band.Texts.size());
+  for (std::size_t i = 0; i < band.Texts.size(); ++i) band.TextsByTop[i] = i;
+  std::stable_sort(band.TextsByTop.begin(), band.TextsByTop.end(),
+                   [&](std::size_t a, std::size_t b) { return band.Texts[a].Y < band.Texts[b].Y; });
+  band.LowestBottom.resize(band.Texts.size());
+  double lowest = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < band.TextsByTop.size(); ++i) {
+    const PlacedText& text = band.Texts[band.TextsByTop[i]];
+    lowest = std::max(lowest, text.Y + text.Paragraph->Height());
+    band.LowestBottom[i] = lowest;
+  }
 }
 
 }  // namespace
@@ -224,24 +263,46 @@ BandLayout LayoutBand(const Band& band, const BandContext& context) {
                              : band.Height + growth;
   AddBorders(band.Borders, 0, 0, context.Width, out.Height, out.Rules);
   out.Breaks = SplitOffsets(out);
+  IndexTexts(out);
   return out;
 }
 
 void EmitSlice(const BandLayout& band, double from, double to, double x, double y, Page& page) {
   bool lastSlice = to >= band.Height - kEpsilon;
-  for (const PlacedText& text : band.Texts) {
+  auto inSlice = [&](double top) {
+    return top >= from - kEpsilon && (top < to - kEpsilon || (lastSlice && top <= to));
+  };
+  // Only texts that begin above the slice's end and reach down to its start can have a line
+  // in it; a band laid out elsewhere without the index is looked through whole.
+  BandLayout indexed;
+  const BandLayout* index = &band;
+  if (band.TextsByTop.size() != band.Texts.size()) {
+    indexed.Texts = band.Texts;
+    IndexTexts(indexed);
+    index = &indexed;
+  }
+  const auto& order = index->TextsByTop;
+  const auto& reach = index->LowestBottom;
+  std::size_t begin = static_cast<std::size_t>(
+      std::lower_bound(reach.begin(), reach.end(), from - kEpsilon) - reach.begin());
+  std::vector<std::size_t> candidates;
+  for (std::size_t i = begin; i < order.size() && band.Texts[order[i]].Y <= to + kEpsilon; ++i)
+    candidates.push_back(order[i]);
+  std::sort(candidates.begin(), candidates.end());
+  for (std::size_t candidate : candidates) {
+    const PlacedText& text = band.Texts[candidate];
     const auto& lines = text.Paragraph->Lines();
-    int first = -1;
-    int count = 0;
-    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-      double top = text.Y + lines[i].Top;
-      bool inSlice = top >= from - kEpsilon && (top < to - kEpsilon || (lastSlice && top <= to));
-      if (!inSlice) continue;
-      if (first < 0) first = i;
-      count = i - first + 1;
-    }
-    if (count > 0)
-      page.Items.push_back(TextItem{text.Paragraph, first, count, x + text.X, y + text.Y - from});
+    // Line tops ascend: the lines in the slice are one stretch.
+    auto first = std::partition_point(lines.begin(), lines.end(), [&](const LineMetrics& line) {
+      return text.Y + line.Top < from - kEpsilon;
+    });
+    auto last = std::partition_point(first, lines.end(), [&](const LineMetrics& line) {
+      return inSlice(text.Y + line.Top);
+    });
+    if (last > first)
+      page.Items.push_back(TextItem{text.Paragraph, static_cast<int>(first - lines.begin()),
+                                    static_cast<int>(last - first), x + text.X,
+                                    y + text.Y - from});
   }
   for (const RuleItem& rule : band.Rules) {
     double top = std::min(rule.Y1, rule.Y2);

@@ -31,6 +31,10 @@ struct BandLayout {
   std::vector<PlacedText> Texts;
   std::vector<RuleItem> Rules;  // band coordinates
   std::vector<double> Breaks;   // offsets where no line of text is cut, ascending
+  // Texts in order of their tops, and the lowest bottom of those up to each one, so that a
+  // slice of a band of many paragraphs finds its own without looking through all of them.
+  std::vector<std::size_t> TextsByTop;
+  std::vector<double> LowestBottom;
 };
 
 struct BandContext {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <list>
 
 namespace pattario::report {
 
@@ -100,29 +102,142 @@ FontDescriptionPtr NewFontDescription(const Font& font) {
   return description;
 }
 
-ParagraphLayout::ParagraphLayout(const Paragraph& paragraph, const Font& controlFont, double width,
-                                 bool ellipsize)
-    : m_source(paragraph),
+// Layouts kept for painting after measurement, most recently used first, within a budget that
+// estimates their memory. A page's paragraphs were measured just before it is painted, so they
+// are usually still here.
+struct CachedLayout {
+  std::unique_ptr<PangoLayout, GObjectUnref> Layout;
+  std::size_t Cost = 0;
+  LayoutSlot* Slot = nullptr;
+};
+
+struct LayoutSlot {
+  bool Held = false;
+  std::list<CachedLayout>::iterator Entry;
+};
+
+namespace {
+
+class RecentLayouts {
+ public:
+  PangoLayout* Find(LayoutSlot& slot) {
+    if (!slot.Held) return nullptr;
+    m_layouts.splice(m_layouts.begin(), m_layouts, slot.Entry);
+    return slot.Entry->Layout.get();
+  }
+
+  PangoLayout* Keep(LayoutSlot& slot, std::unique_ptr<PangoLayout, GObjectUnref> layout,
+                    std::size_t textBytes, std::size_t runs) {
+    Forget(slot);
+    std::size_t cost = kLayoutCost + kCostPerByte * textBytes + kCostPerRun * runs;
+    m_layouts.push_front({std::move(layout), cost, &slot});
+    slot.Held = true;
+    slot.Entry = m_layouts.begin();
+    m_cost += cost;
+    while (m_layouts.size() > 1 && m_cost > kBudget) Drop(std::prev(m_layouts.end()));
+    return slot.Entry->Layout.get();
+  }
+
+  void Forget(LayoutSlot& slot) {
+    if (slot.Held) Drop(slot.Entry);
+  }
+
+ private:
+  // Rough bytes of a Pango layout: its objects, glyphs per byte of text, attributes and items
+  // per run. A page's worth of paragraphs fits many times over.
+  static constexpr std::size_t kLayoutCost = 1024;
+  static constexpr std::size_t kCostPerByte = 48;
+  static constexpr std::size_t kCostPerRun = 1024;
+  static constexpr std::size_t kBudget = std::size_t{24} << 20;
+
+  void Drop(std::list<CachedLayout>::iterator entry) {
+    entry->Slot->Held = false;
+    m_cost -= entry->Cost;
+    m_layouts.erase(entry);
+  }
+
+  std::list<CachedLayout> m_layouts;
+  std::size_t m_cost = 0;
+};
+
+RecentLayouts& Recent() {
+  static RecentLayouts recent;
+  return recent;
+}
+
+// Lines that end this close to a piece's end may come out otherwise once the text goes on
+// (shaping and word boundaries look at the next characters): the next piece lays them out.
+constexpr std::size_t kPieceEndMargin = 32;
+
+// A paragraph up to this long is laid out whole, as every normal one is; longer ones in pieces
+// of about this many bytes and runs, small enough to keep Pango's squares small.
+constexpr std::size_t kWholeParagraphBytes = 64 * 1024;
+constexpr std::size_t kWholeParagraphRuns = 2048;
+constexpr std::size_t kPieceBytes = 2 * 1024;
+constexpr std::size_t kPieceRuns = 128;
+
+std::size_t CharacterStart(const std::string& text, std::size_t index) {
+  while (index > 0 && index < text.size() && (static_cast<unsigned char>(text[index]) & 0xc0) == 0x80)
+    --index;
+  return index;
+}
+
+std::size_t NextCharacter(const std::string& text, std::size_t index) {
+  do ++index;
+  while (index < text.size() && (static_cast<unsigned char>(text[index]) & 0xc0) == 0x80);
+  return index;
+}
+
+double FromPangoOffset(std::int64_t units) { return static_cast<double>(units) / PANGO_SCALE; }
+
+}  // namespace
+
+ParagraphLayout::ParagraphLayout(Paragraph paragraph, const Font& controlFont, double width,
+                                 bool ellipsize, LayoutPieces pieces)
+    : m_source(std::move(paragraph)),
       m_controlFont(controlFont),
-      m_layout(pango_layout_new(MeasureContext())) {
-  PangoLayout* layout = m_layout.get();
-  PangoAttrList* attributes = pango_attr_list_new();
+      m_wrapWidth(width),
+      m_ellipsize(ellipsize) {
+  std::size_t length = 0;
+  for (const TextRun& run : m_source.Runs) length += run.Text.size();
+  m_text.reserve(length);
+  m_runStarts.reserve(m_source.Runs.size());
   for (const TextRun& run : m_source.Runs) {
-    std::size_t start = m_text.size();
+    m_runStarts.push_back(m_text.size());
     m_text += run.Text;
-    if (m_text.size() > start)
-      AddRunAttributes(attributes, run.Font, RunFont(run.Font, controlFont), start, m_text.size());
+  }
+  Measure(pieces);
+}
+
+ParagraphLayout::~ParagraphLayout() {
+  for (LayoutSlot& slot : m_layouts) Recent().Forget(slot);
+}
+
+std::unique_ptr<PangoLayout, GObjectUnref> ParagraphLayout::NewLayout(std::size_t start,
+                                                                      std::size_t end) const {
+  std::unique_ptr<PangoLayout, GObjectUnref> created(pango_layout_new(MeasureContext()));
+  PangoLayout* layout = created.get();
+  PangoAttrList* attributes = pango_attr_list_new();
+  std::size_t run = static_cast<std::size_t>(
+      std::upper_bound(m_runStarts.begin(), m_runStarts.end(), start) - m_runStarts.begin());
+  for (run = run > 0 ? run - 1 : 0; run < m_source.Runs.size() && m_runStarts[run] < end; ++run) {
+    std::size_t runStart = std::max(m_runStarts[run], start);
+    std::size_t runEnd = std::min(m_runStarts[run] + m_source.Runs[run].Text.size(), end);
+    if (runEnd > runStart)
+      AddRunAttributes(attributes, m_source.Runs[run].Font,
+                       RunFont(m_source.Runs[run].Font, m_controlFont), runStart - start,
+                       runEnd - start);
   }
   // An empty paragraph is one line high in the font of its break.
-  Font layoutFont = m_text.empty() ? RunFont(m_source.BreakFont, controlFont) : controlFont;
+  Font layoutFont = m_text.empty() ? RunFont(m_source.BreakFont, m_controlFont) : m_controlFont;
   FontDescriptionPtr description = NewFontDescription(layoutFont);
   pango_layout_set_font_description(layout, description.get());
-  pango_layout_set_text(layout, m_text.data(), static_cast<int>(m_text.size()));
+  pango_layout_set_text(layout, m_text.data() + start, static_cast<int>(end - start));
   pango_layout_set_attributes(layout, attributes);
   pango_attr_list_unref(attributes);
-  if (width > 0) {
-    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-    if (ellipsize)
+  if (m_wrapWidth > 0) {
+    pango_layout_set_width(layout, static_cast<int>(m_wrapWidth * PANGO_SCALE));
+    if (m_ellipsize)
       pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     else
       pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -142,31 +257,117 @@ ParagraphLayout::ParagraphLayout(const Paragraph& paragraph, const Font& control
       pango_layout_set_justify(layout, TRUE);
       break;
   }
+  return created;
+}
 
-  PangoLayoutIter* iter = pango_layout_get_iter(layout);
-  do {
-    int top = 0;
-    int bottom = 0;
-    pango_layout_iter_get_line_yrange(iter, &top, &bottom);
-    PangoRectangle logical;
-    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
-    m_pangoLines.push_back(line);
-    m_lines.push_back({FromPango(top), FromPango(bottom),
-                       FromPango(pango_layout_iter_get_baseline(iter)), FromPango(logical.x),
-                       line->start_index, line->length});
-    m_width = std::max(m_width, FromPango(logical.width));
-  } while (pango_layout_iter_next_line(iter));
-  pango_layout_iter_free(iter);
+void ParagraphLayout::Measure(LayoutPieces pieces) {
+  const std::size_t length = m_text.size();
+  const std::size_t runCount = m_source.Runs.size();
+  bool whole = pieces == LayoutPieces::Never ||
+               (pieces == LayoutPieces::WhenLong && length <= kWholeParagraphBytes &&
+                runCount <= kWholeParagraphRuns);
+  // Only wrapped text is cut into pieces: a single line needs the whole text.
+  if (m_wrapWidth <= 0 || m_ellipsize) whole = true;
+  std::size_t start = 0;
+  std::int64_t pieceTop = 0;  // in Pango units: a long paragraph is taller than an int holds
+  while (true) {
+    std::size_t wantBytes = whole ? length : kPieceBytes;
+    std::size_t wantRuns = whole ? runCount : kPieceRuns;
+    std::size_t firstRun = static_cast<std::size_t>(
+        std::upper_bound(m_runStarts.begin(), m_runStarts.end(), start) - m_runStarts.begin());
+    firstRun = firstRun > 0 ? firstRun - 1 : 0;
+    std::size_t end = length;
+    std::unique_ptr<PangoLayout, GObjectUnref> layout;
+    std::vector<LineMetrics> lines;
+    std::size_t next = length;  // where the next piece starts
+    int nextTop = 0;
+    while (true) {
+      end = wantBytes >= length - start ? length : start + wantBytes;
+      if (wantRuns < runCount - firstRun) end = std::min(end, m_runStarts[firstRun + wantRuns]);
+      if (end < length) end = CharacterStart(m_text, end);
+      if (end <= start && start < length) end = NextCharacter(m_text, start);
+      layout = NewLayout(start, end);
+      const bool lastPiece = end == length;
+      lines.clear();
+      PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+      do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        int top = 0;
+        int bottom = 0;
+        pango_layout_iter_get_line_yrange(iter, &top, &bottom);
+        std::size_t lineStart = start + static_cast<std::size_t>(line->start_index);
+        if (!lastPiece && (pango_layout_iter_at_last_line(iter) ||
+                           lineStart + static_cast<std::size_t>(line->length) + kPieceEndMargin >
+                               end)) {
+          next = lineStart;
+          nextTop = top;
+          break;
+        }
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        lines.push_back({FromPangoOffset(pieceTop + top), FromPangoOffset(pieceTop + bottom),
+                         FromPangoOffset(pieceTop + pango_layout_iter_get_baseline(iter)),
+                         FromPango(logical.x), static_cast<int>(lineStart), line->length});
+        m_width = std::max(m_width, FromPango(logical.width));
+      } while (pango_layout_iter_next_line(iter));
+      pango_layout_iter_free(iter);
+      if (!lines.empty() || lastPiece) break;
+      // Not one whole line in the piece yet.
+      wantBytes *= 2;
+      wantRuns *= 2;
+    }
+    // A paragraph of one piece (the common case) keeps no list of pieces.
+    if (start > 0 || end < length) m_pieces.push_back({start, end, static_cast<int>(m_lines.size())});
+    m_lines.insert(m_lines.end(), lines.begin(), lines.end());
+    if (end == length) {
+      // The slots the cache points to are made once; the last layout is kept.
+      m_layouts.resize(std::max<std::size_t>(m_pieces.size(), 1));
+      Recent().Keep(m_layouts.back(), std::move(layout), end - start, RunsIn(start, end));
+      break;
+    }
+    start = next;
+    pieceTop += nextTop;
+  }
   m_height = m_lines.empty() ? 0 : m_lines.back().Bottom;
+}
+
+std::size_t ParagraphLayout::RunsIn(std::size_t start, std::size_t end) const {
+  return static_cast<std::size_t>(
+      std::lower_bound(m_runStarts.begin(), m_runStarts.end(), end) -
+      std::upper_bound(m_runStarts.begin(), m_runStarts.end(), start)) + 1;
+}
+
+PangoLayout* ParagraphLayout::PieceLayout(std::size_t piece) const {
+  LayoutSlot& slot = m_layouts[piece];
+  if (PangoLayout* kept = Recent().Find(slot)) return kept;
+  const Piece range = m_pieces.empty() ? Piece{0, m_text.size(), 0} : m_pieces[piece];
+  return Recent().Keep(slot, NewLayout(range.TextStart, range.TextEnd),
+                       range.TextEnd - range.TextStart, RunsIn(range.TextStart, range.TextEnd));
 }
 
 void ParagraphLayout::PaintLines(cairo_t* cr, double x, double y, int first, int count) const {
   cairo_set_source_rgb(cr, 0, 0, 0);
   int end = std::min(first + count, static_cast<int>(m_lines.size()));
-  for (int i = std::max(first, 0); i < end; ++i) {
-    cairo_move_to(cr, x + m_lines[i].X, y + m_lines[i].Baseline);
-    pango_cairo_show_layout_line(cr, m_pangoLines[i]);
+  int i = std::max(first, 0);
+  while (i < end) {
+    std::size_t piece = 0;
+    int pieceFirst = 0;
+    int pieceEnd = static_cast<int>(m_lines.size());
+    if (!m_pieces.empty()) {
+      auto after = std::upper_bound(
+          m_pieces.begin(), m_pieces.end(), i,
+          [](int line, const Piece& candidate) { return line < candidate.FirstLine; });
+      piece = static_cast<std::size_t>(after - m_pieces.begin()) - 1;
+      pieceFirst = m_pieces[piece].FirstLine;
+      if (after != m_pieces.end()) pieceEnd = after->FirstLine;
+    }
+    PangoLayout* layout = PieceLayout(piece);
+    GSList* node = g_slist_nth(pango_layout_get_lines_readonly(layout),
+                               static_cast<guint>(i - pieceFirst));
+    for (; i < std::min(end, pieceEnd) && node; ++i, node = node->next) {
+      cairo_move_to(cr, x + m_lines[i].X, y + m_lines[i].Baseline);
+      pango_cairo_show_layout_line(cr, static_cast<PangoLayoutLine*>(node->data));
+    }
   }
 }
 
@@ -179,17 +380,26 @@ Paragraph ParagraphLayout::Slice(int first, int count) const {
   std::size_t to = static_cast<std::size_t>(last.Start + last.Length);
   // A slice that ends the paragraph keeps what follows its last line (a trailing line break).
   if (first + count == static_cast<int>(m_lines.size())) to = m_text.size();
-  std::size_t offset = 0;
-  for (const TextRun& run : m_source.Runs) {
-    std::size_t runStart = offset;
-    std::size_t runEnd = offset + run.Text.size();
-    offset = runEnd;
+  const auto& runs = m_source.Runs;
+  auto runEnd = [&](std::size_t run) { return m_runStarts[run] + runs[run].Text.size(); };
+  // Runs that end before the slice have nothing in it; run ends ascend.
+  std::size_t low = 0;
+  std::size_t high = runs.size();
+  while (low < high) {
+    std::size_t middle = low + (high - low) / 2;
+    if (runEnd(middle) < from)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  for (std::size_t run = low; run < runs.size() && m_runStarts[run] <= to; ++run) {
+    std::size_t runStart = m_runStarts[run];
     std::size_t start = std::max(runStart, from);
-    std::size_t end = std::min(runEnd, to);
-    if (start >= end && !(run.Text.empty() && runStart >= from && runStart <= to)) continue;
+    std::size_t end = std::min(runEnd(run), to);
+    if (start >= end && !(runs[run].Text.empty() && runStart >= from)) continue;
     TextRun piece;
-    piece.Text = run.Text.substr(start - runStart, end > start ? end - start : 0);
-    piece.Font = ResolvedParams(run.Font, m_controlFont);
+    piece.Text = runs[run].Text.substr(start - runStart, end > start ? end - start : 0);
+    piece.Font = ResolvedParams(runs[run].Font, m_controlFont);
     slice.Runs.push_back(std::move(piece));
   }
   slice.BreakFont = ResolvedParams(m_source.BreakFont, m_controlFont);

@@ -33,12 +33,27 @@ struct LineMetrics {
 // not black); otherwise the name and size that the run lacks are the control's.
 Font RunFont(const TFontParams& run, const Font& controlFont);
 
+// Pango's line breaking slows down with the square of a paragraph's length (it reshapes the rest
+// of a run after every line, and goes through the attributes for every run), so a long paragraph
+// is laid out in pieces, each starting where a line of the whole paragraph starts and holding
+// whole lines of it: the lines come out the same.
+enum class LayoutPieces {
+  WhenLong,  // a paragraph longer than a normal one is laid out in pieces
+  Always,
+  Never,
+};
+
+struct LayoutSlot;
+
 class ParagraphLayout {
  public:
   // width > 0 wraps at word boundaries to that width (breaking a word only when it alone is
   // wider); ellipsize cuts a single unwrapped line at width with "…" instead.
-  ParagraphLayout(const Paragraph& paragraph, const Font& controlFont, double width,
-                  bool ellipsize = false);
+  ParagraphLayout(Paragraph paragraph, const Font& controlFont, double width,
+                  bool ellipsize = false, LayoutPieces pieces = LayoutPieces::WhenLong);
+  ~ParagraphLayout();
+  ParagraphLayout(const ParagraphLayout&) = delete;
+  ParagraphLayout& operator=(const ParagraphLayout&) = delete;
 
   double Width() const { return m_width; }    // the widest line
   double Height() const { return m_height; }  // all lines
@@ -52,11 +67,30 @@ class ParagraphLayout {
   Paragraph Slice(int first, int count) const;
 
  private:
+  // The lines from FirstLine on (up to the next piece's) are those of a layout of the bytes
+  // [TextStart, TextEnd) alone.
+  struct Piece {
+    std::size_t TextStart = 0;
+    std::size_t TextEnd = 0;
+    int FirstLine = 0;
+  };
+
+  std::unique_ptr<PangoLayout, GObjectUnref> NewLayout(std::size_t start, std::size_t end) const;
+  // The layout of a piece: one of the recently used ones, or made anew (layouts of every
+  // paragraph of a long report would not fit in memory).
+  PangoLayout* PieceLayout(std::size_t piece) const;
+  void Measure(LayoutPieces pieces);
+  // The runs that the bytes [start, end) touch, for the cache's estimate of a layout's size.
+  std::size_t RunsIn(std::size_t start, std::size_t end) const;
+
   Paragraph m_source;
+  std::vector<std::size_t> m_runStarts;  // byte offset of each run in m_text
   Font m_controlFont;
+  double m_wrapWidth = 0;
+  bool m_ellipsize = false;
   std::string m_text;
-  std::unique_ptr<PangoLayout, GObjectUnref> m_layout;
-  std::vector<PangoLayoutLine*> m_pangoLines;  // owned by m_layout
+  std::vector<Piece> m_pieces;  // empty when the paragraph is one piece
+  mutable std::vector<LayoutSlot> m_layouts;  // one per piece
   std::vector<LineMetrics> m_lines;
   double m_width = 0;
   double m_height = 0;
