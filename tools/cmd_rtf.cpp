@@ -117,10 +117,10 @@ int RtfNormalize(const Args& args) {
 
 const Registrar kRtfText({"rtf-text", "rtf-text IN",
                           "stampa le righe di testo di un file RTF, come le dà l'editor (Lines)", {},
-                          RtfText});
+                          RtfText, {}});
 const Registrar kRtfNormalize({"rtf-normalize", "rtf-normalize IN OUT",
                                "rilegge un file RTF e lo riscrive nella forma dell'editor", {},
-                               RtfNormalize});
+                               RtfNormalize, {}});
 
 }  // namespace
 

@@ -24,35 +24,13 @@ struct ContextDestroy {
   void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
 
-// The writer escapes a form feed as "\u12 "; the pages are joined with one, which then becomes
-// a page break. Text of the pages never holds one (it is dropped from their runs).
-constexpr char kPageMark = '\f';
-constexpr std::string_view kWrittenPageMark = "\\u12 ";
-constexpr std::string_view kPageBreak = "\\page ";
+// A form feed in the pages' text would read as a page break in some word processors: the
+// pages are dropped of them, and the breaks between them are the writer's.
+constexpr char kFormFeed = '\f';
 
-void DropPageMarks(Paragraph& paragraph) {
+void DropFormFeeds(Paragraph& paragraph) {
   for (TextRun& run : paragraph.Runs)
-    run.Text.erase(std::remove(run.Text.begin(), run.Text.end(), kPageMark), run.Text.end());
-}
-
-// Replaces every written page mark (a "\u12 " that is a control word, not text after an
-// escaped backslash) by a page break.
-std::string WithPageBreaks(const std::string& rtf) {
-  std::string out;
-  out.reserve(rtf.size());
-  std::size_t i = 0;
-  while (i < rtf.size()) {
-    if (rtf[i] == '\\' && rtf.compare(i, kWrittenPageMark.size(), kWrittenPageMark) == 0) {
-      out += kPageBreak;
-      i += kWrittenPageMark.size();
-    } else if (rtf[i] == '\\' && i + 1 < rtf.size()) {
-      out.append(rtf, i, 2);  // an escaped symbol or the start of a control word
-      i += 2;
-    } else {
-      out += rtf[i++];
-    }
-  }
-  return out;
+    run.Text.erase(std::remove(run.Text.begin(), run.Text.end(), kFormFeed), run.Text.end());
 }
 
 // Cairo's PDF output goes into the save; a failed write stops cairo and keeps its cause.
@@ -113,7 +91,7 @@ RichText PageText(const Page& page) {
   RichText document;
   for (const TextItem* text : texts) {
     document.Paragraphs.push_back(text->Paragraph->Slice(text->FirstLine, text->LineCount));
-    DropPageMarks(document.Paragraphs.back());
+    DropFormFeeds(document.Paragraphs.back());
   }
   return document;
 }
@@ -130,17 +108,11 @@ std::string ToRtf(const PageStream& report) {
   report.ForEach([&](const Page& prepared) {
     RichText page = PageText(prepared);
     if (page.Paragraphs.empty()) page.Paragraphs.emplace_back();
-    if (!first) {
-      Paragraph& top = page.Paragraphs.front();
-      TextRun mark;
-      mark.Text = std::string(1, kPageMark);
-      if (!top.Runs.empty()) mark.Font = top.Runs.front().Font;
-      top.Runs.insert(top.Runs.begin(), std::move(mark));
-    }
+    page.Paragraphs.front().PageBreakBefore = !first;
     first = false;
     for (Paragraph& paragraph : page.Paragraphs) whole.Paragraphs.push_back(std::move(paragraph));
   });
-  return WithPageBreaks(WriteRtf(whole));
+  return WriteRtf(whole);
 }
 
 void ExportRtf(const PageStream& report, const std::string& path) {

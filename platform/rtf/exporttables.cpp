@@ -8,6 +8,7 @@ ExportTables::ExportTables(const RichText& document) {
   const std::size_t count = document.Paragraphs.size();
   for (std::size_t i = 0; i < count; ++i) {
     const Paragraph& paragraph = document.Paragraphs[i];
+    if (paragraph.PageBreakBefore) Add(PageBreakFont(paragraph));
     for (const TextRun& run : paragraph.Runs)
       if (!run.Text.empty()) Add(run.Font);
     if (i + 1 < count) Add(paragraph.BreakFont);

@@ -44,8 +44,17 @@ struct Paragraph {
   // gets its height from them. The last paragraph has no break: its BreakFont is not written,
   // and the reader sets it to the default font (what the editor shows at the end of the text).
   TFontParams BreakFont;
+  // A page break starts the paragraph (the pages of a report saved as RTF): the writer puts
+  // "\page" before its text, with the record of its first run (the default record when it
+  // has none). The reader never sets it: it reads "\page" as a paragraph break.
+  bool PageBreakBefore = false;
   bool operator==(const Paragraph&) const = default;
 };
+
+// The character record of a paragraph's page break: its first run's.
+inline TFontParams PageBreakFont(const Paragraph& paragraph) {
+  return paragraph.Runs.empty() ? TFontParams{} : paragraph.Runs.front().Font;
+}
 
 // A document: at least one paragraph once read; paragraphs are separated by breaks,
 // the last paragraph has none.

@@ -127,6 +127,12 @@ class Writer {
         m_out += ' ';
       }
       bool paragraphStart = true;
+      if (paragraph.PageBreakBefore) {
+        const TFontParams font = PageBreakFont(paragraph);
+        if (paragraphStart || !SameFormat(font, m_written)) WriteFormat(font);
+        paragraphStart = false;
+        m_out += "\\page ";
+      }
       for (const TextRun& run : paragraph.Runs) {
         if (run.Text.empty()) continue;
         if (paragraphStart || !SameFormat(run.Font, m_written)) WriteFormat(run.Font);

@@ -11,6 +11,7 @@
 #include "platform/report/textlayout.h"
 #include "platform/rtf/rtf.h"
 #include "tests/support/process.h"
+#include "tests/support/tempdir.h"
 #include "tests/unit/report_memory_source.h"
 #include "tests/unit/report_pdf.h"
 
@@ -25,7 +26,7 @@ using pattario::TParaAlignment;
 using pattario::testing::MemorySource;
 using pattario::testing::Quote;
 using pattario::testing::RunCommand;
-using pattario::testing::ScratchDir;
+using pattario::testing::TempDir;
 
 // Numbered words, so that a lost or repeated stretch shows; accented letters and the euro sign
 // make characters of two and three bytes.
@@ -135,7 +136,7 @@ TEST(LongParagraphReportTest, PagesOfOneParagraphLoseNoWord) {
   auto prepared = report.Prepare();
   ASSERT_TRUE(prepared);
   ASSERT_GT(prepared->Pages.size(), 40u);
-  ScratchDir dir;
+  TempDir dir("longparagraph");
   std::string pdf = dir.File("lungo.pdf");
   ExportPdf(*prepared, pdf);
   auto extracted = RunCommand("pdftotext -enc UTF-8 " + Quote(pdf) + " -");
