@@ -302,16 +302,32 @@ std::size_t ValidPrefix(std::string_view bytes) {
 
 bool IsValidUtf8(std::string_view bytes) { return ValidPrefix(bytes) == bytes.size(); }
 
-std::string Utf8OrCp1252(std::string_view bytes) {
-  std::size_t valid = ValidPrefix(bytes);
-  std::string out(bytes.substr(0, valid));
-  const CodePageHigh& page = CodePage(1252);
-  while (valid < bytes.size()) {
-    AppendUtf8(out, DecodeByte(page, static_cast<unsigned char>(bytes[valid])));
-    bytes.remove_prefix(valid + 1);
-    valid = ValidPrefix(bytes);
-    out.append(bytes.substr(0, valid));
+void AppendDecoded(std::string& out, std::string_view bytes, const CodePageHigh& page) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const std::size_t start = i;
+    while (i < size && data[i] < 0x80) ++i;
+    out.append(bytes.data() + start, i - start);
+    while (i < size && data[i] >= 0x80) {
+      char32_t code;
+      const std::size_t length = DecodeUtf8(data + i, size - i, code);
+      if (length > 0) {
+        out.append(bytes.data() + i, length);
+        i += length;
+      } else {
+        AppendUtf8(out, DecodeByte(page, data[i]));
+        ++i;
+      }
+    }
   }
+}
+
+std::string Utf8OrCp1252(std::string_view bytes) {
+  const std::size_t valid = ValidPrefix(bytes);
+  std::string out(bytes.substr(0, valid));
+  if (valid < bytes.size()) AppendDecoded(out, bytes.substr(valid), CodePage(1252));
   return out;
 }
 

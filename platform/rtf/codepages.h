@@ -24,9 +24,12 @@ inline char32_t DecodeByte(const CodePageHigh& page, unsigned char byte) {
   return byte < 0x80 ? char32_t(byte) : char32_t(page[byte - 0x80]);
 }
 
-// Stored text as valid UTF-8: valid sequences stay as they are, every other byte is read
-// through code page 1252, as the reader reads the stray bytes of a document that declares no
-// code page. Text that is valid already comes back unchanged.
+// The one rule for bytes of unknown encoding, used wherever stored text is read, shown or
+// printed: valid UTF-8 sequences stay as they are, every other byte is read through `page`.
+void AppendDecoded(std::string& out, std::string_view bytes, const CodePageHigh& page);
+
+// Stored text as valid UTF-8 through code page 1252, as the reader reads the stray bytes of a
+// document that declares no code page. Text that is valid already comes back unchanged.
 std::string Utf8OrCp1252(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
 

@@ -50,29 +50,6 @@ struct FontDefinition {
   std::int32_t codePage = 0;  // from "\fcharset"; 0: the document's
 };
 
-// Appends `bytes` as UTF-8: valid sequences as they are, other bytes through `page`.
-void AppendDecoded(std::string& out, std::string_view bytes, const CodePageHigh& page) {
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t size = bytes.size();
-  std::size_t i = 0;
-  while (i < size) {
-    const std::size_t start = i;
-    while (i < size && data[i] < 0x80) ++i;
-    out.append(bytes.data() + start, i - start);
-    while (i < size && data[i] >= 0x80) {
-      char32_t code;
-      const std::size_t length = DecodeUtf8(data + i, size - i, code);
-      if (length > 0) {
-        out.append(bytes.data() + i, length);
-        i += length;
-      } else {
-        AppendUtf8(out, DecodeByte(page, data[i]));
-        ++i;
-      }
-    }
-  }
-}
-
 // Characters in `bytes`, counting a valid UTF-8 sequence as one: how far `count` skips.
 std::size_t SkipCharacters(std::string_view bytes, std::int64_t& count) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
