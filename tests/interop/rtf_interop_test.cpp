@@ -43,7 +43,7 @@ RichText DocumentOf(const std::vector<std::pair<std::string, TParaAlignment>>& p
     Paragraph& paragraph = document.Paragraphs.emplace_back();
     paragraph.Alignment = alignment;
     style = style == fsBold ? fsItalic : style == fsItalic ? 0 : fsBold;  // \b, \i, \b0... between runs
-    paragraph.Runs.push_back(TextRun{text, TFontParams{"FreeSans", 11, 0x0000FF * (style == fsBold), style}});
+    paragraph.Runs.push_back(TextRun{text, TFontParams{"FreeSans", 11, style == fsBold ? TColor{0x0000FF} : TColor{0}, style}});
     paragraph.BreakFont = TFontParams{"FreeSans", 11};
   }
   return document;
@@ -117,10 +117,15 @@ TEST_F(RtfInteropTest, AbiWordReadsEveryLetter) {
                                    (s_dir / (std::string(name) + ".rtf")).string());
     ASSERT_EQ(result.status, 0) << result.output;
     const auto lines = NonEmptyLines(ReadFile(out));
-    if (std::string(name) == "letters") EXPECT_EQ(lines, Expected(kLetters));
-    if (std::string(name) == "many") EXPECT_EQ(lines, Expected(ManyParagraphs()));
-    if (std::string(name) == "astral")
+    if (std::string(name) == "letters") {
+      EXPECT_EQ(lines, Expected(kLetters));
+    }
+    if (std::string(name) == "many") {
+      EXPECT_EQ(lines, Expected(ManyParagraphs()));
+    }
+    if (std::string(name) == "astral") {
       EXPECT_EQ(lines, std::vector<std::string>{"Faccina \U0001F600 e \U0001D11E chiave."});
+    }
   }
 }
 

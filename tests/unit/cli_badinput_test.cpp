@@ -76,13 +76,15 @@ TEST_F(CliBadInputTest, BytesThatAreNotUtf8PrintAsCodePage1252) {
   // "Città" and "perché" in code page 1252; the raw text is shown by the StCap memo.
   Articles("2", "X'43697474E0'", "X'7065726368E9'");
   const std::string database = ReadFile(m_dir / "db.sdb");
-  for (const std::string& layout : {"StCap", "Repo", "Repo2"}) {
+  for (const std::string layout : {"StCap", "Repo", "Repo2"}) {
     SCOPED_TRACE(layout);
     const auto result = Run("report --layout " + layout + " --pdf out.pdf");
     ASSERT_EQ(result.status, 0) << result.output;
     const auto text = RunCommand("pdftotext '" + (m_dir / "out.pdf").string() + "' -");
     EXPECT_NE(text.output.find("Citt\u00e0"), std::string::npos) << text.output;
-    if (std::string(layout) == "StCap") EXPECT_NE(text.output.find("perch\u00e9"), std::string::npos) << text.output;
+    if (layout == "StCap") {
+      EXPECT_NE(text.output.find("perch\u00e9"), std::string::npos) << text.output;
+    }
   }
   const auto assembled = Run("assemble out.rtf");
   EXPECT_EQ(assembled.status, 0) << assembled.output;
