@@ -1,5 +1,6 @@
 #include "app/pattariop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -7,6 +8,7 @@
 #include "platform/gtk/errormessage.h"
 #include "platform/gtk/question.h"
 #include "platform/gtk/savedialog.h"
+#include "platform/rtf/rtf.h"
 #include "prep/accents.h"
 #include "prep/fortes.h"
 
@@ -271,17 +273,39 @@ bool TPattarioF::ConfirmClose() {
 void TPattarioF::LoadEditor() { ShowInEditor(ZTable1.FieldByName("testomemo").AsString()); }
 
 void TPattarioF::ShowInEditor(const std::string& rtf) {
-  m_editorLeftOut = rtf.size() > m_editorTextLimit;
+  // Texts the text view cannot take in reasonable time stay out of the editor, untouched: one
+  // too large, or a paragraph of too many changes of format (GTK walks a line's changes from
+  // its start for every change, so their cost grows with their square).
+  std::string refusal;
+  RichText document;
+  if (rtf.size() > m_editorTextLimit) {
+    refusal = "\u00e8 troppo grande per l'editor (" + SizeText(rtf.size()) + "; il limite \u00e8 " +
+              SizeText(m_editorTextLimit) + ")";
+  } else if (!rtf.empty()) {
+    try {
+      document = ReadRtf(rtf, RichMemo1.DefaultAttributes());
+    } catch (const std::exception&) {
+      // The import reports nothing; the editor shows what could be read, as ever.
+    }
+    std::size_t mostRuns = 0;
+    for (const Paragraph& paragraph : document.Paragraphs) mostRuns = std::max(mostRuns, paragraph.Runs.size());
+    if (mostRuns > m_editorRunsLimit)
+      refusal = "ha un paragrafo con troppi cambi di formato per l'editor (" + std::to_string(mostRuns) +
+                "; il limite \u00e8 " + std::to_string(m_editorRunsLimit) + ")";
+  }
+  m_editorLeftOut = !refusal.empty();
   RichMemo1.View().set_editable(!m_editorLeftOut);
   if (!m_editorLeftOut) {
-    RichMemo1.SetRtf(rtf);
+    if (rtf.empty())
+      RichMemo1.Clear();
+    else
+      RichMemo1.SetRichText(document);
     return;
   }
   RichMemo1.Clear();
   const std::string number = ZTable1.FieldByName("NumArti").AsString();
-  ShowErrorBox("L'articolo n. " + (number.empty() ? std::string("?") : number) +
-                   " \u00e8 troppo grande per l'editor (" + SizeText(rtf.size()) + "; il limite \u00e8 " +
-                   SizeText(m_editorTextLimit) + "): il testo resta nel database senza modifiche.",
+  ShowErrorBox("L'articolo n. " + (number.empty() ? std::string("?") : number) + " " + refusal +
+                   ": il testo resta nel database senza modifiche.",
                this);
 }
 

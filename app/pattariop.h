@@ -142,6 +142,9 @@ class TPattarioF : public Gtk::Window {
   static constexpr std::size_t kEditorTextLimit = std::size_t{50} << 20;
   // Tests lower the limit rather than write articles of 50 MB.
   void SetEditorTextLimit(std::size_t bytes) { m_editorTextLimit = bytes; }
+  // The most changes of format (runs) one paragraph may hold in the editor.
+  static constexpr std::size_t kEditorRunsLimit = 5000;
+  void SetEditorRunsLimit(std::size_t runs) { m_editorRunsLimit = runs; }
   // The current article's text was too large for the editor, which holds nothing of it.
   bool EditorLeftOut() const { return m_editorLeftOut; }
 
@@ -184,6 +187,7 @@ class TPattarioF : public Gtk::Window {
 
   SaveDialogRunner m_runSaveDialog;
   std::size_t m_editorTextLimit = kEditorTextLimit;
+  std::size_t m_editorRunsLimit = kEditorRunsLimit;
   bool m_editorLeftOut = false;
   RecordLink m_recordLink{[this] { UpdateRecordStatus(); }};
   ActivationWatch m_activation{*this, [this] { FormActivate(); }};

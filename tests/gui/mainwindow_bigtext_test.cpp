@@ -112,5 +112,36 @@ TEST_F(TooLargeArticleTest, ArticlesWithinTheLimitOpenAsBefore) {
   EXPECT_EQ(errors.size(), 1u);
 }
 
+// A paragraph of more changes of format than the editor takes is left out the same way; a
+// paragraph of many runs that the reader joins (equal formats) is no such paragraph.
+TEST_F(MainWindowTest, AParagraphOfTooManyFormatChangesStaysOutOfTheEditor) {
+  std::string alternating = "{\\rtf1\\ansi{\\fonttbl{\\f0 FreeSans;}}\\f0\\fs22 ";
+  std::string equal = alternating;
+  for (int i = 0; i < 40; ++i) {
+    alternating += "{\\b a}{\\b0 b}";
+    equal += "{\\b0 a}{\\b0 b}";
+  }
+  alternating += "}";
+  equal += "}";
+  Open({{1, "Alterni", Rtf("testo uno"), alternating, 1, "Capo"},
+        {2, "Uguali", Rtf("testo due"), equal, 1, "Capo"}});
+  window->SetEditorRunsLimit(50);
+  Press(nbFirst);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0],
+            "L'articolo n. 1 ha un paragrafo con troppi cambi di formato per l'editor (80; il limite "
+            "\u00e8 50): il testo resta nel database senza modifiche.");
+  EXPECT_TRUE(window->EditorLeftOut());
+  EXPECT_EQ(window->RichMemo1.CharCount(), 0);
+  Press(nbNext);
+  EXPECT_FALSE(window->EditorLeftOut());
+  EXPECT_EQ(Plain(window->RichMemo1).substr(0, 4), "abab");
+  Press(nbFirst);
+  Press(nbEdit);
+  Press(nbPost);
+  EXPECT_EQ(*db->Column(1, "testomemo"), alternating);
+  EXPECT_EQ(*db->Column(1, "TestoArti"), Rtf("testo uno"));
+}
+
 }  // namespace
 }  // namespace pattario
