@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ArticleRow;
 using testing::MainWindowTest;
-using testing::RunCommand;
+using testing::RunProgram;
 using testing::RunPendingEvents;
 using testing::RunUntil;
 
@@ -60,12 +60,12 @@ void ClickTool(Gtk::ToolButton& button) {
 void Keys(const std::vector<std::string>& keys) {
   std::vector<std::string> argv{"xdotool", "key", "--delay", "30"};
   argv.insert(argv.end(), keys.begin(), keys.end());
-  auto result = RunCommand(argv);
+  auto result = RunProgram(argv);
   EXPECT_EQ(result.Status, 0) << result.Output;
 }
 
 void Type(const std::string& text) {
-  auto result = RunCommand({"xdotool", "type", "--delay", "40", text});
+  auto result = RunProgram({"xdotool", "type", "--delay", "40", text});
   EXPECT_EQ(result.Status, 0) << result.Output;
 }
 
@@ -79,7 +79,7 @@ void ClickOnScreen(GtkWidget* widget) {
     x += area.x;
     y += area.y;
   }
-  auto result = RunCommand({"xdotool", "mousemove", std::to_string(x + area.width / 2),
+  auto result = RunProgram({"xdotool", "mousemove", std::to_string(x + area.width / 2),
                             std::to_string(y + area.height / 2), "click", "1"});
   EXPECT_EQ(result.Status, 0) << result.Output;
 }
@@ -535,7 +535,7 @@ class ReportSaveTest : public ReportPreviewTest {
     return names;
   }
   int PdfPages(const fs::path& file) {
-    auto info = RunCommand({"pdfinfo", file.string()});
+    auto info = RunProgram({"pdfinfo", file.string()});
     std::istringstream lines(info.Output);
     for (std::string line; std::getline(lines, line);)
       if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));

@@ -34,7 +34,7 @@ using testing::ArticleRow;
 using testing::CupsPdfPrinter;
 using testing::MainWindowTest;
 using testing::Rtf;
-using testing::RunCommand;
+using testing::RunProgram;
 using testing::RunPendingEvents;
 
 std::string PagesText(const report::PreparedReport& pages) {
@@ -338,7 +338,7 @@ TEST_F(ReportCommandsTest, ReportFromTheWindowEqualsTheBatchToolsByteForByte) {
     ReportPreview::CloseAll();
     RunPendingEvents();
     const std::filesystem::path fromBatch = db->Dir() / (std::string(c.layout) + "-batch.rtf");
-    auto batch = RunCommand({PATTARIO_CLI, "--db", db->Path(), "report", "--layout",
+    auto batch = RunProgram({PATTARIO_CLI, "--db", db->Path(), "report", "--layout",
                                                c.layout, "--rtf", fromBatch.string()});
     ASSERT_EQ(batch.Status, 0) << batch.Output;
     const std::string windowBytes = testing::ReadFile(fromWindow);
@@ -388,7 +388,7 @@ TEST_F(ReportCommandsTest, SaveWritesTheChosenFormat) {
       for (const std::string& line : PlainLines(ReadRtf(text))) lines += line + "\n";
       text = lines;
     } else {
-      text = RunCommand({"pdftotext", written.string(), "-"}).Output;
+      text = RunProgram({"pdftotext", written.string(), "-"}).Output;
     }
     EXPECT_NE(text.find("Oggetto dell'appalto"), std::string::npos) << text;
   }
@@ -513,14 +513,14 @@ TEST_F(ReportPrintTest, PreviewPrintsEveryPageThroughCups) {
   ASSERT_FALSE(printed.empty()) << "cups-pdf wrote no file within 60 s";
   EXPECT_TRUE(errors.empty());
 
-  std::string info = RunCommand({"pdfinfo", printed.string()}).Output;
+  std::string info = RunProgram({"pdfinfo", printed.string()}).Output;
   std::istringstream lines(info);
   int printedPages = 0;
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("Pages:", 0) == 0) printedPages = std::stoi(line.substr(6));
   EXPECT_EQ(printedPages, pages) << info;
 
-  std::string text = RunCommand({"pdftotext", printed.string(), "-"}).Output;
+  std::string text = RunProgram({"pdftotext", printed.string(), "-"}).Output;
   for (const char* expected : {"Pattario d'Appalto", "Articolo 1", "Articolo 6", "citt\xc3\xa0"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
   std::filesystem::remove(printed);
@@ -642,9 +642,9 @@ TEST_F(ReportPrintTest, CurrentPageChosenInGtksPrintDialogPrintsThePageShown) {
   ASSERT_FALSE(printed.empty()) << "cups-pdf wrote no file within 60 s";
   EXPECT_TRUE(errors.empty());
 
-  std::string info = RunCommand({"pdfinfo", printed.string()}).Output;
+  std::string info = RunProgram({"pdfinfo", printed.string()}).Output;
   EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
-  std::string text = RunCommand({"pdftotext", printed.string(), "-"}).Output;
+  std::string text = RunProgram({"pdftotext", printed.string(), "-"}).Output;
   for (const std::string& caption : shown)
     EXPECT_NE(text.find(caption), std::string::npos) << caption << " in\n" << text;
   for (const std::string& caption : captions(pages[0]))

@@ -19,14 +19,14 @@
 
 namespace pattario::testing {
 
-struct CommandResult {
+struct ProgramResult {
   int Status = -1;
   std::string Output;
 };
 
-// Runs a program with an argument vector; Status -1 when it could not be started.
-inline CommandResult RunCommand(const std::vector<std::string>& argv) {
-  CommandResult result;
+// Runs a program with an argument vector (no shell); Status -1 when it could not be started.
+inline ProgramResult RunProgram(const std::vector<std::string>& argv) {
+  ProgramResult result;
   try {
     std::string errors;
     int waitStatus = 0;
@@ -57,8 +57,8 @@ class CupsPdfPrinter {
       return "the cups-pdf backend is not installed";
     if (std::string why = StartSystemBus(); !why.empty()) return why;
     if (std::string why = StartCupsd(); !why.empty()) return why;
-    CommandResult added =
-        RunCommand({"lpadmin", "-p", kQueue, "-E", "-v", "cups-pdf:/", "-m",
+    ProgramResult added =
+        RunProgram({"lpadmin", "-p", kQueue, "-E", "-v", "cups-pdf:/", "-m",
                     "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd", "-o", "printer-is-shared=false", "-o",
                     "pdftops-renderer-default=pdftops"});
     if (added.Status != 0) return "lpadmin failed: " + added.Output;
@@ -82,7 +82,7 @@ class CupsPdfPrinter {
 
   // No job of the queue is waiting or being printed.
   static bool Idle() {
-    CommandResult jobs = RunCommand({"lpstat", "-o", kQueue});
+    ProgramResult jobs = RunProgram({"lpstat", "-o", kQueue});
     return jobs.Status == 0 && jobs.Output.find(kQueue) == std::string::npos;
   }
 
@@ -119,14 +119,14 @@ class CupsPdfPrinter {
     std::error_code ignored;
     std::filesystem::create_directories("/run/dbus", ignored);
     std::filesystem::remove("/run/dbus/pid", ignored);  // left by a bus that died
-    CommandResult started = RunCommand({"dbus-daemon", "--system", "--fork", "--print-pid"});
+    ProgramResult started = RunProgram({"dbus-daemon", "--system", "--fork", "--print-pid"});
     if (started.Status != 0) return "the system bus did not start: " + started.Output;
     m_bus = std::atoi(started.Output.c_str());
     return {};
   }
 
   static bool SchedulerRunning() {
-    return RunCommand({"lpstat", "-r"}).Output.find("scheduler is running") != std::string::npos;
+    return RunProgram({"lpstat", "-r"}).Output.find("scheduler is running") != std::string::npos;
   }
 
   std::string StartCupsd() {
