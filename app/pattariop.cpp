@@ -162,6 +162,7 @@ void TPattarioF::BuildLayout() {
   // Panel5 takes the change of width (351 at the initial size).
   Panel5.modify_bg(Gtk::STATE_NORMAL, Rgb(255, 255, 255));
   Middle.pack_start(Panel5, true, true, 0);
+  Panel5.add(ArticleOutline);
 
   show_all_children();
 }
@@ -202,6 +203,7 @@ void TPattarioF::ConnectHandlers() {
   Button2.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button2Click));
   Button3.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button3Click));
   Button4.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button4Click));
+  ConnectOutline();
 }
 
 void TPattarioF::FormCreate() {
@@ -361,6 +363,7 @@ void TPattarioF::WalkArticles(const std::function<void()>& walk) {
 }
 
 bool TPattarioF::OnKeyPress(GdkEventKey* event) {
+  if (OnOutlineKey(event)) return true;
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
   if (modifiers != GDK_CONTROL_MASK || (event->keyval != GDK_s && event->keyval != GDK_S))
     return false;
