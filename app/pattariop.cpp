@@ -329,6 +329,7 @@ void TPattarioF::WalkArticles(const std::function<void()>& walk) {
   auto afterWalk = [&] {
     if (stored && ZTable1.State() == dsBrowse) RichMemo1.SetModified(false);
     if (!RichMemo1.Modified()) LoadEditor();
+    ScheduleOutlineCheck();  // a search asked for during the walk waits for this
   };
   try {
     // The walk's first move would resolve them as well; resolved here, the bound controls can be

@@ -190,6 +190,7 @@ class TPattarioF : public Gtk::Window {
   // An idle look at the record set after a move or change of state: the outline is read
   // again when the records changed, and its selection follows the current record.
   void ScheduleOutlineCheck();
+  bool OnOutlineIdle();
   void CheckOutline();
   void RefreshOutline();
   void FollowCurrentRecord();
@@ -223,6 +224,7 @@ class TPattarioF : public Gtk::Window {
   std::optional<SearchIndex> m_searchIndex;  // of m_outline's records, built on the first search
   std::string m_query;                       // the search shown; blank: the whole outline
   std::vector<SearchHit> m_hits;
+  bool m_searchWaits = false;  // asked for during a walk
   sigc::connection m_outlineCheck;
   ActivationWatch m_activation{*this, [this] { FormActivate(); }};
 };

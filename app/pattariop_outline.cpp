@@ -62,10 +62,13 @@ bool TPattarioF::OnOutlineKey(GdkEventKey* event) {
 
 void TPattarioF::ScheduleOutlineCheck() {
   if (m_outlineCheck.connected()) return;
-  m_outlineCheck = Glib::signal_idle().connect([this] {
-    RunInErrorFunnel([this] { CheckOutline(); });
-    return false;
-  });
+  // Bound to the window (not a bare lambda), so that a window gone before its idle takes it along.
+  m_outlineCheck = Glib::signal_idle().connect(sigc::mem_fun(*this, &TPattarioF::OnOutlineIdle));
+}
+
+bool TPattarioF::OnOutlineIdle() {
+  RunInErrorFunnel([this] { CheckOutline(); });
+  return false;
 }
 
 // Only a record set at rest is read: a walk still holds it, and reading it while a record is
@@ -73,7 +76,10 @@ void TPattarioF::ScheduleOutlineCheck() {
 void TPattarioF::CheckOutline() {
   if (!ZTable1.Active()) return;
   const bool atRest = ZTable1.State() == dsBrowse && !ZTable1.ControlsDisabled();
-  if (atRest && (!m_outlineRead || !(ZTable1.Version() == m_outline.Version))) RefreshOutline();
+  if (atRest && (!m_outlineRead || !(ZTable1.Version() == m_outline.Version)))
+    RefreshOutline();
+  else if (m_searchWaits && !ZTable1.ControlsDisabled())
+    RunSearch(m_query);
   FollowCurrentRecord();
 }
 
@@ -101,6 +107,10 @@ void TPattarioF::FollowCurrentRecord() {
 
 void TPattarioF::RunSearch(const std::string& query) {
   m_query = query;
+  // A walk holds the record set (the typing's pause may end while a report is prepared): the
+  // search waits for the walk's end, which the outline's check hears of.
+  m_searchWaits = ZTable1.ControlsDisabled();
+  if (m_searchWaits) return;
   if (IsBlankQuery(query)) {
     m_hits.clear();
     ArticleOutline.ShowOutline(m_outline);

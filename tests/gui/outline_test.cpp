@@ -235,5 +235,37 @@ TEST_F(OutlineTest, TheSelectionFollowsTheNavigatorAndTheOutlineFollowsAPost) {
   EXPECT_EQ(ChapterRows().size(), 3u);
 }
 
+TEST_F(OutlineTest, TheOutlineIsReadAgainAfterADeleteAndARefresh) {
+  OpenArticles();
+  window->DBNavigator1.SetConfirmHook([](const std::string&) { return true; });
+  Press(nbFirst);
+  Press(nbDelete);
+  ASSERT_TRUE(RunUntil([&] { return View().ShownArticles().size() == 3; }));
+  EXPECT_EQ(Rows().front(), "Art. 2  Oggetto");
+  EXPECT_EQ(View().SelectedArticle(), std::optional<std::size_t>(0));
+
+  // Another program adds an article; the navigator's refresh shows it.
+  db->Exec("INSERT INTO pattcga (NumArti, DesArti, NumCap, DesCap) VALUES (4, 'Nuovo', 2, 'Prezzi')");
+  Press(nbRefresh);
+  ASSERT_TRUE(RunUntil([&] { return View().ShownArticles().size() == 4; }));
+  EXPECT_EQ(Rows().back(), "Art. 4  Nuovo");
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(OutlineTest, ASearchAskedForDuringAWalkWaitsForItsEnd) {
+  OpenArticles();
+  const int recNo = window->ZTable1.RecNo();
+  window->WalkArticles([&] {
+    window->ZTable1.First();
+    View().SearchEntry.set_text("citta");
+    View().SearchNow();
+    EXPECT_EQ(View().ShownArticles().size(), 4u);
+    window->ZTable1.Last();
+  });
+  ASSERT_TRUE(RunUntil([&] { return View().ShownArticles() == std::vector<std::size_t>{1}; }));
+  EXPECT_EQ(window->ZTable1.RecNo(), recNo);
+  EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace
 }  // namespace pattario::testing
