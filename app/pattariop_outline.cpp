@@ -92,7 +92,8 @@ void TPattarioF::RefreshOutline() {
   m_outline = ReadOutline(ZConnection1, ZTable1);
   m_outlineRead = true;
   m_hits.clear();
-  ArticleOutline.ShowOutline(m_outline);
+  ArticleOutline.SetOutline(m_outline);
+  ArticleOutline.ShowWholeOutline();
   FollowCurrentRecord();
 }
 
@@ -113,7 +114,7 @@ void TPattarioF::RunSearch(const std::string& query) {
   if (m_searchWaits) return;
   if (IsBlankQuery(query)) {
     m_hits.clear();
-    ArticleOutline.ShowOutline(m_outline);
+    ArticleOutline.ShowWholeOutline();
   } else {
     EnsureSearchIndex();
     m_hits = m_searchIndex->Find(query);
@@ -135,6 +136,7 @@ void TPattarioF::EnsureSearchIndex() {
     build();
   else
     WalkArticles(build);
+  ArticleOutline.SetOutline(m_outline);  // the index's own reading, with its empty-text marks
 }
 
 // The navigator's road: its before-action stores a modified editor into the record, the move

@@ -191,11 +191,13 @@ void BM_PreviewAssembly(benchmark::State& state) {
 BENCHMARK(BM_PreviewAssembly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // From the end of the typing's pause to the outline narrowed and drawn, over 10,000 articles of
-// 2 KB. Query 0 is in one title, query 1 in every text (every row shows its snippet). The first
-// search, which builds the index, is not timed: its time is a counter.
+// 2 KB. Query 0 is in one title, query 1 in every text (the rows listed show their snippets);
+// case 2 empties the search after query 1: the whole outline again. The first search, which
+// builds the index, is not timed: its time is a counter.
 void BM_OutlineSearch(benchmark::State& state) {
   static const std::string path = MakeDatabase(10000, 2000);
-  const std::string query = state.range(0) == 0 ? "articolo 9999" : "citta";
+  const std::string query = state.range(0) == 0 ? "articolo 9999" : state.range(0) == 1 ? "citta" : "";
+  const std::string before = state.range(0) == 2 ? "citta" : "";
   TPattarioF window(path);
   PattarioF = &window;
   window.show();
@@ -210,16 +212,27 @@ void BM_OutlineSearch(benchmark::State& state) {
   searchNow("zzz");
   state.counters["first_search_ms"] =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  double handlerMs = 0, layoutMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    searchNow("");
+    searchNow(before);
     state.ResumeTiming();
-    searchNow(query);
+    const auto typed = std::chrono::steady_clock::now();
+    outline.SearchEntry.set_text(query);
+    outline.SearchNow();
+    const auto shown = std::chrono::steady_clock::now();
+    Settle();
+    handlerMs += std::chrono::duration<double, std::milli>(shown - typed).count();
+    layoutMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shown).count();
   }
+  // The handler: the search and the outline's rows filled; then the tree view's measuring of
+  // the rows, which GTK does in idle slices while the window answers.
+  state.counters["handler_ms"] = handlerMs / static_cast<double>(state.iterations());
+  state.counters["layout_ms"] = layoutMs / static_cast<double>(state.iterations());
   state.counters["rows"] = static_cast<double>(outline.ShownArticles().size());
   PattarioF = nullptr;
 }
-BENCHMARK(BM_OutlineSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OutlineSearch)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A click on an article of the outline far from the current one (the first and the last of
 // 10,000 in turn), until the toolkit has nothing left to do.

@@ -21,8 +21,9 @@ OutlineView::OutlineView() : Gtk::VBox(false, 4) {
       "Cerca nei titoli e nei testi degli articoli, senza badare a maiuscole e accenti (Ctrl+F). "
       "Invio va al primo articolo trovato, Gi\u00f9 e Su scorrono l'elenco; Ctrl+G va a un "
       "articolo dal suo numero.");
-  m_store = Gtk::TreeStore::create(m_columns);
-  Tree.set_model(m_store);
+  m_whole.store = Gtk::TreeStore::create(m_columns);
+  m_found.store = Gtk::TreeStore::create(m_columns);
+  Tree.set_model(m_whole.store);
   Tree.set_headers_visible(false);
   Tree.set_enable_search(false);  // the entry above searches
   Tree.set_tooltip_column(m_columns.tooltip.index());
@@ -45,15 +46,16 @@ OutlineView::OutlineView() : Gtk::VBox(false, 4) {
                                                false);
   SearchEntry.signal_activate().connect([this] {
     SearchNow();
-    if (Query().empty() || m_shownArticles.empty()) return;
-    SelectArticle(m_shownArticles.front());
-    m_articleChosen.emit(m_shownArticles.front());
+    if (Query().empty() || ShownArticles().empty()) return;
+    const std::size_t first = ShownArticles().front();
+    SelectArticle(first);
+    m_articleChosen.emit(first);
   });
   Tree.get_selection()->signal_changed().connect(
       sigc::mem_fun(*this, &OutlineView::OnSelectionChanged));
   Tree.signal_row_activated().connect(
       [this](const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) {
-        const int article = (*m_store->get_iter(path))[m_columns.article];
+        const int article = (*m_shown->store->get_iter(path))[m_columns.article];
         if (article >= 0) m_articleChosen.emit(static_cast<std::size_t>(article));
       });
 }
@@ -69,31 +71,51 @@ void OutlineView::SetMark(Gtk::TreeModel::Row& row, const std::string& notes) {
   row[m_columns.notes] = notes;
 }
 
-void OutlineView::ShowOutline(const Outline& outline) {
+void OutlineView::SetOutline(const Outline& outline) {
   std::vector<std::size_t> articles(outline.Articles.size());
   for (std::size_t i = 0; i < articles.size(); ++i) articles[i] = i;
-  Fill(outline, articles, {});
+  Fill(m_whole, outline, articles, {});
+}
+
+void OutlineView::ShowWholeOutline() { Show(m_whole); }
+
+void OutlineView::Show(Rows& rows) {
+  if (m_shown == &rows) return;
+  m_quiet = true;
+  m_shown = &rows;
+  Tree.set_model(rows.store);
+  Tree.expand_all();
+  m_quiet = false;
 }
 
 void OutlineView::ShowHits(const Outline& outline, const std::vector<SearchHit>& hits) {
   std::vector<std::size_t> articles;
   std::vector<const std::string*> snippets;
+  std::size_t leftOut = 0;
   for (const SearchHit& hit : hits) {
     if (hit.Article >= outline.Articles.size()) continue;
+    if (articles.size() == kHitsListed) {
+      ++leftOut;
+      continue;
+    }
     articles.push_back(hit.Article);
     snippets.push_back(&hit.Snippet);
   }
-  Fill(outline, articles, snippets);
+  Fill(m_found, outline, articles, snippets, leftOut);
+  Show(m_found);
 }
 
-void OutlineView::Fill(const Outline& outline, const std::vector<std::size_t>& articles,
-                       const std::vector<const std::string*>& snippets) {
+void OutlineView::Fill(Rows& rows, const Outline& outline,
+                       const std::vector<std::size_t>& articles,
+                       const std::vector<const std::string*>& snippets, std::size_t leftOut) {
+  const bool shown = m_shown == &rows;
   m_quiet = true;
   // Filled apart from the view: thousands of rows would otherwise each be laid out.
-  Tree.unset_model();
-  m_store->clear();
-  m_shownArticles = articles;
-  m_pathOfArticle.assign(outline.Articles.size(), {});
+  if (shown) Tree.unset_model();
+  const Glib::RefPtr<Gtk::TreeStore>& store = rows.store;
+  store->clear();
+  rows.articles = articles;
+  rows.paths.assign(outline.Articles.size(), {});
   std::optional<std::size_t> chapterShown;
   Gtk::TreeModel::iterator chapterRow;
   for (std::size_t i = 0; i < articles.size(); ++i) {
@@ -101,14 +123,14 @@ void OutlineView::Fill(const Outline& outline, const std::vector<std::size_t>& a
     if (chapterShown != article.Chapter) {
       chapterShown = article.Chapter;
       const OutlineChapter& chapter = outline.Chapters[article.Chapter];
-      chapterRow = m_store->append();
+      chapterRow = store->append();
       Gtk::TreeModel::Row row = *chapterRow;
       row[m_columns.markup] = "<b>" + Glib::Markup::escape_text(chapter.Caption) + "</b>";
       row[m_columns.plainText] = chapter.Caption;
       row[m_columns.article] = -1;
       if (chapter.Marks != 0) SetMark(row, JoinedLines(ChapterMarkNotes(chapter.Marks)));
     }
-    Gtk::TreeModel::iterator articleRow = m_store->append(chapterRow->children());
+    Gtk::TreeModel::iterator articleRow = store->append(chapterRow->children());
     Gtk::TreeModel::Row row = *articleRow;
     Glib::ustring markup = Glib::Markup::escape_text(article.Caption);
     std::string plain = article.Caption;
@@ -121,20 +143,31 @@ void OutlineView::Fill(const Outline& outline, const std::vector<std::size_t>& a
     row[m_columns.plainText] = plain;
     row[m_columns.article] = static_cast<int>(articles[i]);
     if (article.Marks != 0) SetMark(row, JoinedLines(ArticleMarkNotes(article.Marks)));
-    m_pathOfArticle[articles[i]] = m_store->get_path(articleRow);
+    rows.paths[articles[i]] = store->get_path(articleRow);
   }
-  Tree.set_model(m_store);
-  Tree.expand_all();
+  if (leftOut > 0) {
+    Gtk::TreeModel::Row row = *store->append();
+    const std::string note = leftOut == 1 ? "\u2026 e un altro articolo (precisare la ricerca)"
+                                          : "\u2026 e altri " + std::to_string(leftOut) +
+                                                " articoli (precisare la ricerca)";
+    row[m_columns.markup] = "<i>" + Glib::Markup::escape_text(note) + "</i>";
+    row[m_columns.plainText] = note;
+    row[m_columns.article] = -1;
+  }
+  if (shown) {
+    Tree.set_model(store);
+    Tree.expand_all();
+  }
   m_quiet = false;
 }
 
 Gtk::TreeModel::iterator OutlineView::RowOf(std::size_t article) const {
-  if (article >= m_pathOfArticle.size() || m_pathOfArticle[article].empty()) return {};
-  return m_store->get_iter(m_pathOfArticle[article]);
+  const Gtk::TreeModel::Path path = PathOf(article);
+  return path.empty() ? Gtk::TreeModel::iterator() : m_shown->store->get_iter(path);
 }
 
 Gtk::TreeModel::Path OutlineView::PathOf(std::size_t article) const {
-  return article < m_pathOfArticle.size() ? m_pathOfArticle[article] : Gtk::TreeModel::Path();
+  return article < m_shown->paths.size() ? m_shown->paths[article] : Gtk::TreeModel::Path();
 }
 
 std::string OutlineView::RowText(std::size_t article) const {
@@ -151,7 +184,7 @@ void OutlineView::SelectArticle(std::optional<std::size_t> article) {
   m_quiet = true;
   Gtk::TreeModel::iterator row = article ? RowOf(*article) : Gtk::TreeModel::iterator();
   if (row) {
-    const Gtk::TreeModel::Path path = m_store->get_path(row);
+    const Gtk::TreeModel::Path path = m_shown->store->get_path(row);
     Tree.set_cursor(path);
     Tree.scroll_to_row(path);
   } else {
@@ -213,18 +246,20 @@ bool OutlineView::OnEntryKey(GdkEventKey* event) {
 }
 
 void OutlineView::StepArticle(int step) {
-  if (m_shownArticles.empty()) return;
-  std::size_t place = step > 0 ? 0 : m_shownArticles.size() - 1;
+  const std::vector<std::size_t>& shown = ShownArticles();
+  if (shown.empty()) return;
+  std::size_t place = step > 0 ? 0 : shown.size() - 1;
   if (std::optional<std::size_t> selected = SelectedArticle()) {
-    const auto at = std::find(m_shownArticles.begin(), m_shownArticles.end(), *selected);
-    if (at != m_shownArticles.end()) {
-      const auto index = static_cast<std::ptrdiff_t>(at - m_shownArticles.begin()) + step;
-      if (index < 0 || index >= static_cast<std::ptrdiff_t>(m_shownArticles.size())) return;
+    const auto at = std::find(shown.begin(), shown.end(), *selected);
+    if (at != shown.end()) {
+      const auto index = static_cast<std::ptrdiff_t>(at - shown.begin()) + step;
+      if (index < 0 || index >= static_cast<std::ptrdiff_t>(shown.size())) return;
       place = static_cast<std::size_t>(index);
     }
   }
-  SelectArticle(m_shownArticles[place]);
-  m_articleChosen.emit(m_shownArticles[place]);
+  const std::size_t article = shown[place];
+  SelectArticle(article);
+  m_articleChosen.emit(article);
 }
 
 void OutlineView::OnSelectionChanged() {

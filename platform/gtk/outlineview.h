@@ -25,9 +25,15 @@ class OutlineView : public Gtk::VBox {
   // The search waits this long after the last keystroke.
   static constexpr unsigned kSearchDelayMs = 200;
 
-  // Every chapter with its articles.
-  void ShowOutline(const Outline& outline);
-  // The chapters of the hits with the articles hit, each with its snippet.
+  // The rows of every chapter with its articles, kept for ShowWholeOutline: made again only
+  // when the outline changed, so that emptying the search costs no refill. Shown at once when
+  // the whole outline is what the view shows.
+  void SetOutline(const Outline& outline);
+  void ShowWholeOutline();
+  // The chapters of the hits with the articles hit, each with its snippet: the first
+  // kHitsListed of them, then a row that counts the others (a query found in every article
+  // of a large document would otherwise hold the window for a good part of a second).
+  static constexpr std::size_t kHitsListed = 200;
   void ShowHits(const Outline& outline, const std::vector<SearchHit>& hits);
 
   // Selects the article's row and scrolls to it without telling the owner; nothing is selected
@@ -35,7 +41,7 @@ class OutlineView : public Gtk::VBox {
   void SelectArticle(std::optional<std::size_t> article);
   std::optional<std::size_t> SelectedArticle() const;
   // The articles shown, top to bottom (indexes into Outline::Articles).
-  const std::vector<std::size_t>& ShownArticles() const { return m_shownArticles; }
+  const std::vector<std::size_t>& ShownArticles() const { return m_shown->articles; }
   // Where the article's row is in Tree's model; an empty path when it is not shown.
   Gtk::TreeModel::Path PathOf(std::size_t article) const;
   // The row of an article as shown: caption, then snippet on a line of its own when there is
@@ -75,9 +81,16 @@ class OutlineView : public Gtk::VBox {
     Gtk::TreeModelColumn<Glib::ustring> notes;  // the tooltip as text
   };
 
+  // The rows of a model, and where each article's row is in it.
+  struct Rows {
+    Glib::RefPtr<Gtk::TreeStore> store;
+    std::vector<std::size_t> articles;       // top to bottom
+    std::vector<Gtk::TreeModel::Path> paths;  // by article; empty when not there
+  };
   // Rows for the given articles (record order), with their snippets when given.
-  void Fill(const Outline& outline, const std::vector<std::size_t>& articles,
-            const std::vector<const std::string*>& snippets);
+  void Fill(Rows& rows, const Outline& outline, const std::vector<std::size_t>& articles,
+            const std::vector<const std::string*>& snippets, std::size_t leftOut = 0);
+  void Show(Rows& rows);
   Gtk::TreeModel::iterator RowOf(std::size_t article) const;
   void OnQueryChanged();
   bool OnSearchPause();
@@ -90,13 +103,13 @@ class OutlineView : public Gtk::VBox {
   void SetMark(Gtk::TreeModel::Row& row, const std::string& notes);
 
   Columns m_columns;
-  Glib::RefPtr<Gtk::TreeStore> m_store;
+  Rows m_whole;  // the whole outline
+  Rows m_found;  // the articles a search found
+  Rows* m_shown = &m_whole;
   Gtk::TreeViewColumn m_column;
   Gtk::CellRendererPixbuf m_markCell;
   Gtk::CellRendererText m_textCell;
   Glib::RefPtr<Gdk::Pixbuf> m_markPicture;
-  std::vector<std::size_t> m_shownArticles;
-  std::vector<Gtk::TreeModel::Path> m_pathOfArticle;  // by article; empty when not shown
   sigc::connection m_searchPause;
   bool m_quiet = false;  // the selection changes by the owner's hand or a refill
   sigc::signal<void, std::string> m_search;

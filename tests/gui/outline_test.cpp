@@ -252,6 +252,25 @@ TEST_F(OutlineTest, TheOutlineIsReadAgainAfterADeleteAndARefresh) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(OutlineTest, ASearchFoundInManyArticlesListsTheFirstOnesAndCountsTheOthers) {
+  const std::size_t listed = OutlineView::kHitsListed;
+  std::vector<ArticleRow> rows;
+  for (int number = 1; number <= static_cast<int>(listed) + 3; ++number)
+    rows.push_back({number, "Voce " + std::to_string(number), Rtf("t"), Rtf("Lavori in citt\\'e0"), 1, "Lavori"});
+  Open(rows);
+  ASSERT_TRUE(RunUntil([&] { return View().ShownArticles().size() == rows.size(); }));
+  View().SearchEntry.set_text("citta");
+  ASSERT_TRUE(RunUntil([&] { return View().ShownArticles().size() == listed; }));
+  EXPECT_EQ(View().ShownArticles().front(), 0u);
+  EXPECT_EQ(View().ShownArticles().back(), listed - 1);
+  EXPECT_EQ(ChapterRows(), (std::vector<std::string>{
+                               "<b>Cap. 1  Lavori</b>",
+                               "<i>\u2026 e altri 3 articoli (precisare la ricerca)</i>"}));
+  View().SearchEntry.set_text("voce 20");  // 20 and 200 to 203
+  ASSERT_TRUE(RunUntil([&] { return View().ShownArticles().size() == 5; }));
+  EXPECT_EQ(ChapterRows().size(), 1u);
+}
+
 TEST_F(OutlineTest, ASearchAskedForDuringAWalkWaitsForItsEnd) {
   OpenArticles();
   const int recNo = window->ZTable1.RecNo();
