@@ -27,6 +27,7 @@ std::optional<std::string> AskValue(Gtk::Window* parent, const std::string& titl
   entry.set_activates_default(true);
   Gtk::VBox content(false, 6);
   content.set_border_width(8);
+  content.set_size_request(280, -1);  // wide enough for the title, which the box must not cut
   content.pack_start(label, false, false, 0);
   content.pack_start(entry, false, false, 0);
   box.get_vbox()->pack_start(content, true, true, 0);
