@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <exception>
 
 #include "app/pattariop.h"
 #include "platform/gtk/askvalue.h"
@@ -73,13 +74,22 @@ bool TPattarioF::OnOutlineIdle() {
 
 // Only a record set at rest is read: a walk still holds it, and reading it while a record is
 // being edited would store that record behind the user's back.
+//
+// No one asked for this reading: when the file cannot be read (locked by another program, say,
+// which the command that met the lock has already told), the band keeps the outline it shows
+// and says under it that it may be out of date; the next change of record tries again.
 void TPattarioF::CheckOutline() {
   if (!ZTable1.Active()) return;
   const bool atRest = ZTable1.State() == dsBrowse && !ZTable1.ControlsDisabled();
-  if (atRest && (!m_outlineRead || !(ZTable1.Version() == m_outline.Version)))
-    RefreshOutline();
-  else if (m_searchWaits && !ZTable1.ControlsDisabled())
-    RunSearch(m_query);
+  try {
+    if (atRest && (!m_outlineRead || !(ZTable1.Version() == m_outline.Version)))
+      RefreshOutline();
+    else if (m_searchWaits && !ZTable1.ControlsDisabled())
+      RunSearch(m_query);
+    ArticleOutline.SetNotice("");
+  } catch (const std::exception& e) {
+    ArticleOutline.SetNotice("Sommario non aggiornato: " + std::string(e.what()));
+  }
   FollowCurrentRecord();
 }
 

@@ -40,6 +40,11 @@ OutlineView::OutlineView() : Gtk::VBox(false, 4) {
   pack_start(SearchLabel, false, false, 0);
   pack_start(SearchEntry, false, false, 0);
   pack_start(Scroller, true, true, 0);
+  NoticeLabel.set_alignment(0.0, 0.5);
+  NoticeLabel.set_ellipsize(Pango::ELLIPSIZE_END);  // never widens the band
+  NoticeLabel.modify_fg(Gtk::STATE_NORMAL, Gdk::Color("#a00000"));
+  NoticeLabel.set_no_show_all(true);
+  pack_start(NoticeLabel, false, false, 0);
 
   SearchEntry.signal_changed().connect(sigc::mem_fun(*this, &OutlineView::OnQueryChanged));
   SearchEntry.signal_key_press_event().connect(sigc::mem_fun(*this, &OutlineView::OnEntryKey),
@@ -200,6 +205,16 @@ std::optional<std::size_t> OutlineView::SelectedArticle() const {
   const int article = (*row)[m_columns.article];
   if (article < 0) return std::nullopt;
   return static_cast<std::size_t>(article);
+}
+
+void OutlineView::SetNotice(const std::string& text) {
+  if (text.empty()) {
+    NoticeLabel.hide();
+    return;
+  }
+  NoticeLabel.set_text(text);
+  NoticeLabel.set_tooltip_text(text);
+  NoticeLabel.show();
 }
 
 void OutlineView::FocusSearch() {

@@ -49,6 +49,11 @@ class OutlineView : public Gtk::VBox {
   std::string RowText(std::size_t article) const;
   std::string RowTooltip(std::size_t article) const;
 
+  // A line under the outline saying why it may be out of date ("" removes it); the whole text
+  // is in its tooltip.
+  void SetNotice(const std::string& text);
+  std::string Notice() const { return NoticeLabel.get_visible() ? NoticeLabel.get_text().raw() : ""; }
+
   // Focuses the entry with its text selected (Ctrl+F).
   void FocusSearch();
   // The search the entry asks for now, without waiting for the pause (Enter).
@@ -62,6 +67,7 @@ class OutlineView : public Gtk::VBox {
   Gtk::Entry SearchEntry;
   Gtk::ScrolledWindow Scroller;
   Gtk::TreeView Tree;
+  Gtk::Label NoticeLabel;
 
  private:
   struct Columns : Gtk::TreeModelColumnRecord {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gtk/askvalue.h"
+#include "tests/support/dblock.h"
 #include "tests/support/mainwindow_fixture.h"
 
 namespace pattario::testing {
@@ -269,6 +270,27 @@ TEST_F(OutlineTest, ASearchFoundInManyArticlesListsTheFirstOnesAndCountsTheOther
   View().SearchEntry.set_text("voce 20");  // 20 and 200 to 203
   ASSERT_TRUE(RunUntil([&] { return View().ShownArticles().size() == 5; }));
   EXPECT_EQ(ChapterRows().size(), 1u);
+}
+
+// The command that met the lock says so; the outline, which no one asked for, says under it that
+// it may be out of date, and is read again at the next move.
+TEST_F(OutlineTest, AnOutlineThatCannotBeReadStaysAndSaysSoUntilTheNextMove) {
+  OpenArticles();
+  auto out = db->Dir() / "record.dat";
+  window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
+  db->Exec("UPDATE pattcga SET DesArti = 'Cambiato' WHERE NumArti = 1");
+  {
+    ExclusiveLock lock(db->Path());
+    Click(window->BitBtn4);
+    ASSERT_TRUE(RunUntil([&] { return !View().Notice().empty(); }, std::chrono::seconds(20)));
+  }
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(View().Notice().rfind("Sommario non aggiornato: ", 0), 0u) << View().Notice();
+  EXPECT_EQ(Rows().front(), "Art. 1  Definizioni");
+  Press(nbFirst);
+  ASSERT_TRUE(RunUntil([&] { return View().Notice().empty(); }));
+  EXPECT_EQ(Rows().front(), "Art. 1  Cambiato");
+  EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST_F(OutlineTest, ASearchAskedForDuringAWalkWaitsForItsEnd) {
