@@ -110,7 +110,8 @@ void TPattarioF::RefreshOutline() {
 void TPattarioF::FollowCurrentRecord() {
   std::optional<std::size_t> current;
   const int recNo = ZTable1.RecNo();
-  if (ZTable1.Active() && recNo >= 1 && static_cast<std::size_t>(recNo) <= m_outline.Articles.size() &&
+  if (ZTable1.Active() && recNo >= 1 &&
+      static_cast<std::size_t>(recNo) <= m_outline.Articles.size() &&
       m_outline.Articles[recNo - 1].RowId == ZTable1.CurrentRowId())
     current = static_cast<std::size_t>(recNo - 1);
   if (ArticleOutline.SelectedArticle() != current) ArticleOutline.SelectArticle(current);
@@ -172,8 +173,9 @@ void TPattarioF::GoToArticle(std::size_t article) {
       // The records moved since the outline was read (the changes just stored may have moved
       // them): read it again and find the article where it is now.
       RefreshOutline();
-      const auto found = std::find_if(m_outline.Articles.begin(), m_outline.Articles.end(),
-                                      [&](const OutlineArticle& a) { return a.RowId == target.RowId; });
+      const auto found =
+          std::find_if(m_outline.Articles.begin(), m_outline.Articles.end(),
+                       [&](const OutlineArticle& a) { return a.RowId == target.RowId; });
       if (found == m_outline.Articles.end()) {
         FollowCurrentRecord();
         return;

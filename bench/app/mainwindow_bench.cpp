@@ -196,7 +196,9 @@ BENCHMARK(BM_PreviewAssembly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMilliseco
 // builds the index, is not timed: its time is a counter.
 void BM_OutlineSearch(benchmark::State& state) {
   static const std::string path = MakeDatabase(10000, 2000);
-  const std::string query = state.range(0) == 0 ? "articolo 9999" : state.range(0) == 1 ? "citta" : "";
+  const std::string query = state.range(0) == 0   ? "articolo 9999"
+                            : state.range(0) == 1 ? "citta"
+                                                  : "";
   const std::string before = state.range(0) == 2 ? "citta" : "";
   TPattarioF window(path);
   PattarioF = &window;
@@ -223,7 +225,8 @@ void BM_OutlineSearch(benchmark::State& state) {
     const auto shown = std::chrono::steady_clock::now();
     Settle();
     handlerMs += std::chrono::duration<double, std::milli>(shown - typed).count();
-    layoutMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shown).count();
+    layoutMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shown).count();
   }
   // The handler: the search and the outline's rows filled; then the tree view's measuring of
   // the rows, which GTK does in idle slices while the window answers.

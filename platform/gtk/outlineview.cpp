@@ -66,7 +66,8 @@ OutlineView::OutlineView() : Gtk::VBox(false, 4) {
 }
 
 Glib::RefPtr<Gdk::Pixbuf> OutlineView::MarkPicture() {
-  if (!m_markPicture) m_markPicture = Tree.render_icon(Gtk::Stock::DIALOG_WARNING, Gtk::ICON_SIZE_MENU);
+  if (!m_markPicture)
+    m_markPicture = Tree.render_icon(Gtk::Stock::DIALOG_WARNING, Gtk::ICON_SIZE_MENU);
   return m_markPicture;
 }
 
@@ -110,8 +111,7 @@ void OutlineView::ShowHits(const Outline& outline, const std::vector<SearchHit>&
   Show(m_found);
 }
 
-void OutlineView::Fill(Rows& rows, const Outline& outline,
-                       const std::vector<std::size_t>& articles,
+void OutlineView::Fill(Rows& rows, const Outline& outline, const std::vector<std::size_t>& articles,
                        const std::vector<const std::string*>& snippets, std::size_t leftOut) {
   const bool shown = m_shown == &rows;
   m_quiet = true;
@@ -199,8 +199,7 @@ void OutlineView::SelectArticle(std::optional<std::size_t> article) {
 }
 
 std::optional<std::size_t> OutlineView::SelectedArticle() const {
-  Gtk::TreeModel::iterator row =
-      const_cast<Gtk::TreeView&>(Tree).get_selection()->get_selected();
+  Gtk::TreeModel::iterator row = const_cast<Gtk::TreeView&>(Tree).get_selection()->get_selected();
   if (!row) return std::nullopt;
   const int article = (*row)[m_columns.article];
   if (article < 0) return std::nullopt;

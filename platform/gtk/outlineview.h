@@ -32,7 +32,7 @@ class OutlineView : public Gtk::VBox {
   void ShowWholeOutline();
   // The chapters of the hits with the articles hit, each with its snippet: the first
   // kHitsListed of them, then a row that counts the others (a query found in every article
-  // of a large document would otherwise hold the window for a good part of a second).
+  // of a large document would otherwise hold the window for a fifth of a second and more).
   static constexpr std::size_t kHitsListed = 200;
   void ShowHits(const Outline& outline, const std::vector<SearchHit>& hits);
 
@@ -52,7 +52,9 @@ class OutlineView : public Gtk::VBox {
   // A line under the outline saying why it may be out of date ("" removes it); the whole text
   // is in its tooltip.
   void SetNotice(const std::string& text);
-  std::string Notice() const { return NoticeLabel.get_visible() ? NoticeLabel.get_text().raw() : ""; }
+  std::string Notice() const {
+    return NoticeLabel.get_visible() ? NoticeLabel.get_text().raw() : "";
+  }
 
   // Focuses the entry with its text selected (Ctrl+F).
   void FocusSearch();
@@ -90,7 +92,7 @@ class OutlineView : public Gtk::VBox {
   // The rows of a model, and where each article's row is in it.
   struct Rows {
     Glib::RefPtr<Gtk::TreeStore> store;
-    std::vector<std::size_t> articles;       // top to bottom
+    std::vector<std::size_t> articles;        // top to bottom
     std::vector<Gtk::TreeModel::Path> paths;  // by article; empty when not there
   };
   // Rows for the given articles (record order), with their snippets when given.

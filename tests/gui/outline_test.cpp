@@ -1,9 +1,8 @@
 // The main window's outline band: the rows and their marks, a click on an article (the editor's
 // text stored first, as the navigator does), the search as the user types, Enter and Down/Up
 // from the entry, Ctrl+F and Ctrl+G, and the outline following the navigator.
-#include <gtest/gtest.h>
-
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
@@ -21,7 +20,8 @@ namespace {
 std::vector<ArticleRow> Articles() {
   return {
       {1, "Definizioni", Rtf("testo uno"), Rtf("memo uno"), 1, "Generalit\xc3\xa0"},
-      {2, "Oggetto", Rtf("testo due"), Rtf("Opere nella citt\\'e0 di Pisa"), 1, "Generalit\xc3\xa0"},
+      {2, "Oggetto", Rtf("testo due"), Rtf("Opere nella citt\\'e0 di Pisa"), 1,
+       "Generalit\xc3\xa0"},
       {2, "Ripetuto", Rtf("testo bis"), Rtf("memo bis"), 1, "Generalit\xc3\xa0"},
       {3, "Ammontare", Rtf("testo tre"), Rtf("memo tre"), 2, "Prezzi"},
   };
@@ -107,7 +107,8 @@ TEST_F(OutlineTest, ClickingAnArticleStoresTheModifiedEditorInThePreviousRecordT
   EXPECT_EQ(window->ZTable1.State(), dsBrowse);
   EXPECT_EQ(Plain(window->RichMemo1), "memo uno");
   EXPECT_FALSE(window->RichMemo1.Modified());
-  EXPECT_NE(StoredTestomemo(left).find("memo tre aggiunto"), std::string::npos) << StoredTestomemo(left);
+  EXPECT_NE(StoredTestomemo(left).find("memo tre aggiunto"), std::string::npos)
+      << StoredTestomemo(left);
   EXPECT_EQ(db->Column(3, "DesArti"), "Ammontare");
   EXPECT_EQ(View().SelectedArticle(), std::optional<std::size_t>(0));
   EXPECT_TRUE(errors.empty());
@@ -194,7 +195,9 @@ TEST_F(OutlineTest, CtrlGGoesToTheFirstArticleOfTheNumberOrSaysThereIsNone) {
       {"2", 2, ""},
       {" 1 ", 1, ""},
       {"7", 1, "Nessun articolo ha il numero 7."},
-      {"tre", 1, "\xc2\xab" "tre\xc2\xbb non \xc3\xa8 un numero di articolo."},
+      {"tre", 1,
+       "\xc2\xab"
+       "tre\xc2\xbb non \xc3\xa8 un numero di articolo."},
       {"3", 4, ""},
       {std::nullopt, 4, ""},
       {"", 4, ""},
@@ -210,8 +213,8 @@ TEST_F(OutlineTest, CtrlGGoesToTheFirstArticleOfTheNumberOrSaysThereIsNone) {
     Key(GDK_g, GDK_CONTROL_MASK);
     EXPECT_EQ(prompts, std::vector<std::string>{"Numero dell'articolo:"});
     EXPECT_EQ(window->ZTable1.RecNo(), c.recNo);
-    EXPECT_EQ(errors, c.message.empty() ? std::vector<std::string>{}
-                                        : std::vector<std::string>{c.message});
+    EXPECT_EQ(errors,
+              c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
     EXPECT_EQ(View().SelectedArticle(), std::optional<std::size_t>(c.recNo - 1));
   }
 }
@@ -246,7 +249,8 @@ TEST_F(OutlineTest, TheOutlineIsReadAgainAfterADeleteAndARefresh) {
   EXPECT_EQ(View().SelectedArticle(), std::optional<std::size_t>(0));
 
   // Another program adds an article; the navigator's refresh shows it.
-  db->Exec("INSERT INTO pattcga (NumArti, DesArti, NumCap, DesCap) VALUES (4, 'Nuovo', 2, 'Prezzi')");
+  db->Exec(
+      "INSERT INTO pattcga (NumArti, DesArti, NumCap, DesCap) VALUES (4, 'Nuovo', 2, 'Prezzi')");
   Press(nbRefresh);
   ASSERT_TRUE(RunUntil([&] { return View().ShownArticles().size() == 4; }));
   EXPECT_EQ(Rows().back(), "Art. 4  Nuovo");
@@ -257,16 +261,17 @@ TEST_F(OutlineTest, ASearchFoundInManyArticlesListsTheFirstOnesAndCountsTheOther
   const std::size_t listed = OutlineView::kHitsListed;
   std::vector<ArticleRow> rows;
   for (int number = 1; number <= static_cast<int>(listed) + 3; ++number)
-    rows.push_back({number, "Voce " + std::to_string(number), Rtf("t"), Rtf("Lavori in citt\\'e0"), 1, "Lavori"});
+    rows.push_back({number, "Voce " + std::to_string(number), Rtf("t"), Rtf("Lavori in citt\\'e0"),
+                    1, "Lavori"});
   Open(rows);
   ASSERT_TRUE(RunUntil([&] { return View().ShownArticles().size() == rows.size(); }));
   View().SearchEntry.set_text("citta");
   ASSERT_TRUE(RunUntil([&] { return View().ShownArticles().size() == listed; }));
   EXPECT_EQ(View().ShownArticles().front(), 0u);
   EXPECT_EQ(View().ShownArticles().back(), listed - 1);
-  EXPECT_EQ(ChapterRows(), (std::vector<std::string>{
-                               "<b>Cap. 1  Lavori</b>",
-                               "<i>\u2026 e altri 3 articoli (precisare la ricerca)</i>"}));
+  EXPECT_EQ(ChapterRows(),
+            (std::vector<std::string>{"<b>Cap. 1  Lavori</b>",
+                                      "<i>\u2026 e altri 3 articoli (precisare la ricerca)</i>"}));
   View().SearchEntry.set_text("voce 20");  // 20 and 200 to 203
   ASSERT_TRUE(RunUntil([&] { return View().ShownArticles().size() == 5; }));
   EXPECT_EQ(ChapterRows().size(), 1u);
