@@ -114,6 +114,24 @@ TEST_F(OutlineTest, ClickingAnArticleStoresTheModifiedEditorInThePreviousRecordT
   EXPECT_TRUE(errors.empty());
 }
 
+// The record being edited takes a new number: stored on leaving, it moves, and the positions
+// the outline was read with no longer hold. The click still reaches the article clicked.
+TEST_F(OutlineTest, AClickAfterAChangeThatMovesTheRecordsStillReachesTheArticleClicked) {
+  OpenArticles();
+  Press(nbEdit);
+  window->DBEdit3.set_text("0");
+  ClickArticle(1);
+  EXPECT_EQ(window->ZTable1.State(), dsBrowse);
+  EXPECT_EQ(window->ZTable1.FieldByName("DesArti").AsString(), "Oggetto");
+  EXPECT_EQ(window->ZTable1.RecNo(), 3);
+  EXPECT_EQ(db->Column(0, "DesArti"), "Ammontare");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Art. 0  Ammontare", "Art. 1  Definizioni",
+                                              "Art. 2  Oggetto", "Art. 2  Ripetuto"}));
+  EXPECT_EQ(View().SelectedArticle(), std::optional<std::size_t>(2));
+  EXPECT_EQ(Plain(window->RichMemo1), "Opere nella citt\xc3\xa0 di Pisa");
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(OutlineTest, SearchNarrowsAfterThePauseAndEnterGoesToTheMatchSelectedInTheEditor) {
   OpenArticles();
   View().SearchEntry.set_text("CITTA");
