@@ -164,6 +164,7 @@ void TPattarioF::BuildLayout() {
   // Panel5 takes the change of width (351 at the initial size).
   Panel5.modify_bg(Gtk::STATE_NORMAL, Rgb(255, 255, 255));
   Middle.pack_start(Panel5, true, true, 0);
+  Panel5.add(ArticleOutline);
 
   show_all_children();
 }
@@ -204,6 +205,7 @@ void TPattarioF::ConnectHandlers() {
   Button2.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button2Click));
   Button3.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button3Click));
   Button4.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button4Click));
+  ConnectOutline();
 }
 
 void TPattarioF::FormCreate() {
@@ -351,6 +353,7 @@ void TPattarioF::WalkArticles(const std::function<void()>& walk) {
   auto afterWalk = [&] {
     if (stored && ZTable1.State() == dsBrowse) RichMemo1.SetModified(false);
     if (!RichMemo1.Modified()) LoadEditor();
+    ScheduleOutlineCheck();  // a search asked for during the walk waits for this
   };
   try {
     // The walk's first move would resolve them as well; resolved here, the bound controls can be
@@ -385,6 +388,7 @@ void TPattarioF::WalkArticles(const std::function<void()>& walk) {
 }
 
 bool TPattarioF::OnKeyPress(GdkEventKey* event) {
+  if (OnOutlineKey(event)) return true;
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
   if (modifiers != GDK_CONTROL_MASK || (event->keyval != GDK_s && event->keyval != GDK_S))
     return false;

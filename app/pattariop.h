@@ -8,12 +8,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/formattoolbar.h"
+#include "outline/outline.h"
+#include "outline/search.h"
 #include "platform/gtk/activationwatch.h"
 #include "platform/gtk/bands.h"
 #include "platform/gtk/dbcontrols.h"
 #include "platform/gtk/dbnavigator.h"
+#include "platform/gtk/outlineview.h"
 #include "platform/gtk/printdialog.h"
 #include "platform/gtk/richmemo.h"
 #include "platform/report/datasourcerecords.h"
@@ -91,6 +95,8 @@ class TPattarioF : public Gtk::Window {
   DBMemo DBMemo1{"TestoArti"};
   DBMemo DBMemo2{"testomemo"};
   Gtk::EventBox Panel5;
+  // In Panel5: "Cerca negli articoli" and the outline of chapters and articles.
+  OutlineView ArticleOutline;
   Gtk::EventBox Panel2;
   // The current article's place in the table, and whether changes wait to be stored.
   Gtk::Label RecordStatus;
@@ -148,6 +154,16 @@ class TPattarioF : public Gtk::Window {
   // The current article's text was too large for the editor, which holds nothing of it.
   bool EditorLeftOut() const { return m_editorLeftOut; }
 
+  // The outline band (app/pattariop_outline.cpp). The outline as last read: its articles are
+  // what ArticleOutline's rows and GoToArticle's index refer to.
+  const Outline& DocumentOutline() const { return m_outline; }
+  // Goes to the outline's article as the navigator's moves go (a modified editor and pending
+  // changes stored first, then the editor loads the article); after a search, the editor
+  // selects the first match in its text.
+  void GoToArticle(std::size_t article);
+  // Ctrl+G: asks for an article's number and goes to the first article bearing it.
+  void GoToArticleNumber();
+
   // Changes that closing would drop: a changed field or bound control (the preview's memo
   // too) of a record in edit or insert state, or an editor modified since it was loaded.
   bool HasPendingChanges();
@@ -170,7 +186,21 @@ class TPattarioF : public Gtk::Window {
   std::optional<std::string> RunSaveDialog1();
   bool OnPanelClick(GdkEventButton* event, void (TPattarioF::*handler)());
   bool OnKeyPress(GdkEventKey* event);
+  bool OnOutlineKey(GdkEventKey* event);
   void UpdateRecordStatus();
+
+  void ConnectOutline();
+  // An idle look at the record set after a move or change of state: the outline is read
+  // again when the records changed, and its selection follows the current record.
+  void ScheduleOutlineCheck();
+  bool OnOutlineIdle();
+  void CheckOutline();
+  void RefreshOutline();
+  void FollowCurrentRecord();
+  void RunSearch(const std::string& query);
+  void EnsureSearchIndex();
+  void MoveToRecord(int recNo);
+  void ShowMatchInEditor(std::size_t article);
 
   // Follows every move and state change of ZTable1 for the status band.
   class RecordLink : public DataLink {
@@ -189,7 +219,17 @@ class TPattarioF : public Gtk::Window {
   std::size_t m_editorTextLimit = kEditorTextLimit;
   std::size_t m_editorRunsLimit = kEditorRunsLimit;
   bool m_editorLeftOut = false;
-  RecordLink m_recordLink{[this] { UpdateRecordStatus(); }};
+  RecordLink m_recordLink{[this] {
+    UpdateRecordStatus();
+    ScheduleOutlineCheck();
+  }};
+  Outline m_outline;
+  bool m_outlineRead = false;
+  std::optional<SearchIndex> m_searchIndex;  // of m_outline's records, built on the first search
+  std::string m_query;                       // the search shown; blank: the whole outline
+  std::vector<SearchHit> m_hits;
+  bool m_searchWaits = false;  // asked for during a walk
+  sigc::connection m_outlineCheck;
   ActivationWatch m_activation{*this, [this] { FormActivate(); }};
 };
 

@@ -3,8 +3,9 @@
 // next and prior over articles of 20, 100 and 400 KB of RTF (goals 50, 150, 500 ms); the
 // preview window's assembly of 1,000 and 10,000 articles of 2 KB; and the report preview of
 // Repo over 1,000 articles opened from the window beside the batch tool's run of the same
-// report (goal: within 1.3 times the batch tool); a move onto an article of 1 and 10 MB.
-// Needs a display.
+// report (goal: within 1.3 times the batch tool); a move onto an article of 1 and 10 MB; the
+// outline band over 10,000 articles: a search from the end of the typing's pause to the
+// narrowed outline, and a click on an article far from the current one. Needs a display.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -188,6 +189,73 @@ void BM_PreviewAssembly(benchmark::State& state) {
   PattarioF = nullptr;
 }
 BENCHMARK(BM_PreviewAssembly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// From the end of the typing's pause to the outline narrowed and drawn, over 10,000 articles of
+// 2 KB. Query 0 is in one title, query 1 in every text (the rows listed show their snippets);
+// case 2 empties the search after query 1: the whole outline again. The first search, which
+// builds the index, is not timed: its time is a counter.
+void BM_OutlineSearch(benchmark::State& state) {
+  static const std::string path = MakeDatabase(10000, 2000);
+  const std::string query = state.range(0) == 0   ? "articolo 9999"
+                            : state.range(0) == 1 ? "citta"
+                                                  : "";
+  const std::string before = state.range(0) == 2 ? "citta" : "";
+  TPattarioF window(path);
+  PattarioF = &window;
+  window.show();
+  Settle();
+  OutlineView& outline = window.ArticleOutline;
+  const auto searchNow = [&](const std::string& text) {
+    outline.SearchEntry.set_text(text);
+    outline.SearchNow();
+    Settle();
+  };
+  const auto start = std::chrono::steady_clock::now();
+  searchNow("zzz");
+  state.counters["first_search_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  double handlerMs = 0, layoutMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    searchNow(before);
+    state.ResumeTiming();
+    const auto typed = std::chrono::steady_clock::now();
+    outline.SearchEntry.set_text(query);
+    outline.SearchNow();
+    const auto shown = std::chrono::steady_clock::now();
+    Settle();
+    handlerMs += std::chrono::duration<double, std::milli>(shown - typed).count();
+    layoutMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shown).count();
+  }
+  // The handler: the search and the outline's rows filled; then the tree view's measuring of
+  // the rows, which GTK does in idle slices while the window answers.
+  state.counters["handler_ms"] = handlerMs / static_cast<double>(state.iterations());
+  state.counters["layout_ms"] = layoutMs / static_cast<double>(state.iterations());
+  state.counters["rows"] = static_cast<double>(outline.ShownArticles().size());
+  PattarioF = nullptr;
+}
+BENCHMARK(BM_OutlineSearch)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A click on an article of the outline far from the current one (the first and the last of
+// 10,000 in turn), until the toolkit has nothing left to do.
+void BM_OutlineClickFarArticle(benchmark::State& state) {
+  static const std::string path = MakeDatabase(10000, 2000);
+  TPattarioF window(path);
+  PattarioF = &window;
+  window.show();
+  Settle();
+  OutlineView& outline = window.ArticleOutline;
+  bool first = true;
+  for (auto _ : state) {
+    outline.Tree.set_cursor(outline.PathOf(first ? 0 : 9999));
+    Settle();
+    first = !first;
+  }
+  if (window.ZTable1.RecNo() != (first ? 10000 : 1)) state.SkipWithError("the click did not move");
+  PattarioF = nullptr;
+}
+BENCHMARK(BM_OutlineClickFarArticle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From the click on "con Fortes RTF" until the preview shows its first page and the toolkit has
 // nothing left to do.

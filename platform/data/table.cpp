@@ -437,6 +437,19 @@ void Table::Prior() {
   NotifyStateChanged();
 }
 
+void Table::MoveTo(int recNo) {
+  CheckActive();
+  ResolvePendingChanges();
+  if (recNo < 1 || recNo > RecordCount())
+    Fail("Nessun record nella posizione " + std::to_string(recNo) + " della tabella " +
+         Quoted(m_tableName) + " (" + std::to_string(RecordCount()) + " record)");
+  const std::size_t target = static_cast<std::size_t>(recNo - 1);
+  LoadLongTexts(m_rows[target].rowId);
+  m_current = target;
+  m_bof = m_eof = false;
+  NotifyRecordChanged();
+}
+
 // --- Editing ---
 
 void Table::Edit() {

@@ -89,6 +89,11 @@ class Table {
   void Last();
   void Next();
   void Prior();
+  // Goes straight to the record at 1-based position recNo, as Next or Prior would reach it
+  // (pending changes resolved first, both flags cleared). Positions are counted after the
+  // resolving, which may move or drop the record that was current. A position outside the
+  // records fails with DatabaseError after the resolving; the cursor stays where it was.
+  void MoveTo(int recNo);
   void Edit();
   void Insert();
   void Post();

@@ -89,6 +89,63 @@ TEST_F(TableTest, MovesSetAndClearTheEdgeFlagsAsSpecified) {
   }
 }
 
+TEST_F(TableTest, MoveToGoesStraightToAPositionAndClearsBothFlags) {
+  auto ids = Fill({40, 10, 30, 20});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Last();
+  struct Step {
+    int recNo;
+    std::string number;
+    std::int64_t rowId;
+  };
+  for (const Step& step : {Step{3, "30", ids[2]}, Step{1, "10", ids[1]}, Step{4, "40", ids[0]},
+                           Step{4, "40", ids[0]}, Step{2, "20", ids[3]}}) {
+    table->MoveTo(step.recNo);
+    EXPECT_EQ(table->RecNo(), step.recNo);
+    EXPECT_EQ(Number(*table), step.number);
+    EXPECT_EQ(table->CurrentRowId(), step.rowId);
+    EXPECT_EQ(Title(*table), "A" + std::to_string(step.rowId));
+    EXPECT_FALSE(table->Bof()) << step.recNo;
+    EXPECT_FALSE(table->Eof()) << step.recNo;
+  }
+  // The edges are found as a Next or Prior finds them.
+  table->MoveTo(4);
+  table->Next();
+  EXPECT_TRUE(table->Eof());
+  table->MoveTo(1);
+  table->Prior();
+  EXPECT_TRUE(table->Bof());
+}
+
+TEST_F(TableTest, MoveToStoresPendingChangesAndCountsPositionsAfterwards) {
+  auto ids = Fill({1, 2, 3});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("NumArti").SetAsInteger(9);  // article 1 goes to the end
+  table->MoveTo(1);
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(Stored(ids[0], "NumArti"), "9");
+  EXPECT_EQ(table->CurrentRowId(), ids[1]);
+  table->MoveTo(3);
+  EXPECT_EQ(table->CurrentRowId(), ids[0]);
+}
+
+TEST_F(TableTest, MoveToOutsideTheRecordsFailsAndKeepsTheCursor) {
+  Fill({1, 2, 3});
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  table->MoveTo(2);
+  for (int recNo : {0, -1, 4}) {
+    EXPECT_THROW(table->MoveTo(recNo), DatabaseError) << recNo;
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_EQ(Number(*table), "2");
+  }
+  Table closed(connection, "pattcga", ArticleFieldDefs(), "NumArti");
+  EXPECT_THROW(closed.MoveTo(1), DatabaseError);
+}
+
 TEST_F(TableTest, EmptyTableHasBothFlagsAndRefusesDelete) {
   CreateDb();
   Connection connection(DbPath());
