@@ -16,6 +16,8 @@
 #include "outline/search.h"
 #include "platform/rtf/rtf.h"
 #include "store/articlestore.h"
+#include "tests/support/articledb.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -63,49 +65,30 @@ std::string ArticleText(int number, const std::string& code) {
 // The database file, made once for all benchmarks and removed at exit.
 class Database {
  public:
-  Database() {
-    char pattern[] = "/tmp/pattario-outline-bench-XXXXXX";
-    m_dir = mkdtemp(pattern);
-    m_path = (m_dir / "datigenerali.sdb").string();
-    SQLite::Database db(m_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(
-        "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER, DesArti VARCHAR(510),"
-        " abile VARCHAR(510), TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap VARCHAR(510),"
-        " testomemo TEXT); CREATE TABLE testo (testo TEXT);");
+  Database() : m_path(m_dir.File("datigenerali.sdb")) {
+    pattario::testing::CreateArticleDb(m_path);
+    SQLite::Database db(m_path, SQLite::OPEN_READWRITE);
     // A handful of texts, each made unique by its reference code.
     std::vector<std::string> texts;
     for (int variant = 0; variant < 5; ++variant) texts.push_back(ArticleText(variant, "@@@@@@@@"));
-    SQLite::Transaction transaction(db);
-    SQLite::Statement insert(db,
-                             "INSERT INTO pattcga (NumArti, DesArti, TestoArti, NumCap, DesCap,"
-                             " testomemo) VALUES (?, ?, ?, ?, ?, ?)");
+    pattario::testing::ArticleInserter inserter(db);
     for (int n = 1; n <= kArticles; ++n) {
       std::string text = texts[n % texts.size()];
       char code[9];
       snprintf(code, sizeof code, "RF%06d", n);
       text.replace(text.find("@@@@@@@@"), 8, code);
-      insert.bind(1, n);
-      insert.bind(
-          2, "Articolo n\xC2\xB0 " + std::to_string(n) + " \xE2\x80\x94 opere di qualit\xC3\xA0");
-      insert.bind(3, text);
-      insert.bind(4, (n - 1) / 50 + 1);
-      insert.bind(5, "Capitolo " + std::to_string((n - 1) / 50 + 1) + " \xE2\x80\x94 lavori edili");
-      insert.bind(6, text);
-      insert.exec();
-      insert.reset();
+      const int chapter = (n - 1) / 50 + 1;
+      inserter.Add({n, "Articolo n\xC2\xB0 " + std::to_string(n) + " \xE2\x80\x94 opere di qualit\xC3\xA0", text,
+                    text, chapter, "Capitolo " + std::to_string(chapter) + " \xE2\x80\x94 lavori edili"});
       m_textBytes += text.size();
     }
-    transaction.commit();
-  }
-  ~Database() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
+    inserter.Commit();
   }
   const std::string& Path() const { return m_path; }
   double TextKBPerArticle() const { return static_cast<double>(m_textBytes) / kArticles / 1024.0; }
 
  private:
-  std::filesystem::path m_dir;
+  pattario::testing::TempDir m_dir{"outline-bench"};
   std::string m_path;
   std::size_t m_textBytes = 0;
 };
