@@ -4,10 +4,14 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <SQLiteCpp/Statement.h>
+
+#include "outline/search.h"
 #include "outline/walk.h"
 #include "platform/data/connection.h"
 #include "platform/data/value.h"
 #include "platform/rtf/codepages.h"
+#include "platform/text/quoted.h"
 #include "prep/oneline.h"
 #include "reports/caption.h"
 
@@ -163,6 +167,30 @@ Outline OutlineBuilder::Finish(Table::ContentVersion version) {
   return std::move(m_outline);
 }
 
+// Marks the articles whose stored text is short and holds nothing but blanks: one query over
+// the texts' lengths, and the few short ones read.
+void MarkShortEmptyTexts(Connection& connection, const Table& articles, Outline& outline) {
+  std::unordered_map<std::int64_t, std::size_t> articleOfRow;
+  for (std::size_t i = 0; i < outline.Articles.size(); ++i) articleOfRow[outline.Articles[i].RowId] = i;
+  const std::string sql = "SELECT " + articles.RowIdName() + ", testomemo FROM " +
+                          QuoteIdentifier(articles.TableName()) +
+                          " WHERE testomemo IS NULL OR length(CAST(testomemo AS BLOB)) < ?";
+  connection.Checked("Impossibile leggere i testi della tabella " + Quoted(articles.TableName()), [&] {
+    SQLite::Statement query(connection.Handle(), sql);
+    query.bind(1, static_cast<std::int64_t>(kShortText));
+    while (query.executeStep()) {
+      auto found = articleOfRow.find(query.getColumn(0).getInt64());
+      if (found == articleOfRow.end()) continue;
+      const SQLite::Column text = query.getColumn(1);
+      const std::string plain =
+          text.isNull() ? std::string() : PlainTextOf(std::string_view(static_cast<const char*>(text.getBlob()),
+                                                                         static_cast<std::size_t>(text.getBytes())));
+      if (plain.find_first_not_of(" \t\r\n") == std::string::npos)
+        outline.Articles[found->second].Marks |= static_cast<ArticleMarks>(ArticleMark::EmptyText);
+    }
+  });
+}
+
 Outline ReadOutline(Connection& connection, Table& articles) {
   articles.ResolvePendingChanges();
   const int count = articles.RecordCount();
@@ -191,7 +219,11 @@ Outline ReadOutline(Connection& connection, Table& articles) {
       builder.Add(recNo, rowId, numArti.AsValue(), desArti.AsValue(), numCap.AsValue(),
                   desCap.AsValue());
     }
-    if (agrees) return builder.Finish(articles.Version());
+    if (agrees) {
+      Outline outline = builder.Finish(articles.Version());
+      MarkShortEmptyTexts(connection, articles, outline);
+      return outline;
+    }
   }
 
   Field& numArti = articles.FieldByName("NumArti");
@@ -203,7 +235,9 @@ Outline ReadOutline(Connection& connection, Table& articles) {
     builder.Add(articles.RecNo(), articles.CurrentRowId(), numArti.AsValue(), desArti.AsValue(),
                 numCap.AsValue(), desCap.AsValue());
   });
-  return builder.Finish(articles.Version());
+  Outline outline = builder.Finish(articles.Version());
+  MarkShortEmptyTexts(connection, articles, outline);
+  return outline;
 }
 
 }  // namespace pattario

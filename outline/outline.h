@@ -13,7 +13,9 @@
 //   set) the record set itself is walked, which gives its own order whatever the file holds:
 //   First, then Next as many times as it counts records, with the bound controls held still,
 //   and back to the record that was current afterwards.
-// - The empty-text mark needs the texts: the search index sets it when it reads them
+// - The empty-text mark: texts stored in fewer than kShortText bytes (an empty article's RTF
+//   is its frame alone, a few hundred bytes) are read by one query and checked; a longer text
+//   counts as written until the search index, which reads every text, says otherwise
 //   (search.h).
 // - A value that cannot be read never stops the outline: a NumArti of "dieci" shows as
 //   "Art. dieci" and is marked; a title that is not UTF-8 shows through code page 1252.
@@ -94,6 +96,9 @@ struct Outline {
 };
 
 class Connection;
+
+// Texts shorter than this are checked for the empty-text mark when the outline is read.
+inline constexpr std::size_t kShortText = 1024;
 
 // The outline of the article record set (fields NumCap, DesCap, NumArti, DesArti), whose
 // connection is `connection`. A failure of the file or of the table propagates.

@@ -147,6 +147,9 @@ class Table {
   Field* FindField(std::string_view name);    // nullptr when there is no such field
   std::deque<Field>& Fields() { return m_fields; }
   const std::string& TableName() const { return m_tableName; }
+  // How SQL reaches this table's row ids ("rowid", or "_rowid_"/"oid" when a column takes
+  // that name); known once the table is open.
+  const std::string& RowIdName() const { return m_rowIdName; }
 
  private:
   friend class Field;

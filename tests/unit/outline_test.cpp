@@ -186,7 +186,8 @@ TEST(OutlineTest, GroupsChaptersInRecordOrderAndMarksArticles) {
       {1, "Scavi", "", "{\\rtf1\\ansi scavo}", 1, "Opere edili"},
       {2, "Murature", "", "muro", 1, "Opere edili"},
       {3, "", "", "{\\rtf1\\ansi quadro}", 2, "Impianti"},
-      {4, "Quadri", "", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\par \\par }", 2, "Impianti"},
+      // No text, in more bytes than the outline reads: only the index finds it empty.
+      {4, "Quadri", "", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\generator " + std::string(kShortText, 'g') + "}\\par \\par }", 2, "Impianti"},
       {5, "Intonaci", "", "intonaco", 1, "Opere edili"},
       {5, "Intonaci\r\nesterni", "", "", 1, "Opere edili"},
       {6, "Pitture", "", "pittura", 3, "Finiture"},
@@ -248,12 +249,14 @@ TEST(OutlineTest, GroupsChaptersInRecordOrderAndMarksArticles) {
   EXPECT_EQ(outline.Articles.back().NumberText, "dieci");
   EXPECT_FALSE(outline.Articles.back().Number);
 
-  // The empty-text mark comes with the texts, when the index reads them.
+  // The empty-text mark of a short text comes with the outline; a long one's when the index
+  // reads every text.
   const auto mark = [](ArticleMark m) { return static_cast<ArticleMarks>(m); };
   const std::vector<ArticleMarks> marksBeforeTexts = {
       mark(ArticleMark::MissingNumber),  0, 0,
       mark(ArticleMark::EmptyTitle),     0, mark(ArticleMark::RepeatedNumber),
-      mark(ArticleMark::RepeatedNumber), 0, mark(ArticleMark::UnreadableNumber)};
+      mark(ArticleMark::RepeatedNumber) | mark(ArticleMark::EmptyText), 0,
+      mark(ArticleMark::UnreadableNumber)};
   for (std::size_t i = 0; i < outline.Articles.size(); ++i)
     EXPECT_EQ(outline.Articles[i].Marks, marksBeforeTexts[i]) << outline.Articles[i].Caption;
   SearchIndex::Build(table, outline);
