@@ -150,12 +150,12 @@ void TPattarioF::EnsureSearchIndex() {
   ArticleOutline.SetOutline(m_outline);  // the index's own reading, with its empty-text marks
 }
 
-// The navigator's road: its before-action stores a modified editor into the record, the move
-// resolves the record's pending changes, its after-action loads the editor.
+// The navigator's road, step by step as its moves take it: a modified editor goes into the
+// record, the move resolves the record's pending changes, the editor loads the article.
 void TPattarioF::MoveToRecord(int recNo) {
-  DBNavigator1.signal_before_action().emit(nbNext);
+  KeepEditorInRecord();
   ZTable1.MoveTo(recNo);
-  DBNavigator1.signal_click().emit(nbNext);
+  LoadEditor();
 }
 
 void TPattarioF::GoToArticle(std::size_t article) {

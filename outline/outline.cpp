@@ -49,10 +49,6 @@ NumberReading ReadNumber(const Value& value) {
   return result;
 }
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
 std::string ChapterCaption(const NumberReading& number, const std::string& title) {
   if (number.text.empty()) return IsBlank(title) ? "Senza capitolo" : title;
   std::string caption = "Cap. " + number.text;
@@ -182,10 +178,9 @@ void MarkShortEmptyTexts(Connection& connection, const Table& articles, Outline&
       auto found = articleOfRow.find(query.getColumn(0).getInt64());
       if (found == articleOfRow.end()) continue;
       const SQLite::Column text = query.getColumn(1);
-      const std::string plain =
-          text.isNull() ? std::string() : PlainTextOf(std::string_view(static_cast<const char*>(text.getBlob()),
-                                                                         static_cast<std::size_t>(text.getBytes())));
-      if (plain.find_first_not_of(" \t\r\n") == std::string::npos)
+      const std::string_view stored(static_cast<const char*>(text.getBlob()),
+                                    static_cast<std::size_t>(text.getBytes()));
+      if (text.isNull() || IsBlank(PlainTextOf(stored)))
         outline.Articles[found->second].Marks |= static_cast<ArticleMarks>(ArticleMark::EmptyText);
     }
   });

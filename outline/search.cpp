@@ -32,7 +32,6 @@ std::size_t NextCharacter(std::string_view text, std::size_t at) {
 
 bool IsBlankByte(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
 
-bool IsBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlankByte); }
 
 // Where `needle` first occurs in `haystack`, or npos.
 using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
@@ -44,6 +43,8 @@ std::size_t FindIn(const std::string& haystack, const Searcher& searcher, std::s
 }
 
 }  // namespace
+
+bool IsBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), IsBlankByte); }
 
 std::string PlainTextOf(std::string_view storedText) {
   std::string plain;

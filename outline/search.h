@@ -83,5 +83,7 @@ class SearchIndex {
 // The plain text of a stored text, as the editor shows it: read by the RTF reader, lines
 // joined by "\n".
 std::string PlainTextOf(std::string_view storedText);
+// Nothing but blanks, tabs and line breaks: an empty text.
+bool IsBlank(std::string_view text);
 
 }  // namespace pattario

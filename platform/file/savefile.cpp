@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/file/fileerror.h"
+#include "platform/text/quoted.h"
 
 namespace pattario {
 
@@ -159,8 +160,8 @@ FileSave::FileSave(std::string path) : m_path(std::move(path)) {
   m_target = FollowedLink(m_path);
   for (const std::string& kept : ProtectedFiles())
     if (SameFile(m_target, kept))
-      throw std::runtime_error("Il file \u00ab" + m_path +
-                               "\u00bb \u00e8 il database in uso: scegliere un altro nome.");
+      throw std::runtime_error("Il file " + Quoted(m_path) +
+                               " \u00e8 il database in uso: scegliere un altro nome.");
 
   struct stat info {};
   const bool exists = stat(m_target.c_str(), &info) == 0;

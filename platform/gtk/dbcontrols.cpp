@@ -5,6 +5,17 @@
 
 namespace pattario {
 
+namespace {
+
+// What a control shows of a field's stored bytes: themselves when they are UTF-8 (no copy of a
+// long text), else read through code page 1252.
+std::string ShownText(std::string bytes) {
+  if (rtf::IsValidUtf8(bytes)) return bytes;
+  return rtf::Utf8OrCp1252(bytes);
+}
+
+}  // namespace
+
 DBEdit::DBEdit(const std::string& fieldName) : DataLink(fieldName) {
   // Runs before the default handler, so the record enters edit state before the text changes.
   signal_insert_text().connect(sigc::mem_fun(*this, &DBEdit::OnInsertText), false);
@@ -21,7 +32,7 @@ void DBEdit::SetText(const Glib::ustring& text) {
 // Stored bytes that are not UTF-8 show as code page 1252 (GTK would show nothing); the field
 // keeps its bytes unless the user edits the control.
 void DBEdit::DataChanged() {
-  Glib::ustring text = rtf::Utf8OrCp1252(FieldText());
+  Glib::ustring text = ShownText(FieldText());
   if (get_text() == text) return;
   m_loading = true;
   set_text(text);
@@ -81,7 +92,7 @@ void DBMemo::SetText(const Glib::ustring& text) {
 }
 
 void DBMemo::DataChanged() {
-  Glib::ustring text = rtf::Utf8OrCp1252(FieldText());
+  Glib::ustring text = ShownText(FieldText());
   if (Text() == text.raw()) return;
   m_loading = true;
   ShowText(text);

@@ -46,8 +46,7 @@ cairo_status_t WriteToSave(void* save, const unsigned char* data, unsigned int l
 void Check(cairo_status_t status, const FileSave& file) {
   if (status == CAIRO_STATUS_SUCCESS) return;
   if (file.Failure()) throw FileError(file.Path(), file.Failure(), FileOperation::Write);
-  throw std::runtime_error("Il file \u00ab" + file.Path() + "\u00bb non pu\u00f2 essere scritto: " +
-                           cairo_status_to_string(status) + ".");
+  throw FileError(file.Path(), cairo_status_to_string(status), FileOperation::Write);
 }
 
 }  // namespace

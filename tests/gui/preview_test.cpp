@@ -31,6 +31,7 @@
 #include "tests/support/files.h"
 #include "tests/support/mainwindow_fixture.h"
 #include "tests/support/progresscancel.h"
+#include "tests/support/environment.h"
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
 
@@ -40,6 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ArticleRow;
 using testing::MainWindowTest;
+using testing::ScopedEnvironment;
 using testing::RunCommand;
 using testing::RunPendingEvents;
 using testing::Rtf;
@@ -51,35 +53,6 @@ void Write(const fs::path& path, const std::string& bytes, fs::perms perms = fs:
   testing::WriteFile(path, bytes);
   fs::permissions(path, perms);
 }
-
-// Sets environment variables for the life of the object and restores them after.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment() = default;
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : m_saved) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  void Set(const std::string& name, const std::optional<std::string>& value) {
-    if (!m_saved.count(name)) {
-      const char* old = std::getenv(name.c_str());
-      m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> m_saved;
-};
 
 // A desktop whose default application for RTF files is a script that copies the file it is
 // given and records its name. xdg-open takes its generic road: no desktop is detected.

@@ -23,6 +23,7 @@
 #include "platform/gtk/question.h"
 #include "platform/gtk/savedialog.h"
 #include "reports/repp.h"
+#include "tests/support/environment.h"
 #include "tests/support/files.h"
 #include "tests/support/cupspdf.h"
 #include "tests/support/mainwindow_fixture.h"
@@ -34,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ArticleRow;
 using testing::MainWindowTest;
+using testing::ScopedEnvironment;
 using testing::RunProgram;
 using testing::RunPendingEvents;
 using testing::RunUntil;
@@ -83,32 +85,6 @@ void ClickOnScreen(GtkWidget* widget) {
                             std::to_string(y + area.height / 2), "click", "1"});
   EXPECT_EQ(result.Status, 0) << result.Output;
 }
-
-// Sets environment variables for the life of the object and restores them after.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment() = default;
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : m_saved) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  void Set(const std::string& name, const std::string& value) {
-    if (!m_saved.count(name)) {
-      const char* old = std::getenv(name.c_str());
-      m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> m_saved;
-};
 
 // Widgets of the toolkit's own dialogs, found as a person finds them: by kind and content.
 template <class Test>
