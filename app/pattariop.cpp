@@ -206,6 +206,7 @@ void TPattarioF::ConnectHandlers() {
   Button3.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button3Click));
   Button4.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button4Click));
   ConnectOutline();
+  ConnectConflicts();
 }
 
 void TPattarioF::FormCreate() {
@@ -221,11 +222,13 @@ void TPattarioF::FormShow() {
   ToolBar1.LoadSizeList();
 }
 
-// Reloads an editor that holds nothing of the user's; a modified one is kept (the user came
-// back from another program, say, with text to paste). An article left out of the editor
-// stays out: its message was given when the record was reached, and closing it activates
-// the window again.
+// Reloads an editor that holds nothing of the user's, with the record as the file holds it now
+// (another program may have stored it meanwhile); a modified one is kept (the user came back
+// from another program, say, with text to paste). An article left out of the editor stays out
+// unless its row changed: its message was given when the record was reached, and closing it
+// activates the window again.
 void TPattarioF::FormActivate() {
+  if (FollowFile()) return;
   if (!RichMemo1.Modified() && !m_editorLeftOut) ShowInEditor(ZTable1.FieldByName("testomemo").AsString());
 }
 
@@ -260,12 +263,19 @@ bool TPattarioF::ConfirmClose() {
     case Answer::Yes:
       break;
   }
+  m_conflictReloaded = false;
   try {
     KeepEditorInRecord();
     ZTable1.Post();
   } catch (const std::exception& e) {
     // Nothing is dropped: the window stays open with the record and the editor as they were.
     ShowDefaultErrorMessage(e.what());
+    return false;
+  }
+  if (m_conflictReloaded) {
+    // The user's changes were set aside for the other program's version: the window stays open
+    // to show it, and the clipboard that holds them lives on.
+    LoadEditor();
     return false;
   }
   RichMemo1.SetModified(false);

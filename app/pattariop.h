@@ -164,6 +164,16 @@ class TPattarioF : public Gtk::Window {
   // Ctrl+G: asks for an article's number and goes to the first article bearing it.
   void GoToArticleNumber();
 
+  // Other programs on the same file (app/pattariop_conflict.cpp). ZTable1's conflict resolver:
+  // a post that meets its article changed or deleted by another program since it was opened
+  // asks "Sovrascrivi", "Ricarica" or "Confronta" (store/recovery.h keeps the version that gives
+  // way); Escape keeps the changes unsaved and the post fails.
+  ConflictAnswer ResolveConflict(const ConflictError& conflict);
+  // A record being browsed, with nothing pending, catches up with what other programs stored
+  // into its row and the editor shows it (the caret kept where it was): on activation and
+  // every second. Answers whether the editor was loaded again.
+  bool FollowFile();
+
   // Changes that closing would drop: a changed field or bound control (the preview's memo
   // too) of a record in edit or insert state, or an editor modified since it was loaded.
   bool HasPendingChanges();
@@ -188,6 +198,9 @@ class TPattarioF : public Gtk::Window {
   bool OnKeyPress(GdkEventKey* event);
   bool OnOutlineKey(GdkEventKey* event);
   void UpdateRecordStatus();
+
+  void ConnectConflicts();
+  bool OnFileWatch();
 
   void ConnectOutline();
   // An idle look at the record set after a move or change of state: the outline is read
@@ -219,6 +232,7 @@ class TPattarioF : public Gtk::Window {
   std::size_t m_editorTextLimit = kEditorTextLimit;
   std::size_t m_editorRunsLimit = kEditorRunsLimit;
   bool m_editorLeftOut = false;
+  bool m_conflictReloaded = false;  // a conflict's answer put the file's version in place of the user's
   RecordLink m_recordLink{[this] {
     UpdateRecordStatus();
     ScheduleOutlineCheck();

@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
       PrintHelp(std::cerr);
     return 2;
   } catch (const std::exception& e) {
+    // Every other failure, a post that met another program's change (ConflictError) among them.
     std::cerr << "pattario-cli: errore: " << e.what() << "\n";
     return 1;
   }

@@ -141,6 +141,14 @@ std::int64_t Connection::FileVersion() const {
   }
 }
 
+Connection::NoWait::NoWait(Connection& connection) : m_connection(connection) {
+  sqlite3_busy_timeout(m_connection.m_db.getHandle(), 0);
+}
+
+Connection::NoWait::~NoWait() {
+  sqlite3_busy_timeout(m_connection.m_db.getHandle(), m_connection.m_busyTimeoutMs);
+}
+
 bool Connection::TableExists(const std::string& table) const {
   return Checked("Impossibile leggere lo schema", [&] {
     SQLite::Statement query(m_db,

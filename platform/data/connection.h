@@ -47,6 +47,19 @@ class Connection {
   // The table's column names in declaration order; empty when there is no such table.
   std::vector<std::string> ColumnNames(const std::string& table) const;
 
+  // While one lives, a file locked by another program fails at once (SQLITE_BUSY) instead of
+  // being waited for: for checks no one asked for, which must not hold the window.
+  class NoWait {
+   public:
+    explicit NoWait(Connection& connection);
+    ~NoWait();
+    NoWait(const NoWait&) = delete;
+    NoWait& operator=(const NoWait&) = delete;
+
+   private:
+    Connection& m_connection;
+  };
+
   // The SQLiteCpp handle, for the record sets of this layer and for tools.
   SQLite::Database& Handle() { return m_db; }
 

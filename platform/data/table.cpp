@@ -47,15 +47,17 @@ Value ReadColumn(const SQLite::Column& column) {
   }
 }
 
+// Texts and blobs are bound without a copy (long texts may be hundreds of megabytes): the
+// value must stay as it is until the statement has run.
 void Bind(SQLite::Statement& statement, int index, const Value& value) {
   if (auto* integer = std::get_if<std::int64_t>(&value))
     statement.bind(index, *integer);
   else if (auto* real = std::get_if<double>(&value))
     statement.bind(index, *real);
   else if (auto* text = std::get_if<std::string>(&value))
-    statement.bind(index, *text);
+    statement.bindNoCopy(index, *text);
   else if (auto* blob = std::get_if<Blob>(&value))
-    statement.bind(index, blob->bytes.data(), static_cast<int>(blob->bytes.size()));
+    statement.bindNoCopy(index, blob->bytes.data(), static_cast<int>(blob->bytes.size()));
   else
     statement.bind(index);
 }
@@ -158,7 +160,9 @@ void Table::Open() {
             m_connection.Handle(), "SELECT " + QuoteIdentifier(field.FieldName()) + " FROM " +
                                        QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName + " = ?");
   });
+  m_rowsFileVersion = m_connection.FileVersion();
   m_rows = ReadRows();
+  m_checkedRowId = 0;
   m_readOnly = m_connection.ReadOnly();
   ++m_ownChanges;
   m_longTextQueries = std::move(longTextQueries);
@@ -216,7 +220,8 @@ const Value& Table::LongText(std::int64_t rowId, int index) {
     m_longTexts.valid = true;
     m_longTexts.rowId = rowId;
     m_longTexts.loaded = 0;
-    m_longTexts.values.resize(m_fields.size());
+    m_longTexts.values.assign(m_fields.size(), Value());
+    m_longTexts.fileVersion = m_connection.FileVersion();
   }
   Value& value = m_longTexts.values[index];
   if (m_longTexts.loaded & Bit(index)) return value;
@@ -248,7 +253,7 @@ void Table::LoadLongTexts(std::int64_t rowId, bool fresh) {
       if (IsLongText(field.DataType())) LongText(rowId, field.Index());
     return;
   }
-  LongTexts texts{true, rowId, 0, std::vector<Value>(m_fields.size())};
+  LongTexts texts{true, rowId, 0, std::vector<Value>(m_fields.size()), m_connection.FileVersion()};
   for (const Field& field : m_fields) {
     if (!IsLongText(field.DataType())) continue;
     texts.values[field.Index()] = ReadLongText(rowId, field.Index());
@@ -259,12 +264,17 @@ void Table::LoadLongTexts(std::int64_t rowId, bool fresh) {
 
 // A row read whole (after a post): its long texts become the kept ones, the row keeps none.
 void Table::KeepLongTexts(Row& row) {
-  m_longTexts = {true, row.rowId, 0, std::vector<Value>(m_fields.size())};
+  m_longTexts = {true, row.rowId, 0, std::vector<Value>(m_fields.size()), m_connection.FileVersion()};
   for (const Field& field : m_fields) {
     if (!IsLongText(field.DataType())) continue;
     std::swap(m_longTexts.values[field.Index()], row.values[field.Index()]);
     m_longTexts.loaded |= Bit(field.Index());
   }
+}
+
+std::optional<Table::Row> Table::ReadStoredRow(std::int64_t rowId) {
+  return m_connection.Checked("Impossibile leggere il record dalla tabella " + Quoted(m_tableName),
+                              [&] { return ReadRow(rowId); });
 }
 
 std::optional<Table::Row> Table::ReadRow(std::int64_t rowId) {
@@ -500,7 +510,19 @@ void Table::Post() {
   UpdateRecord();
   if (m_state == dsInsert || m_modified) {
     ++m_ownChanges;
-    Row stored = WriteRow();
+    Row stored;
+    for (;;) {
+      try {
+        stored = WriteRow();
+        break;
+      } catch (const ConflictError& conflict) {
+        const ConflictAnswer answer =
+            m_conflictResolver ? m_conflictResolver(conflict) : ConflictAnswer::Keep;
+        if (answer == ConflictAnswer::Keep) throw;
+        if (answer == ConflictAnswer::Reload) return DropChangesAndReload();
+        TakeStoredRowAsRead();
+      }
+    }
     KeepLongTexts(stored);
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_current));
     PlaceCurrent(std::move(stored));
@@ -518,6 +540,7 @@ Table::Row Table::WriteRow() {
     if (m_changed[field.Index()]) changed.push_back(&field);
   const std::string table = QuoteIdentifier(m_tableName);
   std::string sql;
+  std::vector<const Value*> read;  // an update writes only over these
   if (m_state == dsInsert) {
     if (changed.empty()) {
       sql = "INSERT INTO " + table + " DEFAULT VALUES";
@@ -530,11 +553,13 @@ Table::Row Table::WriteRow() {
       sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
     }
   } else {
+    read = ValuesRead();
     std::string assignments;
     for (const Field* field : changed)
       assignments +=
           (assignments.empty() ? "" : ", ") + QuoteIdentifier(field->FieldName()) + " = ?";
-    sql = "UPDATE " + table + " SET " + assignments + " WHERE " + m_rowIdName + " = ?";
+    sql = "UPDATE " + table + " SET " + assignments + " WHERE " + m_rowIdName + " = ?" +
+          HeldCondition(read);
   }
   std::int64_t rowId = m_buffer.rowId;
   int changes = 0;
@@ -545,7 +570,9 @@ Table::Row Table::WriteRow() {
         SQLite::Statement statement(db, sql);
         int index = 1;
         for (const Field* field : changed) Bind(statement, index++, m_buffer.values[field->Index()]);
-        if (m_state == dsEdit) statement.bind(index, rowId);
+        if (m_state == dsEdit) statement.bind(index++, rowId);
+        for (const Value* value : read)
+          if (value) Bind(statement, index++, *value);
         changes = statement.exec();
         if (m_state == dsInsert) rowId = db.getLastInsertRowid();
       },
@@ -553,11 +580,7 @@ Table::Row Table::WriteRow() {
   if (m_state == dsInsert && changes == 0)
     Fail("Impossibile salvare il record nella tabella " + Quoted(m_tableName) + " (database " +
          Quoted(m_connection.Database()) + "): lo schema del file ha ignorato l'inserimento");
-  if (m_state == dsEdit && changes == 0)
-    Fail("Impossibile salvare il record nella tabella " + Quoted(m_tableName) + " (database " +
-         Quoted(m_connection.Database()) +
-         "): il record non c'\u00e8 pi\u00f9 nel file (cancellato da un altro programma?); "
-         "annullare le modifiche e rileggere la tabella");
+  if (m_state == dsEdit && changes == 0) FailUnwritten(rowId, read);
   // The statement is committed. Show the row as the file now holds it (defaults, triggers,
   // type affinity); if it cannot be read back, show what was written.
   Row stored = m_buffer;
@@ -575,6 +598,126 @@ void Table::EndLeftoverTransaction() {
   // the next post starts clean.
   sqlite3* handle = m_connection.Handle().getHandle();
   if (!sqlite3_get_autocommit(handle)) sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// --- Changes by other programs ---
+
+std::vector<const Value*> Table::ValuesRead() const {
+  const Row& row = m_rows[m_current];
+  std::vector<const Value*> read(m_fields.size(), nullptr);
+  for (const Field& field : m_fields) {
+    const int index = field.Index();
+    if (!IsLongText(field.DataType()))
+      read[index] = &row.values[index];
+    else if (m_longTexts.valid && m_longTexts.rowId == row.rowId && (m_longTexts.loaded & Bit(index)))
+      read[index] = &m_longTexts.values[index];
+  }
+  return read;
+}
+
+// IS compares nulls too; BINARY keeps a collation of the file's schema (NOCASE, say) from taking
+// another program's change of case for no change. The bound values are those read, so the
+// column's affinity meets the type it gave them.
+std::string Table::HeldCondition(const std::vector<const Value*>& read) const {
+  std::string condition;
+  for (const Field& field : m_fields)
+    if (read[field.Index()]) condition += " AND " + QuoteIdentifier(field.FieldName()) + " IS ? COLLATE BINARY";
+  return condition;
+}
+
+bool Table::RowHolds(std::int64_t rowId, const std::vector<const Value*>& read) {
+  const std::string sql = "SELECT 1 FROM " + QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName +
+                          " = ?" + HeldCondition(read);
+  return m_connection.Checked("Impossibile leggere il record dalla tabella " + Quoted(m_tableName), [&] {
+    SQLite::Statement query(m_connection.Handle(), sql);
+    int index = 1;
+    query.bind(index++, rowId);
+    for (const Value* value : read)
+      if (value) Bind(query, index++, *value);
+    return query.executeStep();
+  });
+}
+
+// An update that wrote nothing: the row is gone or holds other values than were read (another
+// program), or the file's schema ignored the update (a trigger).
+void Table::FailUnwritten(std::int64_t rowId, const std::vector<const Value*>& read) {
+  const std::string what = "Impossibile salvare il record nella tabella " + Quoted(m_tableName) +
+                           " (database " + Quoted(m_connection.Database()) + "): ";
+  std::optional<Row> row = ReadStoredRow(rowId);
+  if (!row) {
+    std::vector<int> all;
+    for (const Field& field : m_fields) all.push_back(field.Index());
+    throw ConflictError(what + NameRecord("il record non c'\u00e8 pi\u00f9 nel file: un altro programma "
+                                          "l'ha cancellato dopo che era stato letto; nulla \u00e8 stato scritto"),
+                        rowId, nullptr, std::move(all));
+  }
+  std::vector<int> changed;
+  std::string names;
+  for (const Field& field : m_fields) {
+    const Value* value = read[field.Index()];
+    if (!value || *value == row->values[field.Index()]) continue;
+    changed.push_back(field.Index());
+    names += (names.empty() ? "" : ", ") + Quoted(field.FieldName());
+  }
+  if (changed.empty()) Fail(what + "lo schema del file ha ignorato la modifica");
+  throw ConflictError(what + NameRecord("un altro programma ha modificato il record dopo che era stato letto (" +
+                                        names + "); nulla \u00e8 stato scritto"),
+                      rowId, std::make_shared<const std::vector<Value>>(std::move(row->values)),
+                      std::move(changed));
+}
+
+void Table::TakeStoredRowAsRead() {
+  std::optional<Row> row = ReadStoredRow(m_rows[m_current].rowId);
+  ++m_ownChanges;
+  if (!row) {
+    m_state = dsInsert;
+    m_changed.assign(m_fields.size(), true);
+    return;
+  }
+  for (const Field& field : m_fields)
+    if (!m_changed[field.Index()]) m_buffer.values[field.Index()] = row->values[field.Index()];
+  KeepLongTexts(*row);
+  m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_current));
+  PlaceCurrent(std::move(*row));
+}
+
+// The row is read before anything is dropped: if that fails, the record keeps its changes.
+void Table::DropChangesAndReload() {
+  std::optional<Row> row = ReadStoredRow(m_rows[m_current].rowId);
+  m_buffer = {};
+  m_modified = false;
+  m_state = dsBrowse;
+  ShowStoredRow(std::move(row));
+}
+
+void Table::ShowStoredRow(std::optional<Row> row) {
+  ++m_ownChanges;
+  m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_current));
+  if (row) {
+    KeepLongTexts(*row);
+    PlaceCurrent(std::move(*row));
+  }
+  FixFlags();
+  NotifyAfterChange();
+}
+
+bool Table::CatchUpWithFile() {
+  if (m_state != dsBrowse || m_rows.empty() || m_controlsHeld > 0) return false;
+  const std::int64_t now = m_connection.FileVersion();
+  const std::int64_t rowId = m_rows[m_current].rowId;
+  if (now == m_rowsFileVersion || (rowId == m_checkedRowId && now == m_checkedFileVersion))
+    return false;
+  std::vector<const Value*> read = ValuesRead();
+  // Texts read since the last commit of another program are the file's: not compared again.
+  if (m_longTexts.valid && m_longTexts.rowId == rowId && m_longTexts.fileVersion == now)
+    for (const Field& field : m_fields)
+      if (IsLongText(field.DataType())) read[field.Index()] = nullptr;
+  const bool holds = RowHolds(rowId, read);
+  m_checkedRowId = rowId;
+  m_checkedFileVersion = now;
+  if (holds) return false;
+  ShowStoredRow(ReadStoredRow(rowId));
+  return true;
 }
 
 void Table::Cancel() {
@@ -614,7 +757,10 @@ void Table::Refresh() {
   CheckActive();
   ResolvePendingChanges();
   ++m_ownChanges;
+  const std::int64_t fileVersion = m_connection.FileVersion();
   std::vector<Row> rows = ReadRows();
+  m_rowsFileVersion = fileVersion;
+  m_checkedRowId = 0;
   std::size_t current = 0;
   if (!m_rows.empty()) {
     Row anchor;

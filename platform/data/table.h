@@ -43,6 +43,15 @@
 // - A failing post or delete (file locked beyond the busy timeout, read-only file, constraint
 //   or trigger of the file's schema, row gone) throws DatabaseError and changes nothing: the
 //   record keeps its state and its pending changes, and a later post can succeed.
+// - DECIDED: a post never overwrites a change it has not seen. The record set remembers the
+//   values it read for the current record (the short columns as the rows were read, the long
+//   texts as the record's were read) and the UPDATE writes only where the row still holds
+//   every one of them, compared as stored (type and bytes, binary), in the same statement; no
+//   column is added to the file. When another program changed or deleted the row since,
+//   nothing is written and the conflict resolver is asked (see ConflictAnswer); without one,
+//   the post throws ConflictError and changes nothing.
+// - CatchUpWithFile: a record being browsed follows the row's changes by other programs when
+//   its owner asks (the window on activation and while idle).
 // - Close drops pending changes (a record in edit or insert state is not stored).
 // - Writing a field outside edit or insert state throws DatabaseError.
 // The connection must outlive its tables; a table must outlive nothing (data sources and
@@ -56,6 +65,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/data/conflicterror.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/field.h"
 
@@ -69,6 +79,16 @@ class Connection;
 class DataSource;
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+// What the owner of a record set decides when a post meets its row changed or deleted by
+// another program (ConflictError):
+// - Overwrite: the row as the file holds it now becomes the one read, the fields the user did
+//   not change take its values, and the post is made again (and checked again). A deleted row
+//   is written anew, every field, as a new record.
+// - Reload: the pending changes are dropped and the record is read again from the file (a
+//   deleted row leaves the record set, as after Delete); the post ends there, in browse state.
+// - Keep: the post throws the ConflictError; the record keeps its state and pending changes.
+enum class ConflictAnswer { Overwrite, Reload, Keep };
 
 class Table {
  public:
@@ -102,6 +122,16 @@ class Table {
   void Refresh();
   // Resolves pending changes (see above); nothing in browse state.
   void ResolvePendingChanges();
+  // Asked, inside Post, when the row was changed or deleted by another program since it was
+  // read; it may ask the user, and may read the record's fields (the pending values), but must
+  // not post, move or change the record set. Without one, the post throws the ConflictError.
+  using ConflictResolver = std::function<ConflictAnswer(const ConflictError&)>;
+  void SetConflictResolver(ConflictResolver resolver) { m_conflictResolver = std::move(resolver); }
+  // In browse state, with the controls not held: when another program has committed to the file
+  // since the current record's values were read, checks that its row still holds them; if not,
+  // reads the record again (a changed row takes its place in the order, a deleted one leaves as
+  // after Delete, and the controls follow) and answers true. Cheap when nothing was committed.
+  bool CatchUpWithFile();
   // Holds the bound controls still, as over a walk through every record: the news of moves and
   // changes wait, and reach the controls once, as a change of record, when the last hold ends
   // (EnableControls; errors of the controls propagate from there). Holds nest.
@@ -174,6 +204,7 @@ class Table {
     std::int64_t rowId = 0;
     std::uint64_t loaded = 0;  // bit i: field i read
     std::vector<Value> values;
+    std::int64_t fileVersion = 0;  // the file's version when the first of them was read
   };
 
   // Field access (the current record, or the edit buffer in edit/insert state).
@@ -189,6 +220,17 @@ class Table {
   void LoadLongTexts(std::int64_t rowId, bool fresh = false);
   void KeepLongTexts(Row& row);
   std::optional<Row> ReadRow(std::int64_t rowId);
+  std::optional<Row> ReadStoredRow(std::int64_t rowId);  // ReadRow, failures in Italian
+  // The values read for the current record, by field index; null for a long text not read.
+  std::vector<const Value*> ValuesRead() const;
+  // " AND col IS ? ..." for every value read, compared as stored.
+  std::string HeldCondition(const std::vector<const Value*>& read) const;
+  bool RowHolds(std::int64_t rowId, const std::vector<const Value*>& read);
+  [[noreturn]] void FailUnwritten(std::int64_t rowId, const std::vector<const Value*>& read);
+  void TakeStoredRowAsRead();
+  void DropChangesAndReload();
+  // The current record as the file holds it now (nullopt: the row is gone), in browse state.
+  void ShowStoredRow(std::optional<Row> row);
   SortKey KeyOf(const std::vector<Value>& values) const;
   bool Before(const Row& a, const Row& b) const;
   std::size_t PlaceOf(const std::vector<Row>& rows, const Row& row) const;
@@ -226,6 +268,10 @@ class Table {
   int m_controlsHeld = 0;
   bool m_newsHeld = false;  // news arrived while the controls were held
   RecordLabel m_recordLabel;
+  ConflictResolver m_conflictResolver;
+  std::int64_t m_rowsFileVersion = 0;     // the file's version when the rows were read
+  std::int64_t m_checkedRowId = 0;        // the record CatchUpWithFile found current last,
+  std::int64_t m_checkedFileVersion = 0;  // and the file's version it checked it at
   // The name through which SQL reaches the row id: "rowid", or one of its other spellings
   // when the table has a column of that name.
   std::string m_rowIdName = "rowid";

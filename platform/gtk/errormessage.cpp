@@ -47,6 +47,17 @@ void HandleEscapedException() {
   }
 }
 
+void ShowPlainBox(const std::string& text, Gtk::Window* parent, Gtk::MessageType type) {
+  if (Hook()) {
+    Hook()(ApplicationTitle, text);
+    return;
+  }
+  Gtk::MessageDialog box(text, false, type, Gtk::BUTTONS_OK, true);
+  box.set_title(ApplicationTitle);
+  PlaceOver(box, parent ? parent : ActiveProgramWindow());
+  box.run();
+}
+
 }  // namespace
 
 std::string DefaultErrorText(const std::string& errorText) {
@@ -64,16 +75,9 @@ void ShowDefaultErrorMessage(const std::string& errorText) {
   }
 }
 
-void ShowErrorBox(const std::string& text, Gtk::Window* parent) {
-  if (Hook()) {
-    Hook()(ApplicationTitle, text);
-    return;
-  }
-  Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-  box.set_title(ApplicationTitle);
-  PlaceOver(box, parent ? parent : ActiveProgramWindow());
-  box.run();
-}
+void ShowErrorBox(const std::string& text, Gtk::Window* parent) { ShowPlainBox(text, parent, Gtk::MESSAGE_ERROR); }
+
+void ShowInfoBox(const std::string& text, Gtk::Window* parent) { ShowPlainBox(text, parent, Gtk::MESSAGE_INFO); }
 
 void RunInErrorFunnel(const std::function<void()>& handler) {
   try {

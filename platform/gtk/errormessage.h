@@ -23,6 +23,10 @@ void ShowDefaultErrorMessage(const std::string& errorText);
 // parent, else over the program's active window.
 void ShowErrorBox(const std::string& text, Gtk::Window* parent = nullptr);
 
+// The same box with the information symbol, for what a command did on the user's behalf
+// (where it put the user's text, say).
+void ShowInfoBox(const std::string& text, Gtk::Window* parent = nullptr);
+
 // Routes every exception that escapes a signal handler to the default error message.
 void InstallDefaultErrorHandler();
 
@@ -36,7 +40,7 @@ void RunInErrorFunnel(const std::function<void()>& handler);
 Gtk::Window* ActiveProgramWindow();
 
 // Tests answer the box without a person; by default the real modal box is run.
-// The hook answers both boxes; for the plain box its answer is ignored.
+// The hook answers every box; for the plain and information boxes its answer is ignored.
 using ErrorMessageHook = std::function<ErrorAnswer(const std::string& title, const std::string& text)>;
 void SetErrorMessageHook(ErrorMessageHook hook);
 

@@ -1,0 +1,35 @@
+#pragma once
+// The question asked when a post meets an article changed or deleted by another program since
+// it was opened, and the side-by-side view of both versions that "Confronta" shows.
+#include <functional>
+#include <string>
+
+namespace Gtk {
+class Window;
+}
+
+namespace pattario {
+
+enum class ConflictChoice { Overwrite, Reload, Compare, Keep };
+
+// A modal box over parent with "Sovrascrivi", "Ricarica (le mie modifiche vanno negli appunti e
+// in un file di recupero)" and "Confronta"; `text` is the question, `detail` what the answers
+// do. No answer is the default: Enter picks none, and Escape or the close box answer Keep.
+ConflictChoice AskAboutConflict(Gtk::Window* parent, const std::string& text, const std::string& detail);
+
+// Two plain texts side by side, each under its title, in a modal box closed with "Chiudi".
+struct TextComparison {
+  std::string leftTitle;
+  std::string leftText;
+  std::string rightTitle;
+  std::string rightText;
+};
+void ShowComparison(Gtk::Window* parent, const TextComparison& texts);
+
+// Tests answer without a person; empty hooks restore the real boxes.
+using ConflictQuestionHook = std::function<ConflictChoice(const std::string& text)>;
+void SetConflictQuestionHook(ConflictQuestionHook hook);
+using ComparisonHook = std::function<void(const TextComparison& texts)>;
+void SetComparisonHook(ComparisonHook hook);
+
+}  // namespace pattario
