@@ -2,9 +2,12 @@
 //   open and move to the last record   goal < 150 ms
 //   Next over all records              goal < 20 ms in total
 //   Post of one changed record         goal: median < 5 ms
+//   Post of two changed 50 MB texts    checked against the two texts read, which are bound
+//                                      without a copy: time and peak memory reported
 // Run: build/bench/data_bench  (the database is built once in a temporary folder).
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -145,6 +148,33 @@ void BM_PostChangedTexts(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PostChangedTexts)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(60);
+
+// One article whose two texts are 50 MB each: the post writes both and checks, in the same
+// statement, that the row still holds the two texts read.
+void BM_PostOverLargeTexts(benchmark::State& state) {
+  constexpr std::size_t kLargeBytes = std::size_t{50} << 20;
+  pattario::testing::TempDir folder{"bench-large"};
+  const std::string path = folder.File("datigenerali.sdb");
+  const std::string first = std::string(kLargeBytes, 'a');
+  pattario::testing::CreateArticleDb(path, {{1, "Grande", first, first, 1, "Capitolo"}});
+  ArticleStore store(path);
+  pattario::Table& table = store.ZTable1;
+  table.Last();
+  int counter = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string text(kLargeBytes, static_cast<char>('b' + ++counter % 20));
+    state.ResumeTiming();
+    table.Edit();
+    table.FieldByName("TestoArti").SetAsString(text);
+    table.FieldByName("testomemo").SetAsString(text);
+    table.Post();
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_PostOverLargeTexts)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 }  // namespace
 

@@ -56,6 +56,7 @@ ConflictChoice AskAboutConflict(Gtk::Window* parent, const std::string& text, co
   box.add_button("_Sovrascrivi", kOverwrite);
   box.add_button("_Ricarica (le mie modifiche vanno negli appunti e in un file di recupero)", kReload);
   box.add_button("_Confronta", kCompare);
+  box.set_default_response(kCompare);  // Enter, and the focus, on the answer that changes nothing
   switch (box.run()) {
     case kOverwrite: return ConflictChoice::Overwrite;
     case kReload: return ConflictChoice::Reload;

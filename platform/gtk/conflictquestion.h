@@ -14,7 +14,7 @@ enum class ConflictChoice { Overwrite, Reload, Compare, Keep };
 
 // A modal box over parent with "Sovrascrivi", "Ricarica (le mie modifiche vanno negli appunti e
 // in un file di recupero)" and "Confronta"; `text` is the question, `detail` what the answers
-// do. No answer is the default: Enter picks none, and Escape or the close box answer Keep.
+// do. Enter answers Compare, the one that changes nothing; Escape and the close box answer Keep.
 ConflictChoice AskAboutConflict(Gtk::Window* parent, const std::string& text, const std::string& detail);
 
 // Two plain texts side by side, each under its title, in a modal box closed with "Chiudi".

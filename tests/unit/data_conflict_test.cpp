@@ -226,6 +226,21 @@ TEST_F(ConflictTest, ValuesAreComparedAsStored) {
   }
 }
 
+// An update that wrote nothing over a row still as read: the file's schema ignored it.
+TEST_F(ConflictTest, AnUpdateIgnoredByATriggerIsNoConflict) {
+  Exec("CREATE TRIGGER fermo BEFORE UPDATE ON pattcga BEGIN SELECT RAISE(IGNORE); END");
+  Change(*mine, "DesArti", "ignorato");
+  try {
+    mine->Post();
+    FAIL() << "an ignored update passed for stored";
+  } catch (const ConflictError& e) {
+    FAIL() << "taken for a conflict: " << e.what();
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(Contains(e.what(), "lo schema del file ha ignorato la modifica"));
+  }
+  EXPECT_EQ(mine->State(), dsEdit);
+}
+
 TEST_F(ConflictTest, ARecordBeingBrowsedCatchesUpWithTheFile) {
   EXPECT_FALSE(mine->CatchUpWithFile());  // nothing committed by another program
 
