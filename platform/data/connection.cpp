@@ -15,6 +15,8 @@ namespace {
 const char* const kFileGone = "il file del database non esiste pi\u00f9";
 const char* const kFileReadOnly = "il file \u00e8 in sola lettura";
 const char* const kFolderReadOnly = "la cartella del database non consente la scrittura";
+const char* const kFileReplaced =
+    "il file del database \u00e8 stato sostituito da un altro programma: riaprirlo";
 
 bool FolderWritable(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
@@ -39,6 +41,8 @@ std::string Explain(const SQLite::Exception& e, int busyTimeoutMs, const std::st
       return "il file \u00e8 bloccato da un altro programma (attesa di " + Seconds(busyTimeoutMs) +
              " scaduta)";
     case SQLITE_READONLY:
+      // SQLite found another file under the name it opened (renamed over, or restored).
+      if (e.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED) return kFileReplaced;
       if (!path.empty() && !FolderWritable(path) && access(path.c_str(), W_OK) == 0)
         return kFolderReadOnly;
       return kFileReadOnly;

@@ -1,6 +1,10 @@
 #include "platform/gtk/printdialog.h"
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/text/quoted.h"
 
 namespace pattario {
 
@@ -60,12 +64,37 @@ Gtk::PrintOperationResult PrintReport(const report::PreparedReport& report,
         cr->scale(scale, scale);
         report::PaintPage(page, cr->cobj());
       });
+  Gtk::PrintOperationResult result;
   try {
-    return parent ? operation->run(Gtk::PRINT_OPERATION_ACTION_PRINT, *parent)
-                  : operation->run(Gtk::PRINT_OPERATION_ACTION_PRINT);
+    result = parent ? operation->run(Gtk::PRINT_OPERATION_ACTION_PRINT, *parent)
+                    : operation->run(Gtk::PRINT_OPERATION_ACTION_PRINT);
   } catch (const Glib::Error& error) {
     throw std::runtime_error("Stampa non riuscita: " + error.what());
   }
+  if (result == Gtk::PRINT_OPERATION_RESULT_ERROR) throw std::runtime_error("Stampa non riuscita.");
+  if (result != Gtk::PRINT_OPERATION_RESULT_APPLY) return result;
+  // The job is handed on after run() returns (a file is written in the background): its end
+  // is what tells whether anything was printed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!operation->is_finished() && std::chrono::steady_clock::now() < deadline) {
+    if (Gtk::Main::events_pending())
+      Gtk::Main::iteration(false);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (operation->get_status() == Gtk::PRINT_STATUS_FINISHED_ABORTED)
+    throw std::runtime_error("Stampa non riuscita: il lavoro \u00e8 stato interrotto.");
+  // "Print to File": the file must be there.
+  const Glib::RefPtr<Gtk::PrintSettings> settings = operation->get_print_settings();
+  const Glib::ustring uri = settings ? settings->get(Gtk::PrintSettings::Keys::OUTPUT_URI) : "";
+  const bool toFile = settings && settings->get_printer() == g_dgettext("gtk20", "Print to File");
+  if (toFile && operation->is_finished() && Glib::str_has_prefix(uri, "file://")) {
+    const std::string file = Glib::filename_from_uri(uri);
+    if (!Glib::file_test(file, Glib::FILE_TEST_IS_REGULAR))
+      throw std::runtime_error("Stampa su file non riuscita: il file " + Quoted(file) +
+                               " non \u00e8 stato scritto.");
+  }
+  return result;
 }
 
 }  // namespace pattario
