@@ -121,7 +121,15 @@ void Tstampa::CheckStale() {
     m_staleArticles.clear();
   } else if (!m_staleCheckedAt || !(*m_staleCheckedAt == table.Version())) {
     ArticleStamps now;
-    m_walkArticles([&] { now = StampArticles(table); }, {});
+    m_walkArticles(
+        [&] {
+          // The record set holds short columns from its last reading: another program's
+          // change of a title is read again first.
+          if (m_staleCheckedAt && table.Version().FileVersion != m_staleCheckedAt->FileVersion)
+            table.Refresh();
+          now = StampArticles(table);
+        },
+        {});
     m_staleCheckedAt = table.Version();
     m_staleArticles = ChangedArticles(*m_stamps, now);
   }

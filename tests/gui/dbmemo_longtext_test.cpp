@@ -126,7 +126,7 @@ TEST_F(LongMemoTest, AVeryLongLineIsWrappedAndScrollsToItsEnd) {
   ASSERT_TRUE(RunUntil([&] { return !memo.HoldsTail(); }));
   EXPECT_TRUE(SameText(memo.Text(), field));
   EXPECT_TRUE(SameText(Shown(memo), field));
-  gtk_test_widget_send_key(GTK_WIDGET(memo.View().gobj()), GDK_End, GDK_CONTROL_MASK);
+  gtk_bindings_activate(GTK_OBJECT(memo.View().gobj()), GDK_End, GDK_CONTROL_MASK);  // Ctrl+End's binding
   Gtk::Adjustment& down = *memo.get_vadjustment();
   ASSERT_TRUE(RunUntil([&] {
     return down.get_upper() > 10 * down.get_page_size() &&

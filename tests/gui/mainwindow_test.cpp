@@ -224,6 +224,7 @@ TEST_F(MainWindowTest, FailedPostShowsTheDefaultErrorAndKeepsTheEditor) {
       "CREATE TRIGGER no_updates BEFORE UPDATE ON pattcga BEGIN SELECT RAISE(ABORT, 'bloccato'); END");
   Press(nbEdit);
   window->RichMemo1.SetRtf(Rtf("da non perdere"));
+  window->RichMemo1.SetModified(true);  // as typing leaves it
   window->DBNavigator1.Button(nbPost).clicked();  // the error escapes to the default handler
   RunPendingEvents();
   ASSERT_EQ(errors.size(), 1u);

@@ -409,9 +409,11 @@ TEST_F(PreviewTest, ClosingWithUnsavedTouchUpsAsksToSaveThem) {
     // "Sì" for the article, the case's answer for the document, and "Sì" again when saving
     // asks about the article just stored, which the touched-up document misses.
     sigc::connection answering = testing::AnswerBoxes(
-        [&](GtkWidget* box) {
-          if (seen.size() == 2) c.press(box);
-          else testing::PressMnemonic(box, GDK_s);
+        [&](GtkWidget* box, std::size_t index) {
+          if (index == 1)
+            c.press(box);
+          else
+            testing::PressMnemonic(box, GDK_s);
         },
         &seen);
     const bool closes = window->ConfirmClose();

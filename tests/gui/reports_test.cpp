@@ -558,7 +558,8 @@ TEST_F(ReportPrintTest, PreviewPrintsToAFileOrSaysWhyNot) {
     ClickTool(preview.PrintButton);
     ASSERT_TRUE(testing::RunUntil([&] { return !errors.empty(); }, std::chrono::seconds(20)));
   }
-  EXPECT_NE(errors.front().find("Stampa"), std::string::npos) << errors.front();
+  EXPECT_NE(errors.front().find(target.string()), std::string::npos) << errors.front();
+  EXPECT_NE(errors.front().find("la cartella non esiste"), std::string::npos) << errors.front();
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 

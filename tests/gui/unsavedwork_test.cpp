@@ -469,6 +469,7 @@ TEST_F(UnsavedWorkTest, DeclinedDeleteKeepsTheTypingForTheNextMove) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     Press(nbLast);
+    const std::string typed = Plain(window->RichMemo1) + " " + c.how;
     TypeAtEnd(window->RichMemo1, std::string(" ") + c.how);
     ASSERT_NE(window->RecordStatus.get_text().find("modifiche non salvate"), std::string::npos);
     std::vector<std::string> seen;
@@ -477,12 +478,12 @@ TEST_F(UnsavedWorkTest, DeclinedDeleteKeepsTheTypingForTheNextMove) {
     answering.disconnect();
     EXPECT_EQ(seen, std::vector<std::string>{"Delete record?"});
     EXPECT_EQ(db->Count(), 3);
-    EXPECT_EQ(Plain(window->RichMemo1), std::string("memo tre ") + c.how);
+    EXPECT_EQ(Plain(window->RichMemo1), typed);
     EXPECT_TRUE(window->RichMemo1.Modified());
     EXPECT_NE(window->RecordStatus.get_text().find("modifiche non salvate"), std::string::npos);
     Press(nbPrior);
-    EXPECT_NE(Stored(3, "testomemo").find(std::string("memo tre ") + c.how), std::string::npos);
-    EXPECT_NE(Stored(3, "TestoArti").find(std::string("memo tre ") + c.how), std::string::npos);
+    EXPECT_NE(Stored(3, "testomemo").find(typed), std::string::npos);
+    EXPECT_NE(Stored(3, "TestoArti").find(typed), std::string::npos);
   }
   EXPECT_TRUE(errors.empty());
 }

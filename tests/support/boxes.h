@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,19 +51,32 @@ inline void PressMnemonic(GtkWidget* box, guint letter) {
 // Enter: the box's default button.
 inline void PressEnter(GtkWidget* box) { gtk_window_activate_default(GTK_WINDOW(box)); }
 
-// Once a box shows, records its text into `texts` (when given) and answers it with `answer`;
-// every box that shows while the returned connection lives is answered so.
-inline sigc::connection AnswerBoxes(std::function<void(GtkWidget* box)> answer,
+// Answers every box that shows while the returned connection lives: `answer` is given the box
+// and how many boxes came before it, and is called again until the box goes (a key may come
+// before the window manager has given the box the focus). Each box's text is recorded once into
+// `texts`, when given.
+inline sigc::connection AnswerBoxes(std::function<void(GtkWidget* box, std::size_t index)> answer,
                                     std::vector<std::string>* texts = nullptr) {
+  auto seen = std::make_shared<std::size_t>(0);
   return Glib::signal_timeout().connect(
-      [answer = std::move(answer), texts] {
-        if (GtkWidget* box = ShownMessageBox(); box && gtk_widget_get_mapped(box)) {
+      [answer = std::move(answer), texts, seen] {
+        GtkWidget* box = ShownMessageBox();
+        if (!box || !gtk_widget_get_mapped(box)) return true;
+        static const GQuark kIndex = g_quark_from_static_string("pattario-test-box-index");
+        if (!g_object_get_qdata(G_OBJECT(box), kIndex)) {
+          g_object_set_qdata(G_OBJECT(box), kIndex, GSIZE_TO_POINTER(++*seen));
           if (texts) texts->push_back(BoxText(box));
-          answer(box);
         }
+        answer(box, GPOINTER_TO_SIZE(g_object_get_qdata(G_OBJECT(box), kIndex)) - 1);
         return true;
       },
       30);
+}
+
+// The same answer for every box.
+inline sigc::connection AnswerBoxes(std::function<void(GtkWidget* box)> answer,
+                                    std::vector<std::string>* texts = nullptr) {
+  return AnswerBoxes([answer = std::move(answer)](GtkWidget* box, std::size_t) { answer(box); }, texts);
 }
 
 }  // namespace pattario::testing
