@@ -391,7 +391,9 @@ TEST_F(SaveFileTest, TemporariesOfAKilledSaveAreRemovedByTheNextSave) {
       fs::create_symlink(".doc.rtf.pattario-doppio", m_dir / name);
     else
       WriteFile(m_dir / name, "dati di qualcuno");
-    if (name != ".doc.rtf.pattario-fresco") ASSERT_TRUE(backdate(m_dir / name)) << name;
+    if (name != ".doc.rtf.pattario-fresco") {
+      ASSERT_TRUE(backdate(m_dir / name)) << name;
+    }
   }
   fs::create_hard_link(m_dir / ".doc.rtf.pattario-doppio", m_dir / "doppio");
   const int locked = open((m_dir / ".doc.rtf.pattario-chiuso").c_str(), O_RDONLY | O_CLOEXEC);
