@@ -109,7 +109,21 @@ TEST_F(StoreTest, StartupFailuresAreDatabaseErrorsNamingTheFile) {
       EXPECT_TRUE(Contains(e.what(), DbPath())) << c.what;
     }
     EXPECT_EQ(std::filesystem::exists(DbPath()), c.schema != nullptr) << c.what;
-    if (c.schema) EXPECT_TRUE(ReadFile(DbPath()) == before) << c.what << ": the file changed";
+    if (c.schema) {
+      EXPECT_TRUE(ReadFile(DbPath()) == before) << c.what << ": the file changed";
+    }
+  }
+}
+
+// A path the system cannot follow is not a missing file: the message says why.
+TEST_F(StoreTest, APathTooLongSaysSoRatherThanMissing) {
+  const std::string path = (Folder() / std::string(5000, 'a')).string() + ".sdb";
+  try {
+    ArticleStore store(path);
+    ADD_FAILURE() << "opened";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Impossibile aprire il database \u00ab" + path + "\u00bb: il nome \u00e8 troppo lungo");
   }
 }
 
