@@ -109,11 +109,13 @@ int main(int argc, char** argv) {
     struct stat database {};
     if (explicitDb && !command->createsDatabase && stat(args.db.c_str(), &database) != 0) {
       const int error = errno;
-      std::cerr << "pattario-cli: errore: il database " << pattario::Quoted(args.db)
-                << (error == ENOENT || error == ENOTDIR ? std::string(" non esiste")
-                                    : " non pu\u00f2 essere aperto: " +
-                                          pattario::FileErrorCause(error, pattario::FileOperation::Read))
-                << "\n";
+      const std::string problem =
+          error == ENOENT || error == ENOTDIR
+              ? "non esiste"
+              : "non pu\u00f2 essere aperto: " +
+                    pattario::FileErrorCause(error, pattario::FileOperation::Read);
+      std::cerr << "pattario-cli: errore: il database " << pattario::Quoted(args.db) << " "
+                << problem << "\n";
       return 1;
     }
     // No output may replace the database the command works on.

@@ -99,14 +99,18 @@ void RemoveStaleTemporaries(const std::string& target) {
         !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
                      [](unsigned char c) { return std::isalnum(c) != 0; }))
       continue;
+    // Looked at before it is opened: opening a device may act on it.
+    struct stat named {}, opened {};
+    if (fstatat(dirfd(folder), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode))
+      continue;
     const int fd = openat(dirfd(folder), entry->d_name,
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat opened {}, named {};
-    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
-        now - opened.st_mtime >= kStaleAfterSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        fstatat(dirfd(folder), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+    // The lock is taken on the file the name still holds, so no other file goes by mistake.
+    if (fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino && opened.st_nlink == 1 &&
+        now - opened.st_mtime >= kStaleAfterSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0)
       unlinkat(dirfd(folder), entry->d_name, 0);
     close(fd);
   }
