@@ -1,4 +1,5 @@
 #include "platform/data/connection.h"
+#include "platform/file/fileerror.h"
 #include "platform/text/quoted.h"
 
 #include <SQLiteCpp/Exception.h>
@@ -6,6 +7,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace pattario {
@@ -84,6 +86,9 @@ SQLite::Database OpenExisting(const std::string& path, int busyTimeoutMs) {
   if (path.empty()) throw DatabaseError("Impossibile aprire il database: nessun percorso indicato");
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);
+  // A name too long or a folder that may not be entered is not a missing file.
+  if (ec && ec.value() != ENOENT && ec.value() != ENOTDIR)
+    throw DatabaseError(what + ": " + FileErrorCause(ec.value(), FileOperation::Read));
   if (!std::filesystem::exists(status)) throw DatabaseError(what + ": il file non esiste");
   if (std::filesystem::is_directory(status))
     throw DatabaseError(what + ": \u00e8 una cartella, non un file");
