@@ -250,7 +250,11 @@ bool TPattarioF::HasPendingChanges() {
 }
 
 bool TPattarioF::ConfirmClose() {
-  if (!HasPendingChanges()) return true;
+  if (HasPendingChanges() && !ConfirmCloseArticle()) return false;
+  return ConfirmCloseDocument();
+}
+
+bool TPattarioF::ConfirmCloseArticle() {
   const std::string number = DBEdit3.get_text();
   const std::string question = number.empty()
                                    ? "Salvare le modifiche al nuovo articolo?"
@@ -267,6 +271,8 @@ bool TPattarioF::ConfirmClose() {
   try {
     KeepEditorInRecord();
     ZTable1.Post();
+  } catch (const CommandCancelled&) {
+    return false;
   } catch (const std::exception& e) {
     // Nothing is dropped: the window stays open with the record and the editor as they were.
     ShowDefaultErrorMessage(e.what());
@@ -306,7 +312,8 @@ void TPattarioF::ShowInEditor(const std::string& rtf) {
                 "; il limite \u00e8 " + std::to_string(m_editorRunsLimit) + ")";
   }
   m_editorLeftOut = !refusal.empty();
-  RichMemo1.View().set_editable(!m_editorLeftOut);
+  // A database that cannot be written takes no typing: nothing typed could be stored.
+  RichMemo1.View().set_editable(!m_editorLeftOut && ZTable1.CanModify());
   if (!m_editorLeftOut) {
     if (rtf.empty())
       RichMemo1.Clear();
@@ -321,18 +328,32 @@ void TPattarioF::ShowInEditor(const std::string& rtf) {
                this);
 }
 
-// An editor that left the article out holds nothing of it: the record keeps its text.
-void TPattarioF::StoreEditor() {
-  if (m_editorLeftOut) return;
-  const std::string rtf = RichMemo1.Rtf();
-  ZTable1.FieldByName("TestoArti").SetAsString(rtf);
-  ZTable1.FieldByName("testomemo").SetAsString(rtf);
-}
-
+// Every way of storing (post, Ctrl+S, a move, a walk, the close question's "Sì") comes here
+// first. A field whose memo was edited too is the user's to choose: the editor's text goes only
+// into the fields the user lets it have, and the memo writes its own text at the post.
 void TPattarioF::KeepEditorInRecord() {
   if (!RichMemo1.Modified() || m_editorLeftOut) return;
-  if (ZTable1.State() != dsEdit && ZTable1.State() != dsInsert) ZTable1.Edit();
-  StoreEditor();
+  bool intoTestoArti = true;
+  bool intoTestomemo = true;
+  if (ZTable1.State() == dsEdit || ZTable1.State() == dsInsert) {
+    intoTestoArti = !DBMemo1.IsModified() || EditorWinsOver("TestoArti");
+    intoTestomemo = !DBMemo2.IsModified() || EditorWinsOver("testomemo");
+  } else {
+    ZTable1.Edit();
+  }
+  const std::string rtf = RichMemo1.Rtf();
+  if (intoTestoArti) ZTable1.FieldByName("TestoArti").SetAsString(rtf);
+  if (intoTestomemo) ZTable1.FieldByName("testomemo").SetAsString(rtf);
+}
+
+bool TPattarioF::EditorWinsOver(const std::string& fieldName) {
+  const Answer answer = AskChoice(
+      this,
+      "Il testo \u00e8 stato modificato sia nell'editor sia nel campo " + fieldName +
+          ": quale conservare?",
+      ChoiceLabels{"_Editor", "_Campo"}, Answer::Cancel);
+  if (answer == Answer::Cancel) throw CommandCancelled{};
+  return answer == Answer::Yes;
 }
 
 void TPattarioF::DBNavigator1BeforeAction(TNavigateBtn button) {
@@ -341,15 +362,14 @@ void TPattarioF::DBNavigator1BeforeAction(TNavigateBtn button) {
       if (!RichMemo1.Modified()) LoadEditor();
       break;
     case nbPost:
-      StoreEditor();
-      break;
     case nbFirst:
     case nbPrior:
     case nbNext:
     case nbLast:
     case nbInsert:
     case nbRefresh:
-      // Leaving the record resolves its pending changes: the editor's text goes with them.
+      // Posting or leaving the record stores its pending changes: the editor's text goes with
+      // them.
       KeepEditorInRecord();
       break;
     default:
@@ -357,7 +377,7 @@ void TPattarioF::DBNavigator1BeforeAction(TNavigateBtn button) {
   }
 }
 
-void TPattarioF::WalkArticles(const std::function<void()>& walk) {
+void TPattarioF::WalkArticles(const std::function<void()>& walk, const std::function<bool()>& cancelled) {
   const bool stored = RichMemo1.Modified();
   KeepEditorInRecord();
   auto afterWalk = [&] {
@@ -369,6 +389,7 @@ void TPattarioF::WalkArticles(const std::function<void()>& walk) {
     // The walk's first move would resolve them as well; resolved here, the bound controls can be
     // held still over the walk (no layout per record) and follow once at its end.
     ZTable1.ResolvePendingChanges();
+    const int userRecNo = ZTable1.RecNo();
     ZTable1.DisableControls();
     // Where a progress window runs the events, the controls show the walk a few times a second.
     sigc::connection showWalk = Glib::signal_timeout().connect(
@@ -389,6 +410,9 @@ void TPattarioF::WalkArticles(const std::function<void()>& walk) {
       throw;
     }
     showWalk.disconnect();
+    // A walk the user stopped leaves the user where the user was; the walk only read.
+    if (cancelled && cancelled() && userRecNo > 0 && userRecNo <= ZTable1.RecordCount())
+      ZTable1.MoveTo(userRecNo);
     ZTable1.EnableControls();
   } catch (...) {
     afterWalk();
@@ -402,11 +426,9 @@ bool TPattarioF::OnKeyPress(GdkEventKey* event) {
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
   if (modifiers != GDK_CONTROL_MASK || (event->keyval != GDK_s && event->keyval != GDK_S))
     return false;
-  // Ctrl+S stores the article as the navigator's post does; a modified editor of a record
-  // being browsed puts it into edit state first.
+  // Ctrl+S is the navigator's post: it stores what the post stores.
   RunInErrorFunnel([this] {
-    if (ZTable1.State() == dsBrowse && RichMemo1.Modified()) ZTable1.Edit();
-    if (ZTable1.State() == dsEdit || ZTable1.State() == dsInsert) DBNavigator1.BtnClick(nbPost);
+    if (HasPendingChanges()) DBNavigator1.BtnClick(nbPost);
   });
   return true;
 }
@@ -417,6 +439,7 @@ void TPattarioF::UpdateRecordStatus() {
                                              std::to_string(ZTable1.RecordCount());
   if (ZTable1.Active() && !ZTable1.CanModify()) text += " \u00b7 sola lettura";
   if (HasPendingChanges()) text += " \u00b7 modifiche non salvate";
+  DBNavigator1.SetPendingElsewhere(RichMemo1.Modified() && !m_editorLeftOut);
   if (RecordStatus.get_text() != text) RecordStatus.set_text(text);
 }
 
@@ -427,6 +450,10 @@ void TPattarioF::DBNavigator1Click(TNavigateBtn button) {
       ZTable1.FieldByName("testomemo").SetAsString("-");
       break;
     case nbEdit: break;
+    case nbDelete:
+      // Declined: the article, the editor and the memos stay as they were, changes included.
+      if (!DBNavigator1.DeleteDeclined()) LoadEditor();
+      break;
     default: LoadEditor(); break;
   }
 }

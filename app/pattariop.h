@@ -136,10 +136,14 @@ class TPattarioF : public Gtk::Window {
   // assembly). A modified editor is first put into its record, which the walk's first move
   // posts; afterwards an unmodified editor shows the record the walk left current, so that
   // the editor never holds another article's text than the current one.
-  void WalkArticles(const std::function<void()>& walk);
+  // `cancelled`, when given, tells after the walk whether the user stopped it: the table then
+  // goes back to the article the user was on.
+  void WalkArticles(const std::function<void()>& walk, const std::function<bool()>& cancelled = {});
   // WalkArticles as a function, for the preview window.
-  std::function<void(const std::function<void()>&)> ArticleWalker() {
-    return [this](const std::function<void()>& walk) { WalkArticles(walk); };
+  std::function<void(const std::function<void()>&, const std::function<bool()>&)> ArticleWalker() {
+    return [this](const std::function<void()>& walk, const std::function<bool()>& cancelled) {
+      WalkArticles(walk, cancelled);
+    };
   }
 
   // Article texts larger than this (stored bytes) stay out of the editor: a text of that size
@@ -177,7 +181,8 @@ class TPattarioF : public Gtk::Window {
   // Changes that closing would drop: a changed field or bound control (the preview's memo
   // too) of a record in edit or insert state, or an editor modified since it was loaded.
   bool HasPendingChanges();
-  // Asks before closing when there are pending changes; false keeps the window open.
+  // Asks before closing when there are pending changes, then about the preview's touch-ups
+  // not saved yet; false keeps the window open.
   bool ConfirmClose();
 
  protected:
@@ -185,14 +190,18 @@ class TPattarioF : public Gtk::Window {
 
  private:
   void BuildLayout();
+  bool ConfirmCloseArticle();
+  bool ConfirmCloseDocument();  // app/pattariop_preview.cpp
   void ConnectHandlers();
   void LoadEditor();   // RichMemo1 from testomemo of the current record
   // Loads the editor with an article's text, or, beyond the size limit, empties it, makes it
   // read-only and tells the user.
   void ShowInEditor(const std::string& rtf);
-  void StoreEditor();  // the editor's RTF into TestoArti and testomemo
-  // A modified editor into its record before the record is left (edit state when browsing).
+  // A modified editor into its record before the record is posted or left (edit state when
+  // browsing); asks which text to keep of a field whose memo was edited too.
   void KeepEditorInRecord();
+  // "Editor" or "Campo" for a field edited in both; CommandCancelled on "Annulla".
+  bool EditorWinsOver(const std::string& fieldName);
   std::optional<std::string> RunSaveDialog1();
   bool OnPanelClick(GdkEventButton* event, void (TPattarioF::*handler)());
   bool OnKeyPress(GdkEventKey* event);

@@ -13,4 +13,7 @@ void TPattarioF::Button6Click() {
   stampa->present();
 }
 
+// The preview's touch-ups are work the database cannot rebuild.
+bool TPattarioF::ConfirmCloseDocument() { return !stampa || stampa->ConfirmClose(); }
+
 }  // namespace pattario

@@ -15,7 +15,7 @@ namespace {
 void PrepareAndPreview(report::Report& report, const report::SaveFormat& richFilter, bool modal,
                        TPattarioF& parent) {
   std::optional<report::PreparedReport> pages;
-  parent.WalkArticles([&] { pages = PrepareWithProgress(report, &parent); });
+  parent.WalkArticles([&] { pages = PrepareWithProgress(report, &parent); }, [&] { return !pages; });
   if (!pages) return;
   ReportPreview::Open(std::move(*pages), {richFilter, report::kPdfFormat}, modal, &parent);
 }

@@ -1,5 +1,10 @@
 #include "preview/assembly.h"
 
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "platform/data/table.h"
 #include "platform/rtf/exporttables.h"
 #include "platform/rtf/rtf.h"
@@ -70,18 +75,23 @@ void DocumentAssembler::AppendArticle(std::int32_t numArti, std::string_view des
 }
 
 bool AssembleDocument(Table& table, RichText& document, const TFontParams& defaultFont,
-                      const AssemblyProgress& onProgress) {
+                      const AssemblyProgress& onProgress, ArticleStamps* stamps) {
   table.First();
   const int count = table.RecordCount();
   Field& numArti = table.FieldByName("NumArti");
   Field& desArti = table.FieldByName("DesArti");
   Field& testomemo = table.FieldByName("testomemo");
   DocumentAssembler assembler(defaultFont);
+  ArticleStamps stamped;
   try {
     // Counts the records instead of testing for the end: the last Next leaves the table on
     // its last record.
     for (int i = 0; i < count; ++i) {
-      assembler.AppendArticle(numArti.AsInteger(), desArti.AsString(), testomemo.AsString());
+      const std::string title = desArti.AsString();
+      const std::string text = testomemo.AsString();
+      assembler.AppendArticle(numArti.AsInteger(), title, text);
+      if (stamps)
+        stamped.push_back(StampArticle(table.CurrentRowId(), numArti.AsString(), title, text));
       table.Next();
       if (onProgress && !onProgress(i + 1, count)) return false;
     }
@@ -90,7 +100,52 @@ bool AssembleDocument(Table& table, RichText& document, const TFontParams& defau
     throw;
   }
   document = assembler.TakeDocument();
+  if (stamps) *stamps = std::move(stamped);
   return true;
+}
+
+ArticleStamp StampArticle(std::int64_t rowId, std::string_view numArti, std::string_view desArti,
+                          std::string_view testomemo) {
+  const std::hash<std::string_view> hash;
+  std::size_t digest = hash(numArti);
+  for (std::string_view part : {desArti, testomemo})
+    digest = digest * 1099511628211u ^ (hash(part) + part.size());
+  return {rowId, std::string(numArti), digest};
+}
+
+ArticleStamps StampArticles(Table& table) {
+  table.First();
+  const int count = table.RecordCount();
+  Field& numArti = table.FieldByName("NumArti");
+  Field& desArti = table.FieldByName("DesArti");
+  Field& testomemo = table.FieldByName("testomemo");
+  ArticleStamps stamps;
+  stamps.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    stamps.push_back(StampArticle(table.CurrentRowId(), numArti.AsString(), desArti.AsString(),
+                                  testomemo.AsString()));
+    table.Next();
+  }
+  return stamps;
+}
+
+std::vector<std::string> ChangedArticles(const ArticleStamps& then, const ArticleStamps& now) {
+  std::unordered_map<std::int64_t, std::size_t> digestThen;
+  for (const ArticleStamp& stamp : then) digestThen[stamp.RowId] = stamp.Digest;
+  std::unordered_set<std::int64_t> rowsNow;
+  std::vector<std::string> numbers;
+  auto note = [&](const std::string& number) {
+    const std::string shown = number.empty() ? "?" : number;
+    if (std::find(numbers.begin(), numbers.end(), shown) == numbers.end()) numbers.push_back(shown);
+  };
+  for (const ArticleStamp& stamp : now) {
+    rowsNow.insert(stamp.RowId);
+    const auto found = digestThen.find(stamp.RowId);
+    if (found == digestThen.end() || found->second != stamp.Digest) note(stamp.Number);
+  }
+  for (const ArticleStamp& stamp : then)
+    if (!rowsNow.count(stamp.RowId)) note(stamp.Number);
+  return numbers;
 }
 
 }  // namespace pattario

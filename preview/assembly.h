@@ -80,9 +80,29 @@ class DocumentAssembler {
 // `onProgress`, when given, hears after each article how many are done of how many; its false
 // stops the assembly, which then answers false and leaves the document as it was (the table
 // stays where the walk had come).
+// `stamps`, when given, receives the stamp of every article put into the document.
+struct ArticleStamp;
+using ArticleStamps = std::vector<ArticleStamp>;
 using AssemblyProgress = std::function<bool(int done, int count)>;
 bool AssembleDocument(Table& table, RichText& document,
                       const TFontParams& defaultFont = RtfDefaultFont(),
-                      const AssemblyProgress& onProgress = {});
+                      const AssemblyProgress& onProgress = {}, ArticleStamps* stamps = nullptr);
+
+// What one article gave the document (its row, its number as text, and a digest of number,
+// title and text), so that a document touched up since can tell which articles changed after
+// it was built.
+struct ArticleStamp {
+  std::int64_t RowId = 0;
+  std::string Number;
+  std::size_t Digest = 0;
+};
+ArticleStamp StampArticle(std::int64_t rowId, std::string_view numArti, std::string_view desArti,
+                          std::string_view testomemo);
+// Walks the table as the assembly does (first to last, leaving it on the last record) and
+// stamps every article.
+ArticleStamps StampArticles(Table& table);
+// The numbers of the articles changed, added or removed between two stampings: in the order of
+// `now`, then the removed ones; each number once.
+std::vector<std::string> ChangedArticles(const ArticleStamps& then, const ArticleStamps& now);
 
 }  // namespace pattario

@@ -67,6 +67,15 @@ void Tstampa::BuildLayout() {
   }
   Layout.pack_start(Panel1, false, false, 0);
 
+  StaleBar.modify_bg(Gtk::STATE_NORMAL, Gdk::Color("#fff3b0"));
+  StaleLabel.set_alignment(0.0, 0.5);
+  StaleLabel.set_line_wrap(true);
+  StaleRow.set_border_width(4);
+  StaleRow.pack_start(StaleLabel, true, true, 4);
+  StaleRow.pack_end(StaleRebuild, false, false, 0);
+  StaleBar.add(StaleRow);
+  Layout.pack_start(StaleBar, false, false, 0);
+
   // The editor under the panel, the bound memo at the bottom, a small gap between: the three
   // share the change of height, so the window fits shorter screens too.
   // Not the theme's font: the assembly's headings take the editor's font, and the batch tool,
@@ -80,6 +89,7 @@ void Tstampa::BuildLayout() {
   Layout.pack_start(Editors, true, true, 0);
 
   show_all_children();
+  StaleBar.hide();
 }
 
 void Tstampa::ConnectHandlers() {
@@ -91,11 +101,85 @@ void Tstampa::ConnectHandlers() {
   RichMemo1.SignalChanged().connect([this] {
     if (!m_loadingAssembly) m_assembledFrom.reset();
   });
+  RichMemo1.SignalEdited().connect([this] { m_touchUpsSaved = false; });
+  StaleRebuild.signal_clicked().connect(sigc::mem_fun(*this, &Tstampa::Button2Click));
 }
 
-// The document is rebuilt only while it holds no touch-ups of the user's.
+// The document is rebuilt only while it holds no touch-ups of the user's; with touch-ups, the
+// user is told which articles it misses.
 void Tstampa::FormActivate() {
-  if (!RichMemo1.Modified()) Assemble(false);
+  if (!RichMemo1.Modified())
+    Assemble(false);
+  else
+    CheckStale();
+}
+
+void Tstampa::CheckStale() {
+  if (!m_articles.DataSet()) throw std::logic_error("the preview's data source has no table");
+  Table& table = *m_articles.DataSet();
+  if (!RichMemo1.Modified() || !m_stamps) {
+    m_staleArticles.clear();
+  } else if (!m_staleCheckedAt || !(*m_staleCheckedAt == table.Version())) {
+    ArticleStamps now;
+    m_walkArticles(
+        [&] {
+          // The record set holds short columns from its last reading: another program's
+          // change of a title is read again first.
+          if (m_staleCheckedAt && table.Version().FileVersion != m_staleCheckedAt->FileVersion)
+            table.Refresh();
+          now = StampArticles(table);
+        },
+        {});
+    m_staleCheckedAt = table.Version();
+    m_staleArticles = ChangedArticles(*m_stamps, now);
+  }
+  if (m_staleArticles.empty()) {
+    StaleBar.hide();
+    return;
+  }
+  StaleLabel.set_text(StaleText());
+  StaleBar.show();
+}
+
+std::string Tstampa::StaleText() const {
+  constexpr std::size_t kNamed = 12;
+  std::string numbers;
+  for (std::size_t i = 0; i < m_staleArticles.size() && i < kNamed; ++i)
+    numbers += (i ? ", " : "") + m_staleArticles[i];
+  if (m_staleArticles.size() > kNamed) numbers += "\u2026";
+  return "Il documento non comprende le modifiche successive agli articoli: " + numbers;
+}
+
+bool Tstampa::ConfirmStaleSave() {
+  CheckStale();
+  if (m_staleArticles.empty()) return true;
+  return AskYesNo(this, StaleText() + ". Salvarlo comunque?", Answer::No) == Answer::Yes;
+}
+
+bool Tstampa::ConfirmClose() {
+  if (!RichMemo1.Modified() || m_touchUpsSaved) return true;
+  switch (AskChoice(get_visible() ? this : nullptr, "Salvare il documento composto?",
+                    ChoiceLabels{"_Salva\u2026", "_Non salvare"}, Answer::Yes)) {
+    case Answer::Cancel: return false;
+    case Answer::No: return true;
+    case Answer::Yes: break;
+  }
+  if (!ConfirmStaleSave()) return false;
+  const std::optional<std::string> chosen = RunSaveDialog1();
+  return chosen && WriteDocument(*chosen);
+}
+
+bool Tstampa::WriteDocument(const std::string& fileName) {
+  std::ostringstream rtf;
+  RichMemo1.SaveRichText(rtf);
+  try {
+    SaveFile(fileName, rtf.str());
+  } catch (const std::exception& e) {
+    ShowErrorBox(e.what(), this);
+    return false;
+  }
+  m_touchUpsSaved = true;
+  return true;
 }
 
 void Tstampa::Button2Click() {
@@ -112,7 +196,9 @@ void Tstampa::Assemble(bool evenIfUnchanged) {
   // Left without paragraphs while the table has not reached its first record: the editor
   // then keeps its content. Later failures leave in the editor what was built so far.
   RichText document;
+  ArticleStamps stamps;
   bool built = false;
+  bool stopped = false;
   std::unique_ptr<ProgressWindow> progress;
   const auto start = std::chrono::steady_clock::now();
   const auto onProgress = [&](int done, int count) {
@@ -121,7 +207,8 @@ void Tstampa::Assemble(bool evenIfUnchanged) {
       progress = std::make_unique<ProgressWindow>(get_title(), this);
       progress->show();
     }
-    return progress->Step(done, count, "Composizione del documento: articolo " + std::to_string(done));
+    stopped = !progress->Step(done, count, "Composizione del documento: articolo " + std::to_string(done));
+    return !stopped;
   };
   try {
     // The walk resolves pending changes first, so the version compared is the one it reads.
@@ -130,9 +217,9 @@ void Tstampa::Assemble(bool evenIfUnchanged) {
         table.Last();
         return;
       }
-      built = AssembleDocument(table, document, RichMemo1.DefaultAttributes(), onProgress);
+      built = AssembleDocument(table, document, RichMemo1.DefaultAttributes(), onProgress, &stamps);
       if (built) m_assembledFrom = table.Version();
-    });
+    }, [&] { return stopped; });
   } catch (...) {
     m_assembledFrom.reset();
     if (!document.Paragraphs.empty()) RichMemo1.SetRichText(document);
@@ -152,6 +239,10 @@ void Tstampa::Assemble(bool evenIfUnchanged) {
     throw;
   }
   m_loadingAssembly = false;
+  m_stamps = std::move(stamps);
+  m_staleCheckedAt = m_assembledFrom;
+  m_staleArticles.clear();
+  StaleBar.hide();
 }
 
 std::optional<std::string> Tstampa::RunSaveDialog1() {
@@ -178,17 +269,11 @@ void Tstampa::ShowMessage(const std::string& text) {
 // "Salva su File e Stampa". A failed save is reported and nothing is handed on: an older
 // file of that name must not be opened as if it were this document.
 void Tstampa::Button1Click() {
+  if (!ConfirmStaleSave()) return;
   std::string fileName;
   if (std::optional<std::string> chosen = RunSaveDialog1()) {
     fileName = *chosen;
-    std::ostringstream rtf;
-    RichMemo1.SaveRichText(rtf);
-    try {
-      SaveFile(fileName, rtf.str());
-    } catch (const std::exception& e) {
-      ShowErrorBox(e.what());
-      return;
-    }
+    if (!WriteDocument(fileName)) return;
   }
   ApriFile(fileName);
 }

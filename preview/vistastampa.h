@@ -16,6 +16,7 @@
 #include "platform/gtk/bands.h"
 #include "platform/gtk/dbcontrols.h"
 #include "platform/gtk/richmemo.h"
+#include "preview/assembly.h"
 
 namespace pattario {
 
@@ -23,7 +24,10 @@ class Tstampa : public Gtk::Window {
  public:
   // How the window walks the articles: the main window's walk, which stores the article being
   // edited first and holds the bound controls still, runs `walk` inside it.
-  using ArticleWalk = std::function<void(const std::function<void()>& walk)>;
+  // `cancelled` tells after the walk whether the user stopped it (the table then goes back to
+  // the article the user was on).
+  using ArticleWalk =
+      std::function<void(const std::function<void()>& walk, const std::function<bool()>& cancelled)>;
 
   // Works on the articles of `articles` (the main window's Datasource1), which must outlive
   // this window.
@@ -45,6 +49,11 @@ class Tstampa : public Gtk::Window {
   Gtk::Button Button2{"Recupera testo da archivio"};
   Gtk::Button SpeedButton2;
   Gtk::Image SpeedButton2Picture;
+  // Over the editor while touch-ups hold a document that later changes of the articles missed.
+  Gtk::EventBox StaleBar;
+  Gtk::HBox StaleRow;
+  Gtk::Label StaleLabel;
+  Gtk::Button StaleRebuild{"Ricomponi"};
   ShareBox Editors;  // RichMemo1, a gap, DBMemo1
   Gtk::Alignment EditorsGap;
   DBMemo DBMemo1{"testomemo"};
@@ -56,6 +65,12 @@ class Tstampa : public Gtk::Window {
   void Button1Click();
   void Button2Click();
   void SpeedButton2Click();
+
+  // Closing the program: touch-ups not saved yet are offered to be saved ("Salva…", "Non
+  // salvare", "Annulla"); false keeps the program running.
+  bool ConfirmClose();
+  // The numbers of the articles changed since the document was built, as last checked.
+  const std::vector<std::string>& StaleArticles() const { return m_staleArticles; }
 
   // Hands an existing file to the desktop's opener, or says that it does not exist.
   void ApriFile(const std::string& fileName);
@@ -82,6 +97,14 @@ class Tstampa : public Gtk::Window {
   void Assemble(bool evenIfUnchanged);
   std::optional<std::string> RunSaveDialog1();
   void ShowMessage(const std::string& text);
+  // With touch-ups, tells which articles changed since the build (a walk, when the records
+  // changed since the last look) and shows or hides StaleBar.
+  void CheckStale();
+  std::string StaleText() const;
+  // Before saving a touched-up document that missed later changes: the user's go-ahead.
+  bool ConfirmStaleSave();
+  // The editor's RTF into fileName; a failure is told and answers false.
+  bool WriteDocument(const std::string& fileName);
 
   SaveDialogRunner m_runSaveDialog;
   DataSource& m_articles;
@@ -89,6 +112,10 @@ class Tstampa : public Gtk::Window {
   MessageRunner m_showMessage;
   std::string m_lastFileName;  // SaveDialog1's own state: the name it last returned
   std::optional<Table::ContentVersion> m_assembledFrom;  // the records RichMemo1 was built from
+  std::optional<ArticleStamps> m_stamps;  // what each article gave the document last built
+  std::optional<Table::ContentVersion> m_staleCheckedAt;
+  std::vector<std::string> m_staleArticles;
+  bool m_touchUpsSaved = false;  // no touch-up since the document was last saved
   bool m_loadingAssembly = false;
   std::chrono::milliseconds m_progressDelay{400};
   ActivationWatch m_activation{*this, [this] { FormActivate(); }};

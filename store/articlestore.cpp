@@ -1,8 +1,50 @@
 #include "store/articlestore.h"
 
+#include <SQLiteCpp/Statement.h>
+
+#include <optional>
+
 #include "platform/file/savefile.h"
+#include "platform/text/quoted.h"
 
 namespace pattario {
+
+namespace {
+
+// The record sets find, read and write each row by its row id: a view has none (every text
+// would read as empty) and neither has a WITHOUT ROWID table. A missing table is left to
+// Table::Open, which names it.
+void RequireTableWithRowIds(Connection& connection, const std::string& name) {
+  struct Kind {
+    std::string type;
+    bool withoutRowId = false;
+  };
+  const std::optional<Kind> kind = connection.Checked("Impossibile leggere lo schema", [&] {
+    SQLite::Statement query(connection.Handle(),
+                            "SELECT type, wr FROM pragma_table_list "
+                            "WHERE schema = 'main' AND name = ? COLLATE NOCASE");
+    query.bind(1, name);
+    if (!query.executeStep()) return std::optional<Kind>();
+    return std::optional<Kind>(
+        Kind{query.getColumn(0).getString(), query.getColumn(1).getInt() != 0});
+  });
+  if (!kind) return;
+  const std::string cannotOpen =
+      "Impossibile aprire il database " + Quoted(connection.Database()) + ": " + Quoted(name);
+  const std::string newDatabase = " (un database nuovo si crea con " + Quoted("pattario-cli init") + ")";
+  if (kind->type == "view")
+    throw DatabaseError(cannotOpen +
+                        " \u00e8 una vista, non una tabella: il programma legge e salva gli "
+                        "articoli riga per riga in una tabella, che va creata con CREATE TABLE e "
+                        "riempita con i dati della vista" + newDatabase);
+  if (kind->withoutRowId)
+    throw DatabaseError(cannotOpen +
+                        " \u00e8 una tabella WITHOUT ROWID: il programma riconosce ogni riga dal "
+                        "suo numero (rowid), che questa tabella non ha; va ricreata senza "
+                        "WITHOUT ROWID" + newDatabase);
+}
+
+}  // namespace
 
 std::vector<FieldDef> ArticleFieldDefs() {
   return {
@@ -29,7 +71,9 @@ ArticleStore::ArticleStore(const std::string& databasePath)
       return "Articolo n. " + std::to_string(number.integer) + " (riga " + row + ")";
     return "Articolo alla riga " + row;
   });
+  RequireTableWithRowIds(ZConnection1, ZTable1.TableName());
   ZTable1.Open();
+  RequireTableWithRowIds(ZConnection1, ZTable2.TableName());
   ZTable2.Open();
   // No file the program saves may replace the database it works on.
   ProtectFromSaves(databasePath);

@@ -9,6 +9,8 @@
 //   Impossibile aprire il database (database «/x/datigenerali.sdb»): il file non è un database
 //   SQLite 3 [...] Tabella «pattcga» non trovata nel database «/x/datigenerali.sdb» Campo «NumCap»
 //   non trovato nella tabella «pattcga» del database «/x/datigenerali.sdb»
+//   Impossibile aprire il database «/x/datigenerali.sdb»: «pattcga» è una vista, non una
+//   tabella: [...]  (the same for a WITHOUT ROWID table: the record sets need row ids)
 // A missing file is never created. ZTable1 is left on its first record; the main window's
 // FormCreate moves it to the last.
 //

@@ -138,16 +138,30 @@ void InsertSample(SQLite::Database& db) {
 
 // --- Creating the file ---
 
+// The folders of `folder` that do not exist yet, outermost first.
+std::vector<std::filesystem::path> MissingFolders(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> missing;
+  std::error_code ec;
+  for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(at, ec);
+       at = at.parent_path()) {
+    missing.insert(missing.begin(), at);
+    if (at == at.parent_path()) break;
+  }
+  return missing;
+}
+
 // Claims the path with an exclusive create, so an existing file is never touched, even one
-// that appears between the check and the creation.
-void CreateEmptyFile(const std::string& path) {
+// that appears between the check and the creation. Missing folders are created; their names
+// are returned, so that the user learns of them.
+std::vector<std::filesystem::path> CreateEmptyFile(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
     throw std::runtime_error("il file " + Quoted(path) + " esiste gi\u00e0: init non lo modifica");
-  auto folder = std::filesystem::path(path).parent_path();
-  if (!folder.empty() && !std::filesystem::exists(folder, ec) &&
-      !std::filesystem::create_directories(folder, ec) && ec)
-    throw FileError(folder.string(), ec.value(), FileOperation::CreateFolder);
+  const std::vector<std::filesystem::path> created =
+      MissingFolders(std::filesystem::path(path).parent_path());
+  for (const std::filesystem::path& folder : created)
+    if (!std::filesystem::create_directory(folder, ec) && ec)
+      throw FileError(folder.string(), ec.value(), FileOperation::CreateFolder);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST)
@@ -156,12 +170,14 @@ void CreateEmptyFile(const std::string& path) {
     throw FileError(path, errno, FileOperation::Create);
   }
   ::close(fd);
+  return created;
 }
 
 // The schema and, on request, the sample document, in one transaction: a failure leaves no
 // half-filled database (the file is removed).
 int CreateDatabase(const std::string& path, bool sample) {
-  CreateEmptyFile(path);
+  for (const std::filesystem::path& folder : CreateEmptyFile(path))
+    std::cout << "Creata la cartella " << Quoted(folder.string()) << "\n";
   try {
     Connection connection(path);
     SQLite::Database& db = connection.Handle();
@@ -198,8 +214,8 @@ const Registrar kInit({
     "init",
     "init [PATH] [--sample]",
     "crea un nuovo database con le tabelle pattcga e testo in PATH (senza PATH: il database "
-    "dell'installazione o --db); --sample lo riempie con un capitolato d'esempio; un file "
-    "esistente non viene mai toccato",
+    "dell'installazione o --db), con le cartelle che mancano (ne dice i nomi); --sample lo "
+    "riempie con un capitolato d'esempio; un file esistente non viene mai toccato",
     {"--sample"},
     RunInit,
     {},

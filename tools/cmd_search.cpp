@@ -5,6 +5,7 @@
 
 #include "outline/outline.h"
 #include "outline/search.h"
+#include "platform/rtf/codepages.h"
 #include "platform/text/quoted.h"
 #include "store/articlestore.h"
 #include "tools/cli.h"
@@ -21,11 +22,14 @@ std::string AsField(std::string text) {
 }
 
 int RunSearch(const Args& args) {
-  std::string query;
+  std::string typed;
   for (const std::string& word : args.positional) {
-    if (!query.empty()) query += ' ';
-    query += word;
+    if (!typed.empty()) typed += ' ';
+    typed += word;
   }
+  // A terminal set to an older code page passes bytes that are not UTF-8: read as the stored
+  // texts are.
+  const std::string query = rtf::Utf8OrCp1252(typed);
   if (query.find_first_not_of(" \t") == std::string::npos)
     throw UsageError("indicare il testo da cercare");
   ArticleStore store(args.db);

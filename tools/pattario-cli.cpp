@@ -1,11 +1,15 @@
 // pattario-cli: the batch companion of Pattario. Every command works on the
 // installation's database unless --db PATH names another.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 
+#include "platform/file/fileerror.h"
 #include "platform/file/savefile.h"
+#include "platform/text/quoted.h"
 #include "tools/cli.h"
 
 namespace pattario::cli {
@@ -101,10 +105,17 @@ int main(int argc, char** argv) {
       PrintHelp(std::cerr);
       return 2;
     }
-    // A database named by hand that is not there: said before the command does anything.
-    std::error_code ignored;
-    if (explicitDb && !command->createsDatabase && !std::filesystem::exists(args.db, ignored)) {
-      std::cerr << "pattario-cli: errore: il database \u00ab" << args.db << "\u00bb non esiste\n";
+    // A database named by hand that cannot be reached: said before the command does anything.
+    struct stat database {};
+    if (explicitDb && !command->createsDatabase && stat(args.db.c_str(), &database) != 0) {
+      const int error = errno;
+      const std::string problem =
+          error == ENOENT || error == ENOTDIR
+              ? "non esiste"
+              : "non pu\u00f2 essere aperto: " +
+                    pattario::FileErrorCause(error, pattario::FileOperation::Read);
+      std::cerr << "pattario-cli: errore: il database " << pattario::Quoted(args.db) << " "
+                << problem << "\n";
       return 1;
     }
     // No output may replace the database the command works on.

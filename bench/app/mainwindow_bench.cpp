@@ -5,7 +5,8 @@
 // Repo over 1,000 articles opened from the window beside the batch tool's run of the same
 // report (goal: within 1.3 times the batch tool); a move onto an article of 1 and 10 MB; the
 // outline band over 10,000 articles: a search from the end of the typing's pause to the
-// narrowed outline, and a click on an article far from the current one. Needs a display.
+// narrowed outline, and a click on an article far from the current one; a key typed into a
+// memo holding a long one-line field. Needs a display.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -279,6 +280,31 @@ void BM_RepoPreviewFromTheWindow(benchmark::State& state) {
   PattarioF = nullptr;
 }
 BENCHMARK(BM_RepoPreviewFromTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// One key typed into DBMemo1 holding a field of `bytes` of raw RTF on one line, until the
+// toolkit has nothing left to do (goal: under 50 ms a key for 326 KB); the memo was clicked
+// into first, so it holds the whole field.
+void BM_TypingIntoALongMemo(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+  const std::string path = MakeDatabase(2, 2000, bytes);
+  TPattarioF window(path);
+  PattarioF = &window;
+  window.show();
+  Settle();
+  window.DBMemo1.View().grab_focus();
+  Settle();
+  auto buffer = window.DBMemo1.View().get_buffer();
+  buffer->place_cursor(buffer->get_iter_at_offset(buffer->get_char_count() / 2));
+  for (auto _ : state) {
+    buffer->insert_interactive_at_cursor("x", true);
+    Settle();
+  }
+  state.counters["field_bytes"] = static_cast<double>(window.DBMemo1.Text().size());
+  window.DBNavigator1.BtnClick(nbCancel);
+  Settle();
+  PattarioF = nullptr;
+}
+BENCHMARK(BM_TypingIntoALongMemo)->Arg(20000)->Arg(326 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The batch tool on the same file: pattario-cli report --layout Repo --pdf, whole process.
 void BM_RepoBatchTool(benchmark::State& state) {

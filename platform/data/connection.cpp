@@ -1,4 +1,5 @@
 #include "platform/data/connection.h"
+#include "platform/file/fileerror.h"
 #include "platform/text/quoted.h"
 
 #include <SQLiteCpp/Exception.h>
@@ -6,6 +7,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace pattario {
@@ -15,6 +17,8 @@ namespace {
 const char* const kFileGone = "il file del database non esiste pi\u00f9";
 const char* const kFileReadOnly = "il file \u00e8 in sola lettura";
 const char* const kFolderReadOnly = "la cartella del database non consente la scrittura";
+const char* const kFileReplaced =
+    "il file del database \u00e8 stato sostituito da un altro programma: riaprirlo";
 
 bool FolderWritable(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
@@ -39,6 +43,8 @@ std::string Explain(const SQLite::Exception& e, int busyTimeoutMs, const std::st
       return "il file \u00e8 bloccato da un altro programma (attesa di " + Seconds(busyTimeoutMs) +
              " scaduta)";
     case SQLITE_READONLY:
+      // SQLite found another file under the name it opened (renamed over, or restored).
+      if (e.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED) return kFileReplaced;
       if (!path.empty() && !FolderWritable(path) && access(path.c_str(), W_OK) == 0)
         return kFolderReadOnly;
       return kFileReadOnly;
@@ -80,6 +86,9 @@ SQLite::Database OpenExisting(const std::string& path, int busyTimeoutMs) {
   if (path.empty()) throw DatabaseError("Impossibile aprire il database: nessun percorso indicato");
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);
+  // A name too long or a folder that may not be entered is not a missing file.
+  if (ec && ec.value() != ENOENT && ec.value() != ENOTDIR)
+    throw DatabaseError(what + ": " + FileErrorCause(ec.value(), FileOperation::Read));
   if (!std::filesystem::exists(status)) throw DatabaseError(what + ": il file non esiste");
   if (std::filesystem::is_directory(status))
     throw DatabaseError(what + ": \u00e8 una cartella, non un file");

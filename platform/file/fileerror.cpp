@@ -25,8 +25,56 @@ std::string FileErrorCause(int errorNumber, FileOperation operation) {
       return "il nome \u00e8 troppo lungo";
     case EIO:
       return "errore di lettura o scrittura sul disco";
-    default:
-      return std::strerror(errorNumber);
+    case EFBIG:
+    case EOVERFLOW:
+      return "il file supera la dimensione massima ammessa";
+    case ELOOP:
+      return "il percorso contiene troppi collegamenti simbolici (forse un giro di collegamenti)";
+    case EMFILE:
+    case ENFILE:
+      return "troppi file aperti";
+    case ENOMEM:
+      return "memoria insufficiente";
+    case ETXTBSY:
+      return "il file \u00e8 un programma in esecuzione";
+    case EBUSY:
+      return "il file \u00e8 in uso dal sistema";
+    case ENXIO:
+    case ENODEV:
+      return "non c'\u00e8 nessun dispositivo o programma dall'altra parte";
+    case EAGAIN:
+      return "il file \u00e8 momentaneamente bloccato da un altro programma";
+    case EINTR:
+      return "l'operazione \u00e8 stata interrotta";
+    case EMLINK:
+      return "il file ha troppi collegamenti";
+    case EEXIST:
+      return "il file esiste gi\u00e0";
+    case EXDEV:
+      return "il file e la sua cartella sono su dischi diversi";
+    case EINVAL:
+    case EOPNOTSUPP:
+      return "il disco non consente questa operazione";
+    case ESTALE:
+      return "il file di rete non \u00e8 pi\u00f9 valido (riaprire la cartella)";
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENOLINK:
+    case ECOMM:
+      return "la rete non risponde";
+    case EPIPE:
+    case ECONNRESET:
+    case ENOTCONN:
+      return "il collegamento si \u00e8 interrotto";
+    default: {
+      // Never the system's English: the symbolic name lets a technician look it up.
+      const char* name = strerrorname_np(errorNumber);
+      return "errore del sistema n. " + std::to_string(errorNumber) +
+             (name ? " (" + std::string(name) + ")" : std::string());
+    }
   }
 }
 

@@ -9,8 +9,9 @@ namespace pattario {
 // file from a missing folder).
 enum class FileOperation { Read, Create, Write, CreateFolder };
 
-// The cause in Italian for the system's error number: the common ones worded here ("la cartella
-// non esiste", "permesso negato", "il disco è pieno", ...), any other in the system's own text.
+// The cause in Italian for the system's error number ("la cartella non esiste", "permesso
+// negato", "il disco è pieno", ...); one that no save or read meets in practice as "errore del
+// sistema n. N (ENAME)", never in the system's English.
 std::string FileErrorCause(int errorNumber, FileOperation operation);
 
 // The whole message, e.g. "Il file «/x/y.rtf» non può essere scritto: la cartella non esiste."

@@ -1,17 +1,22 @@
 #pragma once
 // Saving a file so that a failure never costs the old one. The whole content goes under a
-// temporary name in the target's folder, is flushed to the disk and renamed over the target.
-// Where the folder takes no new file but the target exists and may be written, the content is
-// gathered in memory and the target rewritten in place only once it is complete.
+// temporary name in the target's folder (".NAME.pattario-XXXXXX", locked while the save lives),
+// is flushed to the disk and renamed over the target. The target is instead rewritten in place,
+// once the content is complete in memory, where a rename would change what the user had: the
+// folder takes no new file, the new file cannot take the old one's owner and group, the file
+// has other names (hard links), or a sticky folder refuses the rename.
 //
 // A new file gets read and write permission for owner, group and others less the file-creation
-// mask; a replaced file keeps its permission bits. A symbolic link is followed: the file it names
-// is replaced, the link stays. A read-only file is not replaced. Something that is not a regular
-// file (a device, a pipe) is written in place.
+// mask; a replaced file keeps its permission bits, owner and group. A symbolic link is followed:
+// the file it names is replaced, the link stays. A read-only file is not replaced. Something
+// that is not a regular file (a pipe, a socket, a device) is refused before it is opened.
+// Temporaries of the same target left by a killed save (unlocked, a minute old) are removed.
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+
+struct stat;
 
 namespace pattario {
 
@@ -42,6 +47,8 @@ class FileSave {
 
  private:
   [[noreturn]] void Fail(int errorNumber);
+  int ClaimTemporary(const struct stat* replaced);
+  void OpenInPlace();
   void FlushBuffer();
   void CommitTemporary();
   void CommitInPlace();
@@ -52,7 +59,6 @@ class FileSave {
   std::string m_temporaryPath;  // empty when writing in place, or once gone
   int m_fd = -1;                // the temporary file, or the target when writing in place
   bool m_inPlace = false;
-  bool m_regularTarget = false;  // an existing regular file is replaced
   unsigned m_mode = 0;           // permission bits of the saved file
   std::string m_buffer;          // pending bytes; the whole content when writing in place
   int m_failure = 0;             // the error that spent the save
@@ -64,9 +70,11 @@ class FileSave {
 // The whole save of `bytes` as the file `path`.
 void SaveFile(const std::string& path, std::string_view bytes);
 
-// Keeps every later save off this file (the database in use): a save whose target is the same
-// file (same device and inode, or the same path once resolved, links followed) fails before
-// anything is written, with "Il file «…» è il database in uso: scegliere un altro nome."
+// Keeps every later save off this file (the database in use) and the files SQLite keeps beside
+// it (NAME-journal, NAME-wal, NAME-shm): a save whose target is one of them (same device and
+// inode, or the same name in the same folder, links followed) fails before anything is written,
+// with "Il file «…» è il database in uso: scegliere un altro nome." or "Il file «…» è un file di
+// servizio del database in uso (…): scegliere un altro nome."
 void ProtectFromSaves(const std::string& path);
 
 }  // namespace pattario

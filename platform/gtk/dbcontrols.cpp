@@ -1,5 +1,7 @@
 #include "platform/gtk/dbcontrols.h"
 
+#include <string_view>
+
 #include "platform/data/datasource.h"
 #include "platform/rtf/codepages.h"
 
@@ -9,9 +11,24 @@ namespace {
 
 // What a control shows of a field's stored bytes: themselves when they are UTF-8 (no copy of a
 // long text), else read through code page 1252.
-std::string ShownText(std::string bytes) {
+std::string ReadableText(std::string bytes) {
   if (rtf::IsValidUtf8(bytes)) return bytes;
   return rtf::Utf8OrCp1252(bytes);
+}
+
+// The longest piece of a line the memo shows unbroken: the text view relays a line out whole on
+// every key, so a piece costs a few milliseconds per key at most.
+constexpr std::size_t kShownLineBytes = 2048;
+
+// Where to end a piece of `line` that starts at `from`: at most kShownLineBytes on, at the start
+// of a character, before a control word's backslash when there is one near the end.
+std::size_t PieceEnd(const std::string& line, std::size_t from) {
+  std::size_t end = from + kShownLineBytes;
+  if (end >= line.size()) return line.size();
+  for (std::size_t at = end; at > end - kShownLineBytes / 8; --at)
+    if (line[at] == '\\') return at;
+  while (end > from + 1 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+  return end;
 }
 
 }  // namespace
@@ -32,7 +49,8 @@ void DBEdit::SetText(const Glib::ustring& text) {
 // Stored bytes that are not UTF-8 show as code page 1252 (GTK would show nothing); the field
 // keeps its bytes unless the user edits the control.
 void DBEdit::DataChanged() {
-  Glib::ustring text = ShownText(FieldText());
+  set_editable(CanModify());  // a record set that cannot be changed takes no typing
+  Glib::ustring text = ReadableText(FieldText());
   if (get_text() == text) return;
   m_loading = true;
   set_text(text);
@@ -61,7 +79,15 @@ DBMemo::DBMemo(const std::string& fieldName) : DataLink(fieldName) {
   m_view.set_wrap_mode(Gtk::WRAP_CHAR);
   add(m_view);
   auto buffer = m_view.get_buffer();
+  m_softBreak = buffer->create_tag("memo-break");
   buffer->signal_insert().connect(sigc::mem_fun(*this, &DBMemo::OnInsertText), false);
+  buffer->signal_insert().connect(sigc::mem_fun(*this, &DBMemo::OnInsertTextAfter));
+  g_signal_connect(m_view.gobj(), "copy-clipboard", G_CALLBACK(+[](GtkTextView*, gpointer memo) {
+                     static_cast<DBMemo*>(memo)->OnCopyOrCut(false);
+                   }), this);
+  g_signal_connect(m_view.gobj(), "cut-clipboard", G_CALLBACK(+[](GtkTextView*, gpointer memo) {
+                     static_cast<DBMemo*>(memo)->OnCopyOrCut(true);
+                   }), this);
   buffer->signal_erase().connect(sigc::mem_fun(*this, &DBMemo::OnEraseRange), false);
   buffer->signal_changed().connect(sigc::mem_fun(*this, &DBMemo::OnChanged));
   // Whatever lets the user see past the head, or change the text, shows the whole text first.
@@ -82,17 +108,78 @@ DBMemo::DBMemo(const std::string& fieldName) : DataLink(fieldName) {
   });
 }
 
-std::string DBMemo::Text() const { return m_view.get_buffer()->get_text() + m_heldTail; }
+std::string DBMemo::Text() const { return ShownText() + m_heldTail; }
+
+std::string DBMemo::ShownText() const {
+  auto buffer = const_cast<Gtk::TextView&>(m_view).get_buffer();
+  return TextBetween(buffer->begin(), buffer->end());
+}
+
+std::string DBMemo::TextBetween(Gtk::TextIter start, const Gtk::TextIter& end) const {
+  std::string text;
+  auto buffer = const_cast<Gtk::TextView&>(m_view).get_buffer();
+  while (start < end) {
+    Gtk::TextIter breakStart = start;
+    if (!breakStart.begins_tag(m_softBreak) && !breakStart.forward_to_tag_toggle(m_softBreak))
+      breakStart = end;
+    if (end < breakStart) breakStart = end;
+    text += buffer->get_text(start, breakStart, true).raw();
+    if (breakStart == end) break;
+    start = breakStart;
+    start.forward_to_tag_toggle(m_softBreak);  // past the break
+  }
+  return text;
+}
+
+void DBMemo::AppendShown(const std::string& text) {
+  auto buffer = m_view.get_buffer();
+  std::size_t lineStart = 0;
+  while (lineStart < text.size()) {
+    std::size_t lineEnd = text.find('\n', lineStart);
+    lineEnd = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+    const std::string_view line(text.data() + lineStart, lineEnd - lineStart);
+    if (line.size() <= kShownLineBytes) {
+      buffer->insert(buffer->end(), line.data(), line.data() + line.size());
+    } else {
+      const std::string whole(line);
+      for (std::size_t from = 0; from < whole.size();) {
+        const std::size_t to = PieceEnd(whole, from);
+        buffer->insert(buffer->end(), whole.data() + from, whole.data() + to);
+        if (to < whole.size() && whole[to] != '\n') buffer->insert_with_tag(buffer->end(), "\n", m_softBreak);
+        from = to;
+      }
+    }
+    lineStart = lineEnd;
+  }
+}
 
 void DBMemo::SetText(const Glib::ustring& text) {
   m_heldTail.clear();
   m_commandSetting = true;
-  m_view.get_buffer()->set_text(text);
+  m_view.get_buffer()->set_text("");
+  AppendShown(text.raw());
   m_commandSetting = false;
 }
 
+// Typed or pasted text is the user's, never one of the memo's breaks.
+void DBMemo::OnInsertTextAfter(const Gtk::TextIter& where, const Glib::ustring& text, int) {
+  Gtk::TextIter start = where;
+  start.backward_chars(static_cast<int>(text.size()));
+  m_view.get_buffer()->remove_tag(m_softBreak, start, where);
+}
+
+void DBMemo::OnCopyOrCut(bool cut) {
+  auto buffer = m_view.get_buffer();
+  Gtk::TextIter start, end;
+  if (!buffer->get_selection_bounds(start, end)) return;
+  Gtk::Clipboard::get()->set_text(TextBetween(start, end));
+  if (cut && m_view.get_editable()) buffer->erase_interactive(start, end, true);
+  g_signal_stop_emission_by_name(m_view.gobj(), cut ? "cut-clipboard" : "copy-clipboard");
+}
+
 void DBMemo::DataChanged() {
-  Glib::ustring text = ShownText(FieldText());
+  m_view.set_editable(CanModify());
+  Glib::ustring text = ReadableText(FieldText());
   if (Text() == text.raw()) return;
   m_loading = true;
   ShowText(text);
@@ -103,13 +190,14 @@ void DBMemo::ShowText(const Glib::ustring& text) {
   m_heldTail.clear();
   const std::string& bytes = text.raw();
   const std::size_t head = HeadBytes();
+  m_view.get_buffer()->set_text("");
   if (bytes.size() <= 2 * head || m_view.has_focus() || !text.validate()) {
-    m_view.get_buffer()->set_text(text);
+    AppendShown(bytes);
     return;
   }
   std::size_t cut = head;
   while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;  // a character's start
-  m_view.get_buffer()->set_text(bytes.substr(0, cut));
+  AppendShown(bytes.substr(0, cut));
   m_shownHeadBytes = head;
   m_heldTail = bytes.substr(cut);
 }
@@ -135,7 +223,7 @@ void DBMemo::ShowWholeText() {
   m_loading = true;
   auto buffer = m_view.get_buffer();
   const bool wasModified = buffer->get_modified();
-  buffer->insert(buffer->end(), tail);
+  AppendShown(tail);
   buffer->set_modified(wasModified);
   m_loading = wasLoading;
 }

@@ -33,11 +33,18 @@ class DBEdit : public Gtk::Entry, public DataLink {
 // head only until the user reaches for the memo (focus, click, wheel, scroll bar, drop): laying
 // out the whole text costs about a second per 400 KB, on every move. The rest is held beside
 // the buffer and counts as the memo's text throughout.
+//
+// A line longer than a few kilobytes is shown in pieces, each ended by a break of the memo's own
+// (a tagged newline that is no part of the text): the text view lays out and wraps a line as one
+// whole on every key, so an unbroken 300 KB line would cost most of a second per key and never
+// scroll to its end. Text(), copying and cutting leave these breaks out.
 class DBMemo : public Gtk::ScrolledWindow, public DataLink {
  public:
   explicit DBMemo(const std::string& fieldName = {});
   // The memo's whole text, held tail included.
   std::string Text() const;
+  // What the buffer shows of the text (the head, or all of it), the memo's own breaks left out.
+  std::string ShownText() const;
   // Whether part of the text is held back from the buffer.
   bool HoldsTail() const { return !m_heldTail.empty(); }
   // Puts the held tail into the buffer (the user is about to read or edit the whole text).
@@ -54,11 +61,18 @@ class DBMemo : public Gtk::ScrolledWindow, public DataLink {
   void OnEraseRange(const Gtk::TextIter& start, const Gtk::TextIter& end);
   void OnChanged();
   void BeforeTyping();
+  void OnInsertTextAfter(const Gtk::TextIter& where, const Glib::ustring& text, int length);
+  void OnCopyOrCut(bool cut);
+  // Inserts text at the end, breaking long lines with the memo's own breaks.
+  void AppendShown(const std::string& text);
+  // The buffer's text from start to end, the memo's own breaks left out.
+  std::string TextBetween(Gtk::TextIter start, const Gtk::TextIter& end) const;
   void ShowText(const Glib::ustring& text);
   bool ShowWholeTextFirst();
   std::size_t HeadBytes();
   void ShowQueuedWholeText();
   Gtk::TextView m_view;
+  Glib::RefPtr<Gtk::TextTag> m_softBreak;
   std::string m_heldTail;
   std::size_t m_shownHeadBytes = 0;
   bool m_wholeTextQueued = false;

@@ -36,6 +36,7 @@ bool DBNavigator::ConfirmDelete() {
 void DBNavigator::BtnClick(TNavigateBtn button) {
   DataSource* source = GetDataSource();
   Table* table = source ? source->DataSet() : nullptr;
+  m_deleteDeclined = false;
   if (table && table->Active()) {
     m_beforeAction.emit(button);
     switch (button) {
@@ -45,7 +46,10 @@ void DBNavigator::BtnClick(TNavigateBtn button) {
       case nbLast: table->Last(); break;
       case nbInsert: table->Insert(); break;
       case nbDelete:
-        if (ConfirmDelete()) table->Delete();
+        if (ConfirmDelete())
+          table->Delete();
+        else
+          m_deleteDeclined = true;
         break;
       case nbEdit: table->Edit(); break;
       case nbPost: table->Post(); break;
@@ -54,6 +58,12 @@ void DBNavigator::BtnClick(TNavigateBtn button) {
     }
   }
   m_click.emit(button);
+}
+
+void DBNavigator::SetPendingElsewhere(bool pending) {
+  if (m_pendingElsewhere == pending) return;
+  m_pendingElsewhere = pending;
+  UpdateButtons();
 }
 
 void DBNavigator::UpdateButtons() {
@@ -69,8 +79,8 @@ void DBNavigator::UpdateButtons() {
   m_buttons[nbInsert].set_sensitive(canModify);
   m_buttons[nbDelete].set_sensitive(canModify && !table->IsEmpty());
   m_buttons[nbEdit].set_sensitive(canModify && !editing);
-  m_buttons[nbPost].set_sensitive(canModify && editing);
-  m_buttons[nbCancel].set_sensitive(canModify && editing);
+  m_buttons[nbPost].set_sensitive(canModify && (editing || m_pendingElsewhere));
+  m_buttons[nbCancel].set_sensitive(canModify && (editing || m_pendingElsewhere));
   m_buttons[nbRefresh].set_sensitive(canModify);
 }
 

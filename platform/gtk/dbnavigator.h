@@ -24,6 +24,12 @@ class DBNavigator : public Gtk::HBox, public DataLink {
   void BtnClick(TNavigateBtn button);
   Gtk::Button& Button(TNavigateBtn button) { return m_buttons[button]; }
 
+  // Changes wait outside the record (an editor not bound to it): post and cancel are enabled
+  // for them as for a record being edited.
+  void SetPendingElsewhere(bool pending);
+  // The last press was a delete that the user declined in "Delete record?".
+  bool DeleteDeclined() const { return m_deleteDeclined; }
+
   // The delete confirmation "Delete record?"; tests answer it without a person.
   using ConfirmHook = std::function<bool(const std::string& question)>;
   void SetConfirmHook(ConfirmHook hook) { m_confirm = std::move(hook); }
@@ -40,6 +46,8 @@ class DBNavigator : public Gtk::HBox, public DataLink {
   sigc::signal<void, TNavigateBtn> m_beforeAction;
   sigc::signal<void, TNavigateBtn> m_click;
   ConfirmHook m_confirm;
+  bool m_pendingElsewhere = false;
+  bool m_deleteDeclined = false;
 };
 
 }  // namespace pattario

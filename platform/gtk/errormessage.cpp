@@ -40,6 +40,7 @@ ErrorAnswer RunRealBox(const std::string& title, const std::string& text) {
 void HandleEscapedException() {
   try {
     throw;
+  } catch (const CommandCancelled&) {
   } catch (const Glib::Exception& e) {
     ShowDefaultErrorMessage(e.what());
   } catch (const std::exception& e) {
@@ -82,6 +83,7 @@ void ShowInfoBox(const std::string& text, Gtk::Window* parent) { ShowPlainBox(te
 void RunInErrorFunnel(const std::function<void()>& handler) {
   try {
     handler();
+  } catch (const CommandCancelled&) {
   } catch (const Glib::Exception& e) {
     ShowDefaultErrorMessage(e.what());
   } catch (const std::exception& e) {

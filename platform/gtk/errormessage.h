@@ -27,12 +27,17 @@ void ShowErrorBox(const std::string& text, Gtk::Window* parent = nullptr);
 // (where it put the user's text, say).
 void ShowInfoBox(const std::string& text, Gtk::Window* parent = nullptr);
 
-// Routes every exception that escapes a signal handler to the default error message.
+// Thrown where the user answered "Annulla" to a question a command asked on its way: the
+// command ends there, without a message, and nothing of the user's is dropped.
+struct CommandCancelled {};
+
+// Routes every exception that escapes a signal handler to the default error message; a
+// CommandCancelled ends the handler quietly.
 void InstallDefaultErrorHandler();
 
 // Runs a handler that GTK calls without a C++ frame able to catch (property notifications,
 // raw GObject signals): an error shows the default error message and goes no further, so
-// nothing unwinds through the toolkit's C code.
+// nothing unwinds through the toolkit's C code. A CommandCancelled ends it quietly.
 void RunInErrorFunnel(const std::function<void()>& handler);
 
 // The window the program's boxes belong to: the active window of the program, else its

@@ -1,6 +1,12 @@
 #include "platform/gtk/printdialog.h"
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/report/export.h"
+#include "platform/text/quoted.h"
 
 namespace pattario {
 
@@ -42,8 +48,52 @@ std::optional<PrintDialog::Choice> PrintDialog::RunGtkDialog(Gtk::Window* parent
   return choice;
 }
 
+namespace {
+
+bool IsFilePrinter(const Glib::RefPtr<Gtk::PrintSettings>& settings) {
+  return settings && settings->get_printer() == g_dgettext("gtk20", "Print to File");
+}
+
+// The pages the settings choose: all, the one shown, or the ranges typed (from 0).
+std::vector<std::size_t> ChosenPages(const report::PreparedReport& report,
+                                     const Glib::RefPtr<Gtk::PrintSettings>& settings, int currentPage) {
+  std::vector<std::size_t> pages;
+  const std::size_t count = report.Pages.size();
+  switch (settings->get_print_pages()) {
+    case Gtk::PRINT_PAGES_CURRENT:
+      if (currentPage >= 0 && static_cast<std::size_t>(currentPage) < count) pages.push_back(currentPage);
+      break;
+    case Gtk::PRINT_PAGES_RANGES:
+      for (const Gtk::PrintSettings::PageRange& range : settings->get_page_ranges())
+        for (int page = std::max(range.start, 0); page <= range.end && static_cast<std::size_t>(page) < count; ++page)
+          pages.push_back(static_cast<std::size_t>(page));
+      break;
+    default:
+      for (std::size_t page = 0; page < count; ++page) pages.push_back(page);
+  }
+  return pages;
+}
+
+}  // namespace
+
 Gtk::PrintOperationResult PrintReport(const report::PreparedReport& report,
                                       const PrintDialog::Choice& choice, Gtk::Window* parent) {
+  // "Print to File" as PDF is written here, through the program's own save, so that its file is
+  // there or the user is told why: GTK's file printer, run without its dialog, ends "finished"
+  // having written nothing.
+  if (IsFilePrinter(choice.Settings)) {
+    const Glib::ustring uri = choice.Settings->get(Gtk::PrintSettings::Keys::OUTPUT_URI);
+    const Glib::ustring format = choice.Settings->get(Gtk::PrintSettings::Keys::OUTPUT_FILE_FORMAT);
+    if (Glib::str_has_prefix(uri, "file://") && (format.empty() || format == "pdf")) {
+      const std::vector<std::size_t> pages = ChosenPages(report, choice.Settings, choice.CurrentPage);
+      report::ExportPdf(report::PageStream(report.Title,
+                                           [&](const report::PageStream::Visitor& visit) {
+                                             for (std::size_t page : pages) visit(report.Pages[page]);
+                                           }),
+                        Glib::filename_from_uri(uri));
+      return Gtk::PRINT_OPERATION_RESULT_APPLY;
+    }
+  }
   Glib::RefPtr<Gtk::PrintOperation> operation = Gtk::PrintOperation::create();
   operation->set_job_name(report.Title.empty() ? "Pattario" : report.Title);
   operation->set_print_settings(choice.Settings ? choice.Settings : Gtk::PrintSettings::create());
@@ -60,12 +110,36 @@ Gtk::PrintOperationResult PrintReport(const report::PreparedReport& report,
         cr->scale(scale, scale);
         report::PaintPage(page, cr->cobj());
       });
+  Gtk::PrintOperationResult result;
   try {
-    return parent ? operation->run(Gtk::PRINT_OPERATION_ACTION_PRINT, *parent)
-                  : operation->run(Gtk::PRINT_OPERATION_ACTION_PRINT);
+    result = parent ? operation->run(Gtk::PRINT_OPERATION_ACTION_PRINT, *parent)
+                    : operation->run(Gtk::PRINT_OPERATION_ACTION_PRINT);
   } catch (const Glib::Error& error) {
     throw std::runtime_error("Stampa non riuscita: " + error.what());
   }
+  if (result == Gtk::PRINT_OPERATION_RESULT_ERROR) throw std::runtime_error("Stampa non riuscita.");
+  if (result != Gtk::PRINT_OPERATION_RESULT_APPLY) return result;
+  // The job is handed on after run() returns (a file is written in the background): its end
+  // is what tells whether anything was printed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!operation->is_finished() && std::chrono::steady_clock::now() < deadline) {
+    if (Gtk::Main::events_pending())
+      Gtk::Main::iteration(false);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (operation->get_status() == Gtk::PRINT_STATUS_FINISHED_ABORTED)
+    throw std::runtime_error("Stampa non riuscita: il lavoro \u00e8 stato interrotto.");
+  // "Print to File": the file must be there.
+  const Glib::RefPtr<Gtk::PrintSettings> settings = operation->get_print_settings();
+  const Glib::ustring uri = settings ? settings->get(Gtk::PrintSettings::Keys::OUTPUT_URI) : "";
+  if (IsFilePrinter(settings) && operation->is_finished() && Glib::str_has_prefix(uri, "file://")) {
+    const std::string file = Glib::filename_from_uri(uri);
+    if (!Glib::file_test(file, Glib::FILE_TEST_IS_REGULAR))
+      throw std::runtime_error("Stampa su file non riuscita: il file " + Quoted(file) +
+                               " non \u00e8 stato scritto.");
+  }
+  return result;
 }
 
 }  // namespace pattario

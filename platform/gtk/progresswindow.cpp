@@ -46,6 +46,14 @@ bool ProgressWindow::on_delete_event(GdkEventAny*) {
   return true;  // the preparation closes the window when it stops
 }
 
+bool ProgressWindow::on_key_press_event(GdkEventKey* event) {
+  if (event->keyval == GDK_KEY_Escape) {
+    Cancel();
+    return true;
+  }
+  return Gtk::Window::on_key_press_event(event);
+}
+
 bool ProgressWindow::Step(const report::PrepareProgress& progress) {
   return Step(progress.Record, progress.RecordCount,
               "Preparazione delle pagine: pagina " + std::to_string(progress.Pages));

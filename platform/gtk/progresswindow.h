@@ -38,6 +38,7 @@ class ProgressWindow : public Gtk::Window {
 
  private:
   bool on_delete_event(GdkEventAny* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;  // Escape cancels, as in any dialog
   void Cancel() { m_cancelled = true; }
 
   bool m_cancelled = false;

@@ -13,7 +13,8 @@ QuestionHook& Hook() {
   return hook;
 }
 
-Answer Ask(Gtk::Window* parent, const std::string& text, bool withCancel, Answer defaultAnswer) {
+Answer Ask(Gtk::Window* parent, const std::string& text, const ChoiceLabels& labels,
+           bool withCancel, Answer defaultAnswer) {
   if (Hook()) return Hook()(text);
   Gtk::MessageDialog box(text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
   box.set_title(ApplicationTitle);
@@ -21,9 +22,9 @@ Answer Ask(Gtk::Window* parent, const std::string& text, bool withCancel, Answer
     box.set_transient_for(*parent);
     box.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   }
-  box.add_button("_S\u00ec", Gtk::RESPONSE_YES);
-  box.add_button("_No", Gtk::RESPONSE_NO);
-  if (withCancel) box.add_button("_Annulla", Gtk::RESPONSE_CANCEL);
+  box.add_button(labels.Yes, Gtk::RESPONSE_YES);
+  box.add_button(labels.No, Gtk::RESPONSE_NO);
+  if (withCancel) box.add_button(labels.Cancel, Gtk::RESPONSE_CANCEL);
   box.set_default_response(defaultAnswer == Answer::Yes  ? Gtk::RESPONSE_YES
                            : defaultAnswer == Answer::No ? Gtk::RESPONSE_NO
                                                          : Gtk::RESPONSE_CANCEL);
@@ -34,14 +35,21 @@ Answer Ask(Gtk::Window* parent, const std::string& text, bool withCancel, Answer
   }
 }
 
+const ChoiceLabels kYesNo{"_S\u00ec", "_No"};
+
 }  // namespace
 
 Answer AskYesNoCancel(Gtk::Window* parent, const std::string& text, Answer defaultAnswer) {
-  return Ask(parent, text, true, defaultAnswer);
+  return Ask(parent, text, kYesNo, true, defaultAnswer);
 }
 
 Answer AskYesNo(Gtk::Window* parent, const std::string& text, Answer defaultAnswer) {
-  return Ask(parent, text, false, defaultAnswer);
+  return Ask(parent, text, kYesNo, false, defaultAnswer);
+}
+
+Answer AskChoice(Gtk::Window* parent, const std::string& text, const ChoiceLabels& labels,
+                 Answer defaultAnswer) {
+  return Ask(parent, text, labels, true, defaultAnswer);
 }
 
 void SetQuestionHook(QuestionHook hook) { Hook() = std::move(hook); }

@@ -225,6 +225,7 @@ void RichMemo::OfferPrimarySelection(bool offer) {
 }
 
 void RichMemo::SetModified(bool modified) {
+  if (modified) m_signalEdited.emit();
   if (m_modified == modified) return;
   m_modified = modified;
   m_signalModifiedChanged.emit();

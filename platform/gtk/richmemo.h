@@ -127,6 +127,8 @@ class RichMemo : public Gtk::ScrolledWindow {
   sigc::signal<void>& SignalChanged() { return m_signalChanged; }
   // Modified() changed.
   sigc::signal<void>& SignalModifiedChanged() { return m_signalModifiedChanged; }
+  // Every change of the user's (typing, formatting, undo), also while already modified.
+  sigc::signal<void>& SignalEdited() { return m_signalEdited; }
   // The left mouse button was released inside the editor, after the caret moved there.
   sigc::signal<void>& SignalClick() { return m_signalClick; }
 
@@ -263,6 +265,7 @@ class RichMemo : public Gtk::ScrolledWindow {
   std::vector<gulong> m_handlerIds;
   sigc::connection m_changedConnection;
   sigc::signal<void> m_signalChanged;
+  sigc::signal<void> m_signalEdited;
   sigc::signal<void> m_signalClick;
   bool m_modified = false;
   sigc::signal<void> m_signalModifiedChanged;

@@ -37,7 +37,7 @@ class LongMemoTest : public MainWindowTest {
           {2, "Secondo", LongOneLineRtf("due", 80000), Rtf("corto"), 1, "Capo"}});
     Press(nbFirst);
   }
-  std::string Shown(DBMemo& memo) { return memo.View().get_buffer()->get_text(); }
+  std::string Shown(DBMemo& memo) { return memo.ShownText(); }
 };
 
 TEST_F(LongMemoTest, HoldsTheWholeFieldWhileShowingItsHead) {
@@ -112,6 +112,49 @@ TEST_F(LongMemoTest, CommandsAndPostsOfOtherFieldsKeepTheHeldText) {
   // "RTF to DBMemo" replaces the field: the memo holds the new text whole, nothing of the old.
   Click(window->btnRTFtoMemo);
   EXPECT_TRUE(SameText(window->DBMemo2.Text(), window->RichMemo1.Rtf()));
+}
+
+// A 326 KB field of one unbroken line, once clicked, reads like a short one: wrapped, with a
+// scroll bar, its end in view after Ctrl+End; what is copied, typed and stored is the field.
+TEST_F(LongMemoTest, AVeryLongLineIsWrappedAndScrollsToItsEnd) {
+  const std::string field = LongOneLineRtf("lungo", 326 * 1024);
+  db->Exec("UPDATE pattcga SET TestoArti = '" + field + "' WHERE NumArti = 2");
+  Press(nbRefresh);
+  Press(nbLast);
+  DBMemo& memo = window->DBMemo1;
+  memo.View().grab_focus();
+  ASSERT_TRUE(RunUntil([&] { return !memo.HoldsTail(); }));
+  EXPECT_TRUE(SameText(memo.Text(), field));
+  EXPECT_TRUE(SameText(Shown(memo), field));
+  gtk_bindings_activate(GTK_OBJECT(memo.View().gobj()), GDK_End, GDK_CONTROL_MASK);  // Ctrl+End's binding
+  Gtk::Adjustment& down = *memo.get_vadjustment();
+  ASSERT_TRUE(RunUntil([&] {
+    return down.get_upper() > 10 * down.get_page_size() &&
+           down.get_value() >= down.get_upper() - down.get_page_size() - 1;
+  }, std::chrono::seconds(20)))
+      << down.get_value() << " of " << down.get_upper() << ", page " << down.get_page_size();
+  // Wrapped: nothing runs off to the right.
+  Gtk::Adjustment& across = *memo.get_hadjustment();
+  EXPECT_LE(across.get_upper(), across.get_page_size() + 1);
+  // The caret's line is the last one, in view.
+  Gdk::Rectangle visible, caret;
+  memo.View().get_visible_rect(visible);
+  auto buffer = memo.View().get_buffer();
+  memo.View().get_iter_location(buffer->get_iter_at_mark(buffer->get_insert()), caret);
+  EXPECT_GE(caret.get_y(), visible.get_y());
+  EXPECT_LE(caret.get_y() + caret.get_height(), visible.get_y() + visible.get_height() + 1);
+
+  // Copying everything gives the field itself, without the memo's breaks.
+  buffer->select_range(buffer->begin(), buffer->end());
+  g_signal_emit_by_name(memo.View().gobj(), "copy-clipboard");
+  EXPECT_TRUE(SameText(Gtk::Clipboard::get()->wait_for_text(), field));
+  // Typing at the end is stored with the field, whole.
+  buffer->place_cursor(buffer->end());
+  buffer->insert_interactive_at_cursor(" fine", true);
+  RunPendingEvents();
+  Press(nbPrior);
+  EXPECT_TRUE(SameText(*db->Column(2, "TestoArti"), field + " fine"));
+  EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ using testing::Plain;
 using testing::RunPendingEvents;
 using testing::Rtf;
 using testing::ThreeArticles;
+using testing::TypeAtEnd;
 
 using pattario::testing::ReadFile;
 
@@ -64,6 +65,11 @@ TEST_F(MainWindowTest, AReadOnlyFileOpensWithChangesDisabled) {
       << window->RecordStatus.get_text();
   Press(nbFirst);
   EXPECT_EQ(window->DBEdit3.get_text(), "1");
+  // Nothing takes typing that could not be stored.
+  EXPECT_FALSE(window->RichMemo1.View().get_editable());
+  EXPECT_FALSE(window->DBMemo1.View().get_editable());
+  EXPECT_FALSE(window->DBMemo2.View().get_editable());
+  EXPECT_FALSE(window->DBEdit2.get_editable());
   // Typing into a bound field is refused: the record stays as it is.
   int at = 0;
   window->DBEdit2.insert_text("x", 1, at);
@@ -98,6 +104,7 @@ TEST_F(MainWindowTest, EditChangePostStoresTheSameRtfInBothFields) {
   Open(ThreeArticles());
   Press(nbEdit);
   window->RichMemo1.SetRtf(Rtf("citt\\u224  nuova"));
+  window->RichMemo1.SetModified(true);  // as typing leaves it
   Press(nbPost);
   auto testoArti = db->Column(3, "TestoArti");
   auto testomemo = db->Column(3, "testomemo");
@@ -119,6 +126,7 @@ TEST_F(MainWindowTest, EditButtonReloadsAnEditorHoldingNothingTyped) {
 TEST_F(MainWindowTest, TypingIntoABoundEditEntersEditWithoutReloadingTheEditor) {
   Open(ThreeArticles());
   window->RichMemo1.SetRtf(Rtf("testo cambiato"));
+  window->RichMemo1.SetModified(true);  // as typing leaves it
   int position = window->DBEdit2.get_text_length();
   window->DBEdit2.insert_text(" bis", -1, position);
   RunPendingEvents();
@@ -160,24 +168,35 @@ TEST_F(MainWindowTest, InsertThenCancelDiscardsTheNewRecord) {
   EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
 }
 
-TEST_F(MainWindowTest, DeleteAnsweredWithCancelDeletesNothingButReloadsTheEditor) {
+TEST_F(MainWindowTest, DeleteAnsweredWithCancelKeepsThePendingWorkAndOkDeletesIt) {
   Open(ThreeArticles());
   std::vector<std::string> questions;
   window->DBNavigator1.SetConfirmHook([&](const std::string& q) {
     questions.push_back(q);
     return false;
   });
-  window->RichMemo1.SetRtf(Rtf("modifica persa"));
+  window->DBEdit2.set_text("Titolo in sospeso");  // the record in edit state
+  TypeAtEnd(window->RichMemo1, " scritto");
   Press(nbDelete);
   EXPECT_EQ(questions, std::vector<std::string>{"Delete record?"});
   EXPECT_EQ(db->Count(), 3);
-  EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre scritto");
+  EXPECT_TRUE(window->RichMemo1.Modified());
+  EXPECT_EQ(window->ZTable1.State(), dsEdit);
+  EXPECT_EQ(window->DBEdit2.get_text(), "Titolo in sospeso");
+  Press(nbPrior);  // the kept work is stored by the next move
+  EXPECT_EQ(*db->Column(3, "DesArti"), "Titolo in sospeso");
+  EXPECT_NE(db->Column(3, "testomemo")->find("memo tre scritto"), std::string::npos);
+  EXPECT_NE(db->Column(3, "TestoArti")->find("memo tre scritto"), std::string::npos);
 
+  Press(nbLast);
+  TypeAtEnd(window->RichMemo1, " da buttare");
   window->DBNavigator1.SetConfirmHook([](const std::string&) { return true; });
-  Press(nbDelete);
+  Press(nbDelete);  // OK: the article goes, its pending changes with it
   EXPECT_EQ(db->Count(), 2);
   EXPECT_EQ(window->DBEdit3.get_text(), "2");  // the last was deleted: the preceding is current
   EXPECT_EQ(Plain(window->RichMemo1), "memo due");
+  EXPECT_FALSE(window->RichMemo1.Modified());
 }
 
 TEST_F(MainWindowTest, RtfToMemoOnAnEmptyTableAppendsARecordInInsertState) {
@@ -205,6 +224,7 @@ TEST_F(MainWindowTest, FailedPostShowsTheDefaultErrorAndKeepsTheEditor) {
       "CREATE TRIGGER no_updates BEFORE UPDATE ON pattcga BEGIN SELECT RAISE(ABORT, 'bloccato'); END");
   Press(nbEdit);
   window->RichMemo1.SetRtf(Rtf("da non perdere"));
+  window->RichMemo1.SetModified(true);  // as typing leaves it
   window->DBNavigator1.Button(nbPost).clicked();  // the error escapes to the default handler
   RunPendingEvents();
   ASSERT_EQ(errors.size(), 1u);

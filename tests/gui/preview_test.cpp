@@ -26,6 +26,7 @@
 #include "platform/gtk/progresswindow.h"
 #include "platform/gtk/question.h"
 #include "preview/vistastampa.h"
+#include "tests/support/boxes.h"
 #include "tests/support/bytes.h"
 #include "tests/support/exportedtext.h"
 #include "tests/support/files.h"
@@ -334,8 +335,9 @@ TEST_F(PreviewTest, ALongAssemblyShowsItsProgressAndCancelKeepsTheDocument) {
   EXPECT_TRUE(Text() == before);
   EXPECT_EQ(ProgressWindow::Current(), nullptr);
   EXPECT_TRUE(errors.empty());
-  // The controls show where the walk stopped.
-  EXPECT_EQ(window->DBEdit3.get_text(), std::to_string(window->ZTable1.RecNo()));
+  // Back on the article the user was on, not where the walk stopped.
+  EXPECT_EQ(window->ZTable1.RecNo(), 1);
+  EXPECT_EQ(window->DBEdit3.get_text(), "1");
 }
 
 // Touch-ups made in the preview are the user's work: coming back to the window and showing it
@@ -376,6 +378,124 @@ TEST_F(PreviewTest, TouchUpsSurviveComingBackAndARebuildAsksFirst) {
   SetQuestionHook({});
   EXPECT_EQ(questions, std::vector<std::string>(
                            2, "Ricostruire il documento? Le modifiche fatte qui andranno perse."));
+}
+
+// Closing the program with touch-ups not saved asks after the article's question: "Salva…"
+// saves through the preview's dialog and closes, "Non salvare" closes, "Annulla" stays. The real
+// box, answered by keys.
+TEST_F(PreviewTest, ClosingWithUnsavedTouchUpsAsksToSaveThem) {
+  if (!testing::WindowManagerRuns()) GTEST_SKIP() << "needs a window manager";
+  struct Case {
+    const char* answer;
+    std::function<void(GtkWidget*)> press;
+    bool closes;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"Salva\u2026", [](GtkWidget* box) { testing::PressEnter(box); }, true, true},
+      {"Non salvare", [](GtkWidget* box) { testing::PressMnemonic(box, GDK_n); }, true, false},
+      {"Annulla", [](GtkWidget* box) { testing::PressEscape(box); }, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    OpenPreview(ThreeArticles());
+    ShowPreview();
+    testing::TypeAtEnd(preview->RichMemo1, " ritocco");
+    window->present();
+    ASSERT_TRUE(testing::RunUntil([&] { return window->property_is_active().get_value(); }));
+    testing::TypeAtEnd(window->RichMemo1, " articolo");  // the article's question comes first
+    chosen = (Dir() / "composto.rtf").string();
+    std::vector<std::string> seen;
+    // "Sì" for the article, the case's answer for the document, and "Sì" again when saving
+    // asks about the article just stored, which the touched-up document misses.
+    sigc::connection answering = testing::AnswerBoxes(
+        [&](GtkWidget* box, std::size_t index) {
+          if (index == 1)
+            c.press(box);
+          else
+            testing::PressMnemonic(box, GDK_s);
+        },
+        &seen);
+    const bool closes = window->ConfirmClose();
+    answering.disconnect();
+    std::vector<std::string> asked{"Salvare le modifiche all'articolo 3?", "Salvare il documento composto?"};
+    if (c.saved) asked.push_back("Il documento non comprende le modifiche successive agli articoli: 3. Salvarlo comunque?");
+    EXPECT_EQ(seen, asked);
+    EXPECT_EQ(closes, c.closes);
+    EXPECT_EQ(fs::exists(*chosen), c.saved);
+    if (c.saved) {
+      EXPECT_NE(ReadFile(*chosen).find(" ritocco"), std::string::npos);
+    }
+    EXPECT_NE(db->Column(3, "testomemo")->find("memo tre articolo"), std::string::npos);
+    EXPECT_NE(Text().find(" ritocco"), std::string::npos);  // the touch-ups stay on screen
+    if (c.saved) {
+      // Saved and not touched since: closing asks nothing more.
+      seen.clear();
+      answering = testing::AnswerBoxes([](GtkWidget* box) { testing::PressEscape(box); }, &seen);
+      EXPECT_TRUE(window->ConfirmClose());
+      answering.disconnect();
+      EXPECT_TRUE(seen.empty());
+    }
+    EXPECT_TRUE(errors.empty());
+    CloseCase();
+  }
+}
+
+// A touched-up document that later changes of the articles missed says so, names them, and
+// asks before it is saved; "Ricomponi" rebuilds after the usual question.
+TEST_F(PreviewTest, AStaleTouchedUpDocumentSaysWhichArticlesItMisses) {
+  if (!testing::WindowManagerRuns()) GTEST_SKIP() << "needs a window manager";
+  OpenPreview(ThreeArticles());
+  ShowPreview();
+  EXPECT_FALSE(preview->StaleBar.get_visible());
+  testing::TypeAtEnd(preview->RichMemo1, " ritocco");
+
+  // Changed in the main window and stored there.
+  window->present();
+  ASSERT_TRUE(testing::RunUntil([&] { return window->property_is_active().get_value(); }));
+  Press(nbFirst);
+  testing::TypeAtEnd(window->RichMemo1, " nuovo");
+  Press(nbPost);
+  ShowPreview();
+  ASSERT_TRUE(testing::RunUntil([&] { return preview->StaleBar.get_visible(); }));
+  EXPECT_EQ(preview->StaleLabel.get_text(),
+            "Il documento non comprende le modifiche successive agli articoli: 1");
+  EXPECT_NE(Text().find(" ritocco"), std::string::npos);
+
+  // Changed by another program: named too.
+  window->present();
+  ASSERT_TRUE(testing::RunUntil([&] { return window->property_is_active().get_value(); }));
+  db->Exec("UPDATE pattcga SET DesArti = 'Ammontare rivisto' WHERE NumArti = 3");
+  ShowPreview();
+  ASSERT_TRUE(testing::RunUntil([&] { return preview->StaleLabel.get_text().find("1, 3") != std::string::npos; }));
+
+  // Saving asks first; "No" saves nothing.
+  chosen = (Dir() / "vecchio.rtf").string();
+  std::vector<std::string> questions;
+  Answer answer = Answer::No;
+  SetQuestionHook([&](const std::string& text) {
+    questions.push_back(text);
+    return answer;
+  });
+  Click(preview->Button1);
+  EXPECT_EQ(questions, std::vector<std::string>{
+                           "Il documento non comprende le modifiche successive agli articoli: 1, 3. "
+                           "Salvarlo comunque?"});
+  EXPECT_EQ(dialogRuns, 0);
+  EXPECT_FALSE(fs::exists(*chosen));
+
+  // "Ricomponi": asked as "Recupera testo da archivio" asks, then the document is whole again.
+  questions.clear();
+  answer = Answer::Yes;
+  Click(preview->StaleRebuild);
+  SetQuestionHook({});
+  EXPECT_EQ(questions,
+            std::vector<std::string>{"Ricostruire il documento? Le modifiche fatte qui andranno perse."});
+  EXPECT_FALSE(preview->StaleBar.get_visible());
+  EXPECT_EQ(Text().find(" ritocco"), std::string::npos);
+  EXPECT_NE(Text().find("memo uno nuovo"), std::string::npos);
+  EXPECT_NE(Text().find("Art. 3   Ammontare rivisto"), std::string::npos);
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(PreviewTest, PendingRecordIsResolvedBeforeTheAssembly) {

@@ -202,11 +202,15 @@ TEST_F(ReportCommandsTest, ARecordChangedInEditStateIsPostedBeforeThePages) {
 
 TEST_F(ReportCommandsTest, CancelInTheProgressWindowOpensNothingAndSaysNothing) {
   OpenReports(testing::ThreeArticles());
-  for (const CommandCase& command : kCommands) {
+  using How = testing::CancelWhenProgressShows::How;
+  for (const CommandCase& command : kCommands)
+  for (How how : {How::Button, How::EscapeKey}) {
     SCOPED_TRACE(command.report);
+    SCOPED_TRACE(how == How::Button ? "Annulla" : "Escape");
     Press(nbFirst);
+    Press(nbNext);  // the user is on the second article
     // The user cancels as soon as the progress window shows.
-    std::optional<testing::CancelWhenProgressShows> cancel(std::in_place);
+    std::optional<testing::CancelWhenProgressShows> cancel(std::in_place, how);
     ModalVisit visit;
     sigc::connection watch = VisitAndClosePreview(visit);
     (window.get()->*command.button).clicked();
@@ -220,6 +224,9 @@ TEST_F(ReportCommandsTest, CancelInTheProgressWindowOpensNothingAndSaysNothing) 
     EXPECT_TRUE(ReportPreview::OpenPreviews().empty());
     EXPECT_EQ(ProgressWindow::Current(), nullptr);
     EXPECT_TRUE(errors.empty());
+    // Back where the user was, not where the walk stopped.
+    EXPECT_EQ(window->DBEdit3.get_text(), "2");
+    EXPECT_EQ(testing::Plain(window->RichMemo1), "memo due");
   }
 }
 
@@ -524,6 +531,36 @@ TEST_F(ReportPrintTest, PreviewPrintsEveryPageThroughCups) {
   for (const char* expected : {"Pattario d'Appalto", "Articolo 1", "Articolo 6", "citt\xc3\xa0"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
   std::filesystem::remove(printed);
+}
+
+// "Print to File" from the report preview writes the file, or says that it could not.
+TEST_F(ReportPrintTest, PreviewPrintsToAFileOrSaysWhyNot) {
+  OpenReports(LongArticles(2));
+  Click(window->BitBtn1);
+  ReportPreview& preview = OnlyPreview();
+  std::filesystem::path target;
+  preview.PrintDialog1.SetRunner([&](Gtk::Window*) {
+    PrintDialog::Choice choice{Gtk::PrintSettings::create(), {}};
+    choice.Settings->set_printer(g_dgettext("gtk20", "Print to File"));
+    choice.Settings->set(Gtk::PrintSettings::Keys::OUTPUT_URI, Glib::filename_to_uri(target.string()));
+    choice.Settings->set(Gtk::PrintSettings::Keys::OUTPUT_FILE_FORMAT, "pdf");
+    return std::optional<PrintDialog::Choice>(choice);
+  });
+  {
+    Watchdog watchdog(std::chrono::seconds(60), "printing to a file did not end");
+    target = db->Dir() / "stampa.pdf";
+    ClickTool(preview.PrintButton);
+    ASSERT_TRUE(testing::RunUntil([&] { return std::filesystem::exists(target); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_NE(RunProgram({"pdftotext", target.string(), "-"}).Output.find("Articolo 1"), std::string::npos);
+
+    target = db->Dir() / "cartella che non c'\u00e8" / "stampa.pdf";
+    ClickTool(preview.PrintButton);
+    ASSERT_TRUE(testing::RunUntil([&] { return !errors.empty(); }, std::chrono::seconds(20)));
+  }
+  EXPECT_NE(errors.front().find(target.string()), std::string::npos) << errors.front();
+  EXPECT_NE(errors.front().find("la cartella non esiste"), std::string::npos) << errors.front();
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 // Answers GTK's print dialog as a person would, once it is on the screen.

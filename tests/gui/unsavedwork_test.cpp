@@ -11,6 +11,7 @@
 #include "platform/gtk/activationwatch.h"
 #include "platform/gtk/errormessage.h"
 #include "platform/gtk/question.h"
+#include "tests/support/boxes.h"
 #include "tests/support/dblock.h"
 #include "tests/support/mainwindow_fixture.h"
 
@@ -22,6 +23,7 @@ using testing::MainWindowTest;
 using testing::Plain;
 using testing::RunPendingEvents;
 using testing::RunUntil;
+using testing::Rtf;
 using testing::ThreeArticles;
 using testing::TypeAtEnd;
 using testing::WindowManagerRuns;
@@ -441,6 +443,148 @@ TEST_F(UnsavedWorkTest, StatusBandShowsThePlaceAndPendingChanges) {
   EXPECT_EQ(window->RecordStatus.get_text(), "Articolo 2 di 4" + pending);
   Press(nbCancel);
   EXPECT_EQ(window->RecordStatus.get_text(), "Articolo 2 di 3");
+}
+
+// ---- Delete, and the one meaning of "store" ---------------------------------------------
+
+// Types at the end of a memo as the user does (the memo shows its whole text first).
+void TypeIntoMemo(DBMemo& memo, const std::string& text) {
+  memo.View().grab_focus();
+  RunPendingEvents();
+  auto buffer = memo.View().get_buffer();
+  buffer->insert_interactive(buffer->end(), text, true);
+  RunPendingEvents();
+}
+
+// "Delete record?" answered Escape or Cancel (the real box, by keys) leaves every change as it
+// was; the next move stores it.
+TEST_F(UnsavedWorkTest, DeclinedDeleteKeepsTheTypingForTheNextMove) {
+  Open(ThreeArticles());
+  struct Case {
+    const char* how;
+    std::function<void(GtkWidget*)> answer;
+  };
+  const Case cases[] = {{"Escape", [](GtkWidget* box) { testing::PressEscape(box); }},
+                        {"Alt+C (Cancel)", [](GtkWidget* box) { testing::PressMnemonic(box, GDK_c); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Press(nbLast);
+    const std::string typed = Plain(window->RichMemo1) + " " + c.how;
+    TypeAtEnd(window->RichMemo1, std::string(" ") + c.how);
+    ASSERT_NE(window->RecordStatus.get_text().find("modifiche non salvate"), std::string::npos);
+    std::vector<std::string> seen;
+    sigc::connection answering = testing::AnswerBoxes(c.answer, &seen);
+    Press(nbDelete);
+    answering.disconnect();
+    EXPECT_EQ(seen, std::vector<std::string>{"Delete record?"});
+    EXPECT_EQ(db->Count(), 3);
+    EXPECT_EQ(Plain(window->RichMemo1), typed);
+    EXPECT_TRUE(window->RichMemo1.Modified());
+    EXPECT_NE(window->RecordStatus.get_text().find("modifiche non salvate"), std::string::npos);
+    Press(nbPrior);
+    EXPECT_NE(Stored(3, "testomemo").find(typed), std::string::npos);
+    EXPECT_NE(Stored(3, "TestoArti").find(typed), std::string::npos);
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// A memo edit with the editor untouched is stored as the memo holds it, whichever way the user
+// stores: the post button, Ctrl+S, a move, or "Sì" when closing.
+TEST_F(UnsavedWorkTest, EveryWayOfStoringKeepsAMemoEdit) {
+  struct Case {
+    const char* way;
+    std::function<void(UnsavedWorkTest&)> store;
+  };
+  const Case cases[] = {
+      {"post button", [](UnsavedWorkTest& t) { t.Press(nbPost); }},
+      {"Ctrl+S", [](UnsavedWorkTest& t) { SendKey(t.window->DBMemo2.View(), GDK_s, GDK_CONTROL_MASK); }},
+      {"move", [](UnsavedWorkTest& t) { t.Press(nbPrior); }},
+      {"closing, S\u00ec", [](UnsavedWorkTest& t) {
+         sigc::connection answering = testing::AnswerBoxes([](GtkWidget* box) { testing::PressEnter(box); });
+         EXPECT_TRUE(t.window->ConfirmClose());
+         answering.disconnect();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    window.reset();
+    PattarioF = nullptr;
+    Open(ThreeArticles());
+    const std::string testoArti = Stored(3, "TestoArti");
+    TypeIntoMemo(window->DBMemo2, " dal campo");
+    const std::string typed = window->DBMemo2.Text();
+    ASSERT_EQ(typed, Rtf("memo tre") + " dal campo");
+    c.store(*this);
+    EXPECT_EQ(Stored(3, "testomemo"), typed);
+    EXPECT_EQ(Stored(3, "TestoArti"), testoArti);
+    EXPECT_TRUE(errors.empty());
+  }
+}
+
+// Editor and memo both edited: the user says which text the field keeps, or steps back.
+TEST_F(UnsavedWorkTest, EditorAndMemoBothEditedAskWhichToKeep) {
+  const std::string question =
+      "Il testo \u00e8 stato modificato sia nell'editor sia nel campo TestoArti: quale conservare?";
+  struct Case {
+    const char* answer;
+    std::function<void(GtkWidget*)> press;
+  };
+  const Case cases[] = {{"Editor", [](GtkWidget* box) { testing::PressMnemonic(box, GDK_e); }},
+                        {"Campo", [](GtkWidget* box) { testing::PressMnemonic(box, GDK_c); }},
+                        {"Annulla", [](GtkWidget* box) { testing::PressEscape(box); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    window.reset();
+    PattarioF = nullptr;
+    Open(ThreeArticles());
+    const std::string testoArti = Stored(3, "TestoArti");
+    const std::string testomemo = Stored(3, "testomemo");
+    TypeIntoMemo(window->DBMemo1, " dal campo");
+    TypeAtEnd(window->RichMemo1, " dall'editor");
+    std::vector<std::string> seen;
+    sigc::connection answering = testing::AnswerBoxes(c.press, &seen);
+    Press(nbPrior);
+    answering.disconnect();
+    EXPECT_EQ(seen, std::vector<std::string>{question});
+    const std::string answer = c.answer;
+    if (answer == "Annulla") {
+      // Nothing moved, nothing stored, nothing dropped.
+      EXPECT_EQ(window->DBEdit3.get_text(), "3");
+      EXPECT_EQ(window->ZTable1.State(), dsEdit);
+      EXPECT_EQ(Plain(window->RichMemo1), "memo tre dall'editor");
+      EXPECT_EQ(window->DBMemo1.Text(), testoArti + " dal campo");
+      EXPECT_EQ(Stored(3, "TestoArti"), testoArti);
+      EXPECT_EQ(Stored(3, "testomemo"), testomemo);
+      continue;
+    }
+    EXPECT_EQ(window->DBEdit3.get_text(), "2");
+    EXPECT_NE(Stored(3, "testomemo").find("memo tre dall'editor"), std::string::npos);
+    if (answer == "Editor") {
+      EXPECT_EQ(Stored(3, "TestoArti"), Stored(3, "testomemo"));
+    } else {
+      EXPECT_EQ(Stored(3, "TestoArti"), testoArti + " dal campo");
+    }
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// Post and cancel answer for an editor holding changes, as for a record being edited.
+TEST_F(UnsavedWorkTest, PostAndCancelAreEnabledWhileTheEditorHoldsChanges) {
+  Open(ThreeArticles());
+  EXPECT_FALSE(Enabled(nbPost));
+  EXPECT_FALSE(Enabled(nbCancel));
+  TypeAtEnd(window->RichMemo1, " nuovo");
+  EXPECT_TRUE(Enabled(nbPost));
+  EXPECT_TRUE(Enabled(nbCancel));
+  Press(nbCancel);  // the user drops the typing
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
+  EXPECT_FALSE(Enabled(nbPost));
+  TypeAtEnd(window->RichMemo1, " nuovo");
+  Press(nbPost);
+  EXPECT_NE(Stored(3, "testomemo").find("memo tre nuovo"), std::string::npos);
+  EXPECT_FALSE(Enabled(nbPost));
+  EXPECT_FALSE(Enabled(nbCancel));
+  EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace

@@ -268,6 +268,26 @@ TEST_F(BadInputTest, AFailedPostNamesItsCause) {
     EXPECT_EQ(table->State(), dsEdit);
     EXPECT_EQ(table->FieldByName("DesArti").AsString(), "nuovo");
   }
+  {
+    // Another file put in its place (a copy restored over it, say): not "read-only".
+    OneArticle();
+    const std::string other = DbPath() + ".altro";
+    std::filesystem::copy_file(DbPath(), other);
+    Connection connection(DbPath());
+    auto table = OpenArticles(connection);
+    table->Edit();
+    table->FieldByName("DesArti").SetAsString("nuovo");
+    std::filesystem::rename(other, DbPath());
+    try {
+      table->Post();
+      FAIL() << "posted into a replaced file";
+    } catch (const DatabaseError& e) {
+      EXPECT_TRUE(Contains(e.what(), "il file del database \u00e8 stato sostituito da un altro programma: riaprirlo"))
+          << e.what();
+      EXPECT_FALSE(Contains(e.what(), "sola lettura")) << e.what();
+    }
+    EXPECT_EQ(table->State(), dsEdit);
+  }
 }
 
 // A value that cannot be read names the article it belongs to, by number and row; a value that

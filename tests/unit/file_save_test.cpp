@@ -3,14 +3,20 @@
 // and the cause in Italian, leaves an existing file byte for byte as it was and no temporary
 // behind. Folders that really refuse: missing, read-only for the user, a full or read-only disk.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -254,6 +260,155 @@ TEST_F(SaveFileTest, PermissionsOfFolderAndFile) {
   }
 }
 
+// A save keeps who owns the file. Users are numbers only (setpriv needs no account): Alice owns
+// the files, Bob and Carol save them; the office group holds Alice and Bob. A file the new one
+// cannot take the owner of, a sticky folder's file of someone else and a file with a second
+// name are rewritten in place (same inode); the others are replaced (a new inode, the owner and
+// group given to it).
+TEST_F(SaveFileTest, OwnerGroupAndOtherNamesAreKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of other users need root to set up";
+  if (!PermissionRunner()) GTEST_SKIP() << "setpriv cannot run the probe as another user here";
+  constexpr uid_t kAlice = 4301, kBob = 4302;
+  constexpr gid_t kOffice = 4310;
+  const std::string asBob = "setpriv --reuid=4302 --regid=4302 --groups=4310 ";
+  const std::string asBobChangingOwners =
+      "setpriv --reuid=4302 --regid=4302 --groups=4310 --inh-caps=+chown --ambient-caps=+chown ";
+  const std::string asCarol = "setpriv --reuid=4303 --regid=4303 --clear-groups ";
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    gid_t folderGroup;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::string saver;  // empty: root, in this process
+    bool secondName;
+    int error;           // 0: saved
+    bool inPlace;        // the same inode afterwards
+  };
+  const std::vector<Case> cases = {
+      {"colleague's 664 file in the office's folder", 02775, kOffice, kAlice, kOffice, 0664, asBob,
+       false, 0, true},
+      {"Bob's own file, group not the folder's", 02775, kOffice, kBob, kBob, 0644, asBob, false, 0,
+       false},
+      {"root saves Alice's file", 0755, 0, kAlice, kAlice, 0640, "", false, 0, false},
+      {"sticky folder, Alice's writable file", 01777, 0, kAlice, kAlice, 0666, asBob, false, 0,
+       true},
+      {"sticky folder, saved by one who may change owners", 01777, 0, kAlice, kAlice, 0666,
+       asBobChangingOwners, false, 0, true},
+      {"a file with a second name", 0755, 0, kAlice, kOffice, 0664, "", true, 0, true},
+      {"office file, saver not in the office", 02775, kOffice, kAlice, kOffice, 0664, asCarol,
+       false, EACCES, true},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = m_dir / ("cartella" + std::to_string(++number));
+    const fs::path path = folder / "doc.rtf";
+    fs::create_directory(folder);
+    ASSERT_EQ(chown(folder.c_str(), 0, c.folderGroup), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    WriteFile(path, kOldContent);
+    ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    if (c.secondName) fs::create_hard_link(path, m_dir / ("altro-nome" + std::to_string(number)));
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    const std::string content = ProbeContent(100000);
+    const Outcome outcome =
+        c.saver.empty() ? SaveInProcess(path, content)
+                        : OutcomeOfProbe(RunCommand(c.saver + ShellQuote(PATTARIO_SAVEFILE_PROBE) +
+                                                    " " + ShellQuote(path) + " 100000")
+                                             .output);
+    EXPECT_EQ(outcome.error, c.error) << outcome.message;
+    EXPECT_TRUE(testing::SameBytes(ReadFile(path), c.error ? kOldContent : content));
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, c.group);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+    EXPECT_EQ(after.st_nlink, c.secondName ? 2u : 1u);
+    EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"doc.rtf"});
+  }
+}
+
+// A killed save leaves its temporary; the next save of the same target removes it once it is a
+// minute old and no living save holds it. Nothing else in the folder is touched, however alike.
+TEST_F(SaveFileTest, TemporariesOfAKilledSaveAreRemovedByTheNextSave) {
+  const fs::path path = m_dir / "doc.rtf";
+  WriteFile(path, kOldContent);
+  const auto backdate = [](const fs::path& file) {
+    const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    return utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+  };
+
+  // A save killed half way: its temporary stays, locked while the process lived.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t saver = fork();
+  if (saver == 0) {
+    FileSave save(path);
+    save.Write(ProbeContent(100000));
+    const char mark = 'x';
+    if (write(ready[1], &mark, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char mark = 0;
+  ASSERT_EQ(read(ready[0], &mark, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  std::vector<std::string> during = Entries();
+  ASSERT_EQ(during.size(), 2u);
+  const fs::path leftover = m_dir / during[0];
+  ASSERT_EQ(during[0].rfind(".doc.rtf.pattario-", 0), 0u) << during[0];
+  ASSERT_TRUE(backdate(leftover));
+  SaveFile(path, "salvataggio durante");  // the living save's temporary, old as it is, stays
+  EXPECT_TRUE(fs::exists(leftover));
+  kill(saver, SIGKILL);
+  waitpid(saver, nullptr, 0);
+  SaveFile(path, "un'ora dopo");
+  EXPECT_FALSE(fs::exists(leftover));
+
+  // Names alike that are not a stale temporary of this target.
+  const std::vector<std::string> kept = {
+      ".doc.rtf.pattario-fresco",   // too young: made a moment ago
+      ".doc.rtf.pattario-Ab1",      // not six characters
+      ".doc.rtf.pattario-Ab12C_",   // not from mkostemp's letters
+      ".doc.rtf.Ab12Cd",            // no mark: another program's
+      ".altro.rtf.pattario-Ab12Cd", // another target's
+      ".doc.rtf.pattario-cartel",   // a folder
+      ".doc.rtf.pattario-colleg",   // a symbolic link
+      ".doc.rtf.pattario-doppio",   // a file with a second name
+      ".doc.rtf.pattario-chiuso",   // locked by a save still running
+  };
+  for (const std::string& name : kept) {
+    if (name == ".doc.rtf.pattario-cartel")
+      fs::create_directory(m_dir / name);
+    else if (name == ".doc.rtf.pattario-colleg")
+      fs::create_symlink(".doc.rtf.pattario-doppio", m_dir / name);
+    else
+      WriteFile(m_dir / name, "dati di qualcuno");
+    if (name != ".doc.rtf.pattario-fresco") {
+      ASSERT_TRUE(backdate(m_dir / name)) << name;
+    }
+  }
+  fs::create_hard_link(m_dir / ".doc.rtf.pattario-doppio", m_dir / "doppio");
+  const int locked = open((m_dir / ".doc.rtf.pattario-chiuso").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(locked, LOCK_EX | LOCK_NB), 0);
+  WriteFile(m_dir / ".doc.rtf.pattario-vecchi", "lasciato da un salvataggio interrotto");
+  ASSERT_TRUE(backdate(m_dir / ".doc.rtf.pattario-vecchi"));
+
+  SaveFile(path, "nuovo");
+  close(locked);
+  EXPECT_EQ(ReadFile(path), "nuovo");
+  EXPECT_FALSE(fs::exists(m_dir / ".doc.rtf.pattario-vecchi"));
+  for (const std::string& name : kept)
+    EXPECT_TRUE(fs::exists(fs::symlink_status(m_dir / name))) << name;
+}
+
 // A disk that is full or read-only, as a tmpfs of 64 KB mounted in a private mount namespace
 // (root only). Each case prepares the folder "c" on it, runs the probe (as root or as nobody)
 // and reports the folder's entries and the file's bytes before the namespace goes.
@@ -359,7 +514,7 @@ TEST_F(SaveFileTest, PlaceIsClaimedFirstAndAGivenUpSaveLeavesNoTrace) {
 }
 
 // A file-size limit makes the disk refuse bytes half way: the failure comes out of the stream
-// operation that met it, with the system's own words for a cause the table does not word.
+// operation that met it.
 TEST_F(SaveFileTest, FailureInsideTheStreamComesOutOfItAndKeepsTheOldFile) {
   const fs::path path = m_dir / "doc.rtf";
   WriteFile(path, kOldContent);
@@ -387,26 +542,50 @@ TEST_F(SaveFileTest, FailureInsideTheStreamComesOutOfItAndKeepsTheOldFile) {
   EXPECT_EQ(failure->ErrorNumber(), EFBIG);
   EXPECT_EQ(std::string(failure->what()),
             "Il file \u00ab" + path.string() +
-                "\u00bb non pu\u00f2 essere scritto: " + std::strerror(EFBIG) + ".");
+                "\u00bb non pu\u00f2 essere scritto: il file supera la dimensione massima ammessa.");
   EXPECT_EQ(ReadFile(path), kOldContent);
   EXPECT_EQ(Entries(), std::vector<std::string>{"doc.rtf"});
 }
 
-// Something that is not a regular file is written, not replaced: /dev/full refuses the bytes.
-TEST_F(SaveFileTest, DeviceIsWrittenInPlaceAndItsFailureReported) {
-  FileSave save("/dev/full");
-  save.Stream() << ProbeContent(1000);
-  try {
-    save.Commit();
-    FAIL() << "the full device took the bytes";
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.ErrorNumber(), ENOSPC);
-    EXPECT_STREQ(
-        e.what(),
-        "Il file \u00ab/dev/full\u00bb non pu\u00f2 essere scritto: il disco \u00e8 pieno.");
+// Something that is not a regular file is refused before it is opened: a pipe with no reader
+// would hold the save for ever, a device or a socket is no document. The refusal says what it is.
+TEST_F(SaveFileTest, PipeSocketAndDeviceAreRefusedBeforeBeingOpened) {
+  const fs::path pipe = m_dir / "pipe.rtf";
+  const fs::path socketPath = m_dir / "socket.rtf";
+  const fs::path link = m_dir / "collegamento.rtf";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  fs::create_symlink(pipe, link);
+  struct Case {
+    std::string path;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {pipe, "non \u00e8 un file regolare ma una pipe (FIFO)"},
+      {link, "non \u00e8 un file regolare ma una pipe (FIFO)"},
+      {socketPath, "non \u00e8 un file regolare ma un socket"},
+      {"/dev/null", "non \u00e8 un file regolare ma un dispositivo"},
+      {"/dev/full", "non \u00e8 un file regolare ma un dispositivo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    // Another process, so that a save that did open the pipe ends by the timeout.
+    const Outcome outcome = OutcomeOfProbe(
+        RunCommand("timeout 20 " + ShellQuote(PATTARIO_SAVEFILE_PROBE) + " " + ShellQuote(c.path) +
+                   " 1000")
+            .output);
+    EXPECT_EQ(outcome.message,
+              "Il file \u00ab" + c.path + "\u00bb non pu\u00f2 essere scritto: " + c.cause + ".");
   }
-  EXPECT_THROW(save.Write("x"), FileError);  // the save is spent
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  close(listening);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_TRUE(fs::is_socket(socketPath));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"collegamento.rtf", "pipe.rtf", "socket.rtf"}));
 }
 
 TEST(FileErrorTest, CausesAreWordedInItalianPerErrorNumber) {
@@ -433,7 +612,16 @@ TEST(FileErrorTest, CausesAreWordedInItalianPerErrorNumber) {
        file + "scritto: una parte del percorso non \u00e8 una cartella."},
       {ENAMETOOLONG, FileOperation::Write, file + "scritto: il nome \u00e8 troppo lungo."},
       {EIO, FileOperation::Read, file + "letto: errore di lettura o scrittura sul disco."},
-      {ENXIO, FileOperation::Write, file + "scritto: " + std::strerror(ENXIO) + "."},
+      {EFBIG, FileOperation::Write,
+       file + "scritto: il file supera la dimensione massima ammessa."},
+      {ENXIO, FileOperation::Write,
+       file + "scritto: non c'\u00e8 nessun dispositivo o programma dall'altra parte."},
+      {ELOOP, FileOperation::Read,
+       file + "letto: il percorso contiene troppi collegamenti simbolici (forse un giro di "
+              "collegamenti)."},
+      {ESTALE, FileOperation::Write,
+       file + "scritto: il file di rete non \u00e8 pi\u00f9 valido (riaprire la cartella)."},
+      {EBADE, FileOperation::Write, file + "scritto: errore del sistema n. 52 (EBADE)."},
       {EACCES, FileOperation::CreateFolder,
        "La cartella \u00ab/x/y.rtf\u00bb non pu\u00f2 essere creata: permesso negato."},
   };
@@ -443,6 +631,18 @@ TEST(FileErrorTest, CausesAreWordedInItalianPerErrorNumber) {
     EXPECT_EQ(error.what(), c.message);
     EXPECT_EQ(error.ErrorNumber(), c.error);
     EXPECT_EQ(error.Path(), "/x/y.rtf");
+  }
+}
+
+// No error number, met or not, is worded in the system's English.
+TEST(FileErrorTest, NoCauseIsTheSystemsEnglish) {
+  for (int error = 1; error < 134; ++error) {
+    SCOPED_TRACE(error);
+    for (FileOperation operation : {FileOperation::Read, FileOperation::Write}) {
+      const std::string cause = FileErrorCause(error, operation);
+      EXPECT_EQ(cause.find(std::strerror(error)), std::string::npos) << cause;
+      EXPECT_FALSE(cause.empty());
+    }
   }
 }
 

@@ -79,7 +79,7 @@ TEST_F(ReportExportSaveTest, FailuresNameTheFileAndTheCause) {
   };
   const std::vector<Case> cases = {
       {dir.File("manca/repo"), ENOENT, "la cartella non esiste"},
-      {"/dev/full", ENOSPC, "il disco \u00e8 pieno"},
+      {"/dev/full", 0, "non \u00e8 un file regolare ma un dispositivo"},
   };
   for (const report::SaveFormat* format : {&report::kPdfFormat, &report::kRichTextFormat}) {
     for (const Case& c : cases) {

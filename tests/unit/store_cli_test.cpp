@@ -52,10 +52,18 @@ TEST_F(CliDataTest, InitWithoutPathUsesTheDbOption) {
   EXPECT_NO_THROW(ArticleStore{DbPath()});
 }
 
-TEST_F(CliDataTest, InitCreatesMissingFoldersAndFailsCleanlyWhereItCannot) {
+// Missing folders are created and named, so that a mistyped folder does not pass unseen.
+TEST_F(CliDataTest, InitCreatesMissingFoldersSaysWhichAndFailsCleanlyWhereItCannot) {
   const auto nested = Folder() / "a" / "b" / "datigenerali.sdb";
-  EXPECT_EQ(Cli("init " + Q(nested.string())).status, 0);
+  const auto created = Cli("init " + Q(nested.string()));
+  EXPECT_EQ(created.status, 0);
+  EXPECT_EQ(created.output, "Creata la cartella \u00ab" + (Folder() / "a").string() +
+                                "\u00bb\nCreata la cartella \u00ab" + (Folder() / "a" / "b").string() +
+                                "\u00bb\nCreato il database \u00ab" + nested.string() + "\u00bb\n");
   EXPECT_TRUE(std::filesystem::exists(nested));
+  const auto beside = Cli("init " + Q((Folder() / "a" / "altro.sdb").string()));
+  EXPECT_EQ(beside.output, "Creato il database \u00ab" + (Folder() / "a" / "altro.sdb").string() +
+                               "\u00bb\n");
   auto result = Cli("init /proc/pattario/datigenerali.sdb");
   EXPECT_NE(result.status, 0);
   EXPECT_TRUE(Contains(result.output, "errore"));

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "store/articlestore.h"
+#include "tests/support/files.h"
 #include "tests/unit/data_fixture.h"
 
 namespace pattario::testing {
@@ -73,6 +74,23 @@ TEST_F(StoreTest, StartupFailuresAreDatabaseErrorsNamingTheFile) {
        "INTEGER, DesArti TEXT, abile TEXT, TestoArti TEXT, usato BOOLEAN, DesCap "
        "TEXT, testomemo TEXT)",
        "Campo \u00abNumCap\u00bb non trovato nella tabella \u00abpattcga\u00bb"},
+      // Rows are read and written by their row id: a view or a WITHOUT ROWID table has none.
+      {"pattcga a view",
+       "CREATE TABLE testo (testo TEXT); CREATE TABLE articoli (idx INTEGER, NumArti INTEGER, "
+       "DesArti TEXT, abile TEXT, TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap TEXT, "
+       "testomemo TEXT); INSERT INTO articoli (NumArti, TestoArti) VALUES (1, 'testo'); "
+       "CREATE VIEW pattcga AS SELECT * FROM articoli",
+       "\u00abpattcga\u00bb \u00e8 una vista, non una tabella: "},
+      {"pattcga without rowid",
+       "CREATE TABLE testo (testo TEXT); CREATE TABLE PattCGA (idx INTEGER PRIMARY KEY, NumArti "
+       "INTEGER, DesArti TEXT, abile TEXT, TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap "
+       "TEXT, testomemo TEXT) WITHOUT ROWID",
+       "\u00abpattcga\u00bb \u00e8 una tabella WITHOUT ROWID: "},
+      {"testo a view",
+       "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER, DesArti TEXT, abile "
+       "TEXT, TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap TEXT, testomemo TEXT); "
+       "CREATE VIEW testo AS SELECT TestoArti AS testo FROM pattcga",
+       "\u00abtesto\u00bb \u00e8 una vista, non una tabella: "},
   };
   for (const StartupFailure& c : cases) {
     std::filesystem::remove(DbPath());
@@ -82,6 +100,7 @@ TEST_F(StoreTest, StartupFailuresAreDatabaseErrorsNamingTheFile) {
       std::ofstream{DbPath()};
       if (*c.schema) Exec(c.schema);
     }
+    const std::string before = c.schema ? ReadFile(DbPath()) : std::string();
     try {
       ArticleStore store(DbPath());
       ADD_FAILURE() << c.what << ": opened";
@@ -90,6 +109,21 @@ TEST_F(StoreTest, StartupFailuresAreDatabaseErrorsNamingTheFile) {
       EXPECT_TRUE(Contains(e.what(), DbPath())) << c.what;
     }
     EXPECT_EQ(std::filesystem::exists(DbPath()), c.schema != nullptr) << c.what;
+    if (c.schema) {
+      EXPECT_TRUE(ReadFile(DbPath()) == before) << c.what << ": the file changed";
+    }
+  }
+}
+
+// A path the system cannot follow is not a missing file: the message says why.
+TEST_F(StoreTest, APathTooLongSaysSoRatherThanMissing) {
+  const std::string path = (Folder() / std::string(5000, 'a')).string() + ".sdb";
+  try {
+    ArticleStore store(path);
+    ADD_FAILURE() << "opened";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Impossibile aprire il database \u00ab" + path + "\u00bb: il nome \u00e8 troppo lungo");
   }
 }
 
