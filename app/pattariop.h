@@ -171,7 +171,7 @@ class TPattarioF : public Gtk::Window {
   // Other programs on the same file (app/pattariop_conflict.cpp). ZTable1's conflict resolver:
   // a post that meets its article changed or deleted by another program since it was opened
   // asks "Sovrascrivi", "Ricarica" or "Confronta" (store/recovery.h keeps the version that gives
-  // way); Escape keeps the changes unsaved and the post fails.
+  // way); Escape keeps the changes unsaved and ends the command (CommandCancelled).
   ConflictAnswer ResolveConflict(const ConflictError& conflict);
   // A record being browsed, with nothing pending, catches up with what other programs stored
   // into its row and the editor shows it (the caret kept where it was): on activation and

@@ -57,7 +57,7 @@ ConflictAnswer TPattarioF::ResolveConflict(const ConflictError& conflict) {
         return ConflictAnswer::Reload;
       }
       case ConflictChoice::Keep:
-        return ConflictAnswer::Keep;
+        throw CommandCancelled{};  // the post ends quietly; the record keeps the user's changes
     }
   }
 }

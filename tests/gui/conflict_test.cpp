@@ -156,8 +156,7 @@ TEST_F(ConflictWindowTest, EscapeKeepsTheChangesUnsavedAndTheWindowAsItWas) {
   answers = {ConflictChoice::Keep};
   SaveByKey();
   EXPECT_EQ(asked.size(), 1u);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_TRUE(Has(errors[0], "nulla \u00e8 stato scritto")) << errors[0];
+  EXPECT_TRUE(errors.empty());
   EXPECT_TRUE(Has(Stored("testomemo"), "memo dell'altro"));
   EXPECT_EQ(Plain(window->RichMemo1), "memo tre mio");
   EXPECT_EQ(window->ZTable1.State(), dsEdit);
@@ -169,8 +168,7 @@ TEST_F(ConflictWindowTest, EscapeKeepsTheChangesUnsavedAndTheWindowAsItWas) {
   EXPECT_TRUE(Has(Stored("testomemo"), "memo tre mio"));
 }
 
-// B changed only the title; the post carries B's stale text (the editor goes into both text
-// fields with every post).
+// B changed only the title, over a text A saved that B has not seen.
 TEST_F(ConflictWindowTest, ATitleChangedOverATextSavedElsewhereAsksToo) {
   OpenBoth();
   int at = window->DBEdit2.get_text_length();
@@ -186,6 +184,19 @@ TEST_F(ConflictWindowTest, ATitleChangedOverATextSavedElsewhereAsksToo) {
   EXPECT_EQ(Plain(window->RichMemo1), "memo dell'altro");
   EXPECT_TRUE(Has(Clipboard(), "Art. 3  Ammontare bis"));
   EXPECT_TRUE(Has(Recovered(), "Ammontare bis"));
+
+  // Sovrascrivi writes the title alone: A's text stays.
+  OpenBoth();
+  at = window->DBEdit2.get_text_length();
+  window->DBEdit2.insert_text(" ter", 4, at);
+  RunPendingEvents();
+  OtherSaves("memo dell'altro");
+  answers = {ConflictChoice::Overwrite};
+  Press(nbPost);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(Stored("DesArti"), "Ammontare ter");
+  EXPECT_TRUE(Has(Stored("testomemo"), "memo dell'altro"));
+  EXPECT_EQ(Plain(window->RichMemo1), "memo dell'altro");
 }
 
 // B had nothing pending when A saved, and types afterwards: B's record and editor followed the
