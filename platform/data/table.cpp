@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -45,6 +46,15 @@ Value ReadColumn(const SQLite::Column& column) {
       return std::string(text, static_cast<std::size_t>(column.getBytes()));
     }
   }
+}
+
+Table::TextHead HeadOf(const Value& value, std::size_t bytes) {
+  Table::TextHead head;
+  head.null = std::holds_alternative<std::monostate>(value);
+  head.bytes = RawText(value);
+  head.size = head.bytes.size();
+  if (head.size > bytes) head.bytes.resize(bytes);
+  return head;
 }
 
 void Bind(SQLite::Statement& statement, int index, const Value& value) {
@@ -159,6 +169,10 @@ void Table::Open() {
                                        QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName + " = ?");
   });
   m_rows = ReadRows();
+  m_utf8File = m_connection.Checked("Impossibile aprire la tabella " + Quoted(m_tableName), [&] {
+    SQLite::Statement encoding(m_connection.Handle(), "PRAGMA encoding");
+    return encoding.executeStep() && encoding.getColumn(0).getString() == "UTF-8";
+  });
   m_readOnly = m_connection.ReadOnly();
   ++m_ownChanges;
   m_longTextQueries = std::move(longTextQueries);
@@ -239,10 +253,53 @@ Value Table::ReadLongText(std::int64_t rowId, int index) {
       [&] { query.tryReset(); });
 }
 
+Table::TextHead Table::LongTextHead(const Field& field, std::size_t bytes) {
+  const int index = field.Index();
+  if (!IsLongText(field.DataType()) || m_state == dsEdit || m_state == dsInsert || m_state == dsInactive ||
+      m_rows.empty())
+    return HeadOf(FieldValue(index), bytes);
+  const std::int64_t rowId = m_rows[m_current].rowId;
+  if (m_longTexts.valid && m_longTexts.rowId == rowId && (m_longTexts.loaded & Bit(index)))
+    return HeadOf(m_longTexts.values[index], bytes);
+  return ReadLongTextHead(rowId, index, bytes);
+}
+
+// Through SQLite's incremental reading, which finds a value's size in its row's header and
+// reads only the pages of the bytes asked for (length() and substr() in SQL read the whole
+// text). A value that is not text or a blob (null, a number) cannot be opened so: it is short,
+// and read whole.
+Table::TextHead Table::ReadLongTextHead(std::int64_t rowId, int index, std::size_t bytes) {
+  if (!m_utf8File) return HeadOf(ReadLongText(rowId, index), bytes);  // the file's text is UTF-16
+  sqlite3* handle = m_connection.Handle().getHandle();
+  sqlite3_blob* blob = nullptr;
+  const std::string what = "Impossibile leggere il campo " + Quoted(m_fields[index].FieldName()) +
+                           " della tabella " + Quoted(m_tableName);
+  const int opened = sqlite3_blob_open(handle, "main", m_tableName.c_str(), m_fields[index].FieldName().c_str(),
+                                       rowId, 0, &blob);
+  if (opened == SQLITE_ERROR) {
+    sqlite3_blob_close(blob);
+    return HeadOf(ReadLongText(rowId, index), bytes);
+  }
+  std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> open(blob, sqlite3_blob_close);
+  return m_connection.Checked(what, [&] {
+    if (opened != SQLITE_OK) throw SQLite::Exception(handle, opened);
+    TextHead head;
+    head.size = static_cast<std::size_t>(sqlite3_blob_bytes(blob));
+    head.bytes.resize(std::min(head.size, bytes));
+    const int read = sqlite3_blob_read(blob, head.bytes.data(), static_cast<int>(head.bytes.size()), 0);
+    if (read != SQLITE_OK) throw SQLite::Exception(handle, read);
+    return head;
+  });
+}
+
 // The texts of the row a move goes to are read whole before the move is made. They go into a
 // new entry that replaces the kept one only when complete, so that a failure leaves the
 // current record's texts in place. fresh: read again even what is kept (after a refresh).
 void Table::LoadLongTexts(std::int64_t rowId, bool fresh) {
+  if (m_textsOnDemand > 0) {
+    if (fresh) m_longTexts = {};
+    return;
+  }
   if (!fresh && m_longTexts.valid && m_longTexts.rowId == rowId) {
     for (const Field& field : m_fields)
       if (IsLongText(field.DataType())) LongText(rowId, field.Index());

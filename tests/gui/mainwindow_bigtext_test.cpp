@@ -143,5 +143,46 @@ TEST_F(MainWindowTest, AParagraphOfTooManyFormatChangesStaysOutOfTheEditor) {
   EXPECT_EQ(*db->Column(1, "TestoArti"), Rtf("testo uno"));
 }
 
+// A text of more paragraphs, runs or characters than the view lays out in about a second is
+// left out whole, as it is read: the message gives the count and the limit, the record keeps
+// its text. A text within every limit opens.
+TEST_F(MainWindowTest, ATextTooCostlyToLayOutStaysOutOfTheEditor) {
+  std::string runs = "{\\rtf1\\ansi{\\fonttbl{\\f0 FreeSans;}}\\f0\\fs22 ";
+  for (int p = 0; p < 3; ++p) {
+    for (int i = 0; i < 15; ++i) runs += "{\\b a}{\\b0 b}";
+    runs += "\\par ";
+  }
+  runs += "}";
+  const std::string paragraphs = Rtf("uno\\par due\\par tre\\par quattro\\par cinque\\par sei");
+  const std::string characters = Rtf(std::string(120, 'x'));
+  Open({{1, "Formati", Rtf("t"), runs, 1, "Capo"},
+        {2, "Paragrafi", Rtf("t"), paragraphs, 1, "Capo"},
+        {3, "Caratteri", Rtf("t"), characters, 1, "Capo"},
+        {4, "Breve", Rtf("t"), Rtf("breve\\par testo"), 1, "Capo"}});
+  window->SetEditorModelLimits({5, 50, 100});
+  const std::vector<std::string> said = {
+      "L'articolo n. 1 \u00e8 troppo grande per l'editor (90 cambi di formato; il limite \u00e8 50): il testo "
+      "resta nel database senza modifiche.",
+      "L'articolo n. 2 \u00e8 troppo grande per l'editor (6 paragrafi; il limite \u00e8 5): il testo resta nel "
+      "database senza modifiche.",
+      "L'articolo n. 3 \u00e8 troppo grande per l'editor (120 caratteri; il limite \u00e8 100): il testo resta "
+      "nel database senza modifiche.",
+  };
+  Press(nbFirst);
+  for (std::size_t i = 0; i < said.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(errors.size(), i + 1);
+    EXPECT_EQ(errors[i], said[i]);
+    EXPECT_TRUE(window->EditorLeftOut());
+    EXPECT_EQ(window->RichMemo1.CharCount(), 0);
+    Press(nbNext);
+  }
+  EXPECT_EQ(errors.size(), said.size());
+  EXPECT_FALSE(window->EditorLeftOut());
+  EXPECT_EQ(Plain(window->RichMemo1), "breve\ntesto");
+  EXPECT_EQ(*db->Column(1, "testomemo"), runs);
+  EXPECT_EQ(*db->Column(2, "testomemo"), paragraphs);
+}
+
 }  // namespace
 }  // namespace pattario
