@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/pattariop.h"
+#include "platform/gtk/errormessage.h"
 #include "platform/rtf/rtf.h"
 #include "tests/support/mainwindow_fixture.h"
 
@@ -182,6 +184,19 @@ TEST_F(MainWindowTest, ATextTooCostlyToLayOutStaysOutOfTheEditor) {
   EXPECT_EQ(Plain(window->RichMemo1), "breve\ntesto");
   EXPECT_EQ(*db->Column(1, "testomemo"), runs);
   EXPECT_EQ(*db->Column(2, "testomemo"), paragraphs);
+}
+
+// Out of memory in a handler is said in words, never by the class's name, and the window goes on.
+TEST_F(MainWindowTest, OutOfMemoryInAHandlerIsSaidInWords) {
+  Open(testing::ThreeArticles());
+  RunInErrorFunnel([] { throw std::bad_alloc(); });
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Memoria insufficiente: l'operazione \u00e8 stata interrotta"), std::string::npos)
+      << errors[0];
+  EXPECT_EQ(errors[0].find("bad_alloc"), std::string::npos);
+  Press(nbFirst);
+  EXPECT_EQ(window->ZTable1.RecNo(), 1);
+  EXPECT_FALSE(window->EditorLeftOut());
 }
 
 }  // namespace

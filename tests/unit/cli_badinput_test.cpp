@@ -168,7 +168,7 @@ TEST_F(CliBadInputTest, RtfToolsRefuseATextTooLargeToHold) {
            {"rtf-text molti.rtf", "\u00abmolti.rtf\u00bb: memoria insufficiente per completare il comando", "150000"}}) {
     SCOPED_TRACE(c.command);
     const auto result = RunCommand("cd '" + m_dir.string() + "' && ulimit -v " + c.memoryCap + " && " + PATTARIO_CLI + " " +
-                                   c.command + " > /dev/null");
+                                   c.command);
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_NE(result.output.find("pattario-cli: errore: " + c.said), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("bad_alloc"), std::string::npos);
