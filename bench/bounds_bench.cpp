@@ -91,15 +91,21 @@ BENCHMARK(BM_RtfTextParFlood)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 // Two articles; the first holds texts of 200 MB.
 void BM_RecordFileBesideA200MbArticle(benchmark::State& state) {
   const fs::path db = Folder() / "huge.sdb";
-  pattario::testing::CreateArticleDb(db.string());
-  {
+  // Made by a child process: the tool's peak counts the memory of the process that starts it,
+  // which must not have held the 200 MB text.
+  const pid_t maker = fork();
+  if (maker == 0) {
+    pattario::testing::CreateArticleDb(db.string());
     SQLite::Database file(db.string(), SQLite::OPEN_READWRITE);
     file.exec("INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap, DesCap) VALUES "
               "(1, 'Enorme', '{\\rtf1 ' || printf('%.*c', 200000000, 'x') || '}', NULL, 1, 'Capo');"
               "UPDATE pattcga SET testomemo = TestoArti;"
               "INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap, DesCap) VALUES "
               "(2, 'Breve', '{\\rtf1 breve}', '{\\rtf1 breve}', 1, 'Capo');");
+    _exit(0);
   }
+  int made = 0;
+  waitpid(maker, &made, 0);
   const std::string out = (Folder() / "records.dat").string();
   Run run;
   for (auto _ : state) run = Spawn({Cli(), "--db", db.string(), "recordfile", out});
