@@ -8,7 +8,6 @@
 // narrowed outline, and a click on an article far from the current one. Needs a display.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
-#include <sys/resource.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -80,12 +79,6 @@ std::string MakeDatabase(int articles, std::size_t textBytes, std::size_t lastBy
   }
   inserter.Commit();
   return path.string();
-}
-
-long PeakRssKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 void Settle() {
@@ -196,7 +189,6 @@ void BM_StartUpBesideA200MbArticle(benchmark::State& state) {
     PattarioF = nullptr;
     state.ResumeTiming();
   }
-  state.counters["peak_rss_mb"] = static_cast<double>(PeakRssKilobytes()) / 1024.0;
 }
 BENCHMARK(BM_StartUpBesideA200MbArticle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
