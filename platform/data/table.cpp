@@ -187,6 +187,7 @@ void Table::Open() {
 
 void Table::Close() {
   if (!Active()) return;
+  m_headReader.reset();
   ++m_ownChanges;
   m_rows = {};
   m_buffer = {};
@@ -271,26 +272,37 @@ Table::TextHead Table::LongTextHead(const Field& field, std::size_t bytes) {
 Table::TextHead Table::ReadLongTextHead(std::int64_t rowId, int index, std::size_t bytes) {
   if (!m_utf8File) return HeadOf(ReadLongText(rowId, index), bytes);  // the file's text is UTF-16
   sqlite3* handle = m_connection.Handle().getHandle();
-  sqlite3_blob* blob = nullptr;
   const std::string what = "Impossibile leggere il campo " + Quoted(m_fields[index].FieldName()) +
                            " della tabella " + Quoted(m_tableName);
-  const int opened = sqlite3_blob_open(handle, "main", m_tableName.c_str(), m_fields[index].FieldName().c_str(),
-                                       rowId, 0, &blob);
-  if (opened == SQLITE_ERROR) {
-    sqlite3_blob_close(blob);
-    return HeadOf(ReadLongText(rowId, index), bytes);
+  int opened = SQLITE_ERROR;
+  if (m_headReader && m_headReaderField == index) {
+    opened = sqlite3_blob_reopen(m_headReader.get(), rowId);
+    if (opened != SQLITE_OK) m_headReader.reset();  // a failed move leaves the handle spent
   }
-  std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> open(blob, sqlite3_blob_close);
-  return m_connection.Checked(what, [&] {
+  if (!m_headReader) {
+    sqlite3_blob* blob = nullptr;
+    opened = sqlite3_blob_open(handle, "main", m_tableName.c_str(), m_fields[index].FieldName().c_str(), rowId,
+                               0, &blob);
+    m_headReader.reset(blob);
+    m_headReaderField = index;
+    if (opened != SQLITE_OK) m_headReader.reset();
+  }
+  if (opened == SQLITE_ERROR) return HeadOf(ReadLongText(rowId, index), bytes);
+  TextHead head = m_connection.Checked(what, [&] {
     if (opened != SQLITE_OK) throw SQLite::Exception(handle, opened);
-    TextHead head;
-    head.size = static_cast<std::size_t>(sqlite3_blob_bytes(blob));
-    head.bytes.resize(std::min(head.size, bytes));
-    const int read = sqlite3_blob_read(blob, head.bytes.data(), static_cast<int>(head.bytes.size()), 0);
-    if (read != SQLITE_OK) throw SQLite::Exception(handle, read);
-    return head;
+    TextHead read;
+    read.size = static_cast<std::size_t>(sqlite3_blob_bytes(m_headReader.get()));
+    read.bytes.resize(std::min(read.size, bytes));
+    const int status = sqlite3_blob_read(m_headReader.get(), read.bytes.data(), static_cast<int>(read.bytes.size()), 0);
+    if (status != SQLITE_OK) throw SQLite::Exception(handle, status);
+    return read;
   });
+  // Kept only within a hold: an open handle keeps the file's read lock.
+  if (m_textsOnDemand == 0) m_headReader.reset();
+  return head;
 }
+
+void Table::BlobCloser::operator()(sqlite3_blob* blob) const { sqlite3_blob_close(blob); }
 
 // The texts of the row a move goes to are read whole before the move is made. They go into a
 // new entry that replaces the kept one only when complete, so that a failure leaves the

@@ -62,6 +62,8 @@
 #include "platform/data/databaseerror.h"
 #include "platform/data/field.h"
 
+struct sqlite3_blob;
+
 namespace SQLite {
 class Statement;
 }
@@ -120,7 +122,9 @@ class Table {
   class TextsOnDemand {
    public:
     explicit TextsOnDemand(Table& table) : m_table(table) { ++m_table.m_textsOnDemand; }
-    ~TextsOnDemand() { --m_table.m_textsOnDemand; }
+    ~TextsOnDemand() {
+      if (--m_table.m_textsOnDemand == 0) m_table.m_headReader.reset();
+    }
     TextsOnDemand(const TextsOnDemand&) = delete;
     TextsOnDemand& operator=(const TextsOnDemand&) = delete;
 
@@ -252,6 +256,13 @@ class Table {
   bool m_readOnly = false;
   int m_controlsHeld = 0;
   int m_textsOnDemand = 0;
+  // Within a hold of TextsOnDemand, heads are read through one handle moved from row to row
+  // (opening one per row cost a walk of 10,000 articles 0.3 s); it ends with the hold.
+  struct BlobCloser {
+    void operator()(sqlite3_blob* blob) const;
+  };
+  std::unique_ptr<sqlite3_blob, BlobCloser> m_headReader;
+  int m_headReaderField = -1;
   bool m_utf8File = true;  // text reads as UTF-8 bytes straight from the file
   bool m_newsHeld = false;  // news arrived while the controls were held
   RecordLabel m_recordLabel;
