@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <sstream>
 
 #include "platform/file/savefile.h"
@@ -55,12 +56,14 @@ TPattarioF::TPattarioF(const std::string& databasePath)
   set_default_size(1145, 819);
   set_position(Gtk::WIN_POS_CENTER);
   BuildLayout();
+  // The record set goes to the article the window opens on before the controls are bound: bound
+  // on the first record, the memos would read its texts, however long, only to be moved on.
+  FormCreate();
   for (DataLink* link : std::initializer_list<DataLink*>{&DBEdit1, &DBEdit4, &DBEdit3, &DBEdit2,
                                                          &DBMemo1, &DBMemo2, &DBNavigator1,
                                                          &m_recordLink})
     link->SetDataSource(&Datasource1);
   ConnectHandlers();
-  FormCreate();
 }
 
 TPattarioF::~TPattarioF() {
@@ -292,34 +295,41 @@ void TPattarioF::LoadEditor() { ShowInEditor(ZTable1.FieldByName("testomemo").As
 
 void TPattarioF::ShowInEditor(const std::string& rtf) {
   // Texts the text view cannot take in reasonable time stay out of the editor, untouched: one
-  // too large, or a paragraph of too many changes of format (GTK walks a line's changes from
+  // too large, one of too many paragraphs, runs or characters (decided as it is read, before
+  // any layout), or a paragraph of too many changes of format (GTK walks a line's changes from
   // its start for every change, so their cost grows with their square).
   std::string refusal;
   RichText document;
-  if (rtf.size() > m_editorTextLimit) {
-    refusal = "\u00e8 troppo grande per l'editor (" + SizeText(rtf.size()) + "; il limite \u00e8 " +
-              SizeText(m_editorTextLimit) + ")";
-  } else if (!rtf.empty()) {
-    try {
-      document = ReadRtf(rtf, RichMemo1.DefaultAttributes());
-    } catch (const std::exception&) {
-      // The import reports nothing; the editor shows what could be read, as ever.
+  try {
+    if (rtf.size() > m_editorTextLimit) {
+      refusal = "\u00e8 troppo grande per l'editor (" + SizeText(rtf.size()) + "; il limite \u00e8 " +
+                SizeText(m_editorTextLimit) + ")";
+    } else if (!rtf.empty()) {
+      BoundedReading reading = ReadRtfWithin(rtf, RichMemo1.DefaultAttributes(), m_editorModelLimits);
+      document = std::move(reading.Document);
+      std::size_t mostRuns = 0;
+      for (const Paragraph& paragraph : document.Paragraphs) mostRuns = std::max(mostRuns, paragraph.Runs.size());
+      if (!reading.WithinLimits)
+        refusal = "\u00e8 troppo grande per l'editor (" + ExcessNote(reading.Size, m_editorModelLimits) + ")";
+      else if (mostRuns > m_editorRunsLimit)
+        refusal = "ha un paragrafo con troppi cambi di formato per l'editor (" + std::to_string(mostRuns) +
+                  "; il limite \u00e8 " + std::to_string(m_editorRunsLimit) + ")";
     }
-    std::size_t mostRuns = 0;
-    for (const Paragraph& paragraph : document.Paragraphs) mostRuns = std::max(mostRuns, paragraph.Runs.size());
-    if (mostRuns > m_editorRunsLimit)
-      refusal = "ha un paragrafo con troppi cambi di formato per l'editor (" + std::to_string(mostRuns) +
-                "; il limite \u00e8 " + std::to_string(m_editorRunsLimit) + ")";
-  }
-  m_editorLeftOut = !refusal.empty();
-  // A database that cannot be written takes no typing: nothing typed could be stored.
-  RichMemo1.View().set_editable(!m_editorLeftOut && ZTable1.CanModify());
-  if (!m_editorLeftOut) {
-    if (rtf.empty())
-      RichMemo1.Clear();
-    else
-      RichMemo1.SetRichText(document);
-    return;
+    m_editorLeftOut = !refusal.empty();
+    // A database that cannot be written takes no typing: nothing typed could be stored.
+    RichMemo1.View().set_editable(!m_editorLeftOut && ZTable1.CanModify());
+    if (!m_editorLeftOut) {
+      if (rtf.empty())
+        RichMemo1.Clear();
+      else
+        RichMemo1.SetRichText(document);
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+    document = {};
+    refusal = "non entra nella memoria disponibile per l'editor";
+    m_editorLeftOut = true;
+    RichMemo1.View().set_editable(false);
   }
   RichMemo1.Clear();
   const std::string number = ZTable1.FieldByName("NumArti").AsString();

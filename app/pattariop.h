@@ -22,6 +22,7 @@
 #include "platform/gtk/richmemo.h"
 #include "platform/report/datasourcerecords.h"
 #include "platform/report/export.h"
+#include "platform/rtf/rtf.h"
 #include "store/articlestore.h"
 
 namespace pattario {
@@ -155,6 +156,12 @@ class TPattarioF : public Gtk::Window {
   // The most changes of format (runs) one paragraph may hold in the editor.
   static constexpr std::size_t kEditorRunsLimit = 5000;
   void SetEditorRunsLimit(std::size_t runs) { m_editorRunsLimit = runs; }
+  // The most paragraphs, runs and characters a whole text may hold in the editor: each alone
+  // takes the text view about a second of work to lay out on this 2-core machine (about 4 us a
+  // paragraph, 7 us a run, 0.45 us a character: bench/gtk/richmemo_bench.cpp, BM_LayoutCost).
+  // Checked as the text is read, so a text refused costs its reading, never a layout.
+  static constexpr ModelLimits kEditorModelLimits{200'000, 150'000, 2'000'000};
+  void SetEditorModelLimits(const ModelLimits& limits) { m_editorModelLimits = limits; }
   // The current article's text was too large for the editor, which holds nothing of it.
   bool EditorLeftOut() const { return m_editorLeftOut; }
 
@@ -240,6 +247,7 @@ class TPattarioF : public Gtk::Window {
   SaveDialogRunner m_runSaveDialog;
   std::size_t m_editorTextLimit = kEditorTextLimit;
   std::size_t m_editorRunsLimit = kEditorRunsLimit;
+  ModelLimits m_editorModelLimits = kEditorModelLimits;
   bool m_editorLeftOut = false;
   bool m_conflictReloaded = false;  // a conflict's answer put the file's version in place of the user's
   RecordLink m_recordLink{[this] {

@@ -1,10 +1,10 @@
 #include "outline/outline.h"
 
 #include <limits>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
-#include <SQLiteCpp/Statement.h>
 
 #include "outline/search.h"
 #include "outline/walk.h"
@@ -152,6 +152,10 @@ void OutlineBuilder::Add(int recNo, std::int64_t rowId, const Value& numArti, co
   m_outline.Articles.push_back(std::move(article));
 }
 
+void OutlineBuilder::MarkLast(ArticleMark mark) {
+  m_outline.Articles.back().Marks |= static_cast<ArticleMarks>(mark);
+}
+
 Outline OutlineBuilder::Finish(Table::ContentVersion version) {
   std::unordered_map<std::int32_t, int> articlesByNumber;
   for (const OutlineArticle& article : m_outline.Articles)
@@ -163,27 +167,15 @@ Outline OutlineBuilder::Finish(Table::ContentVersion version) {
   return std::move(m_outline);
 }
 
-// Marks the articles whose stored text is short and holds nothing but blanks: one query over
-// the texts' lengths, and the few short ones read.
-void MarkShortEmptyTexts(Connection& connection, const Table& articles, Outline& outline) {
-  std::unordered_map<std::int64_t, std::size_t> articleOfRow;
-  for (std::size_t i = 0; i < outline.Articles.size(); ++i) articleOfRow[outline.Articles[i].RowId] = i;
-  const std::string sql = "SELECT " + articles.RowIdName() + ", testomemo FROM " +
-                          QuoteIdentifier(articles.TableName()) +
-                          " WHERE testomemo IS NULL OR length(CAST(testomemo AS BLOB)) < ?";
-  connection.Checked("Impossibile leggere i testi della tabella " + Quoted(articles.TableName()), [&] {
-    SQLite::Statement query(connection.Handle(), sql);
-    query.bind(1, static_cast<std::int64_t>(kShortText));
-    while (query.executeStep()) {
-      auto found = articleOfRow.find(query.getColumn(0).getInt64());
-      if (found == articleOfRow.end()) continue;
-      const SQLite::Column text = query.getColumn(1);
-      const std::string_view stored(static_cast<const char*>(text.getBlob()),
-                                    static_cast<std::size_t>(text.getBytes()));
-      if (text.isNull() || IsBlank(PlainTextOf(stored)))
-        outline.Articles[found->second].Marks |= static_cast<ArticleMarks>(ArticleMark::EmptyText);
-    }
-  });
+// The empty-text mark of the current record of `table`: only a text stored in fewer than
+// kShortText bytes is read (its size comes from the file without the text).
+bool HasEmptyText(Table& table, const Field& text) {
+  const Table::TextHead head = table.LongTextHead(text, kShortText);
+  return head.null || (head.size < kShortText && IsBlank(PlainTextOf(head.bytes)));
+}
+
+void MarkEmptyText(OutlineBuilder& builder, bool empty) {
+  if (empty) builder.MarkLast(ArticleMark::EmptyText);
 }
 
 Outline ReadOutline(Connection& connection, Table& articles) {
@@ -191,20 +183,23 @@ Outline ReadOutline(Connection& connection, Table& articles) {
   const int count = articles.RecordCount();
   const int home = articles.RecNo();
 
-  // The short columns through a record set of their own, in the article record set's order.
+  // The short columns through a record set of their own, in the article record set's order,
+  // with the text whose heads the empty-text mark reads.
   std::vector<FieldDef> shortFields;
-  for (const char* name : {"NumArti", "DesArti", "NumCap", "DesCap"}) {
+  for (const char* name : {"NumArti", "DesArti", "NumCap", "DesCap", "testomemo"}) {
     const Field& field = articles.FieldByName(name);
     shortFields.push_back(
         {field.FieldName(), field.DataType(), field.Size(), field.DisplayWidth()});
   }
   Table shortColumns(connection, articles.TableName(), std::move(shortFields), "NumArti");
   shortColumns.Open();
+  const Table::TextsOnDemand headsOnly(shortColumns);
   if (shortColumns.RecordCount() == count) {
     const Field& numArti = shortColumns.FieldByName("NumArti");
     const Field& desArti = shortColumns.FieldByName("DesArti");
     const Field& numCap = shortColumns.FieldByName("NumCap");
     const Field& desCap = shortColumns.FieldByName("DesCap");
+    const Field& text = shortColumns.FieldByName("testomemo");
     OutlineBuilder builder;
     bool agrees = true;
     for (int recNo = 1; recNo <= count; ++recNo) {
@@ -213,26 +208,24 @@ Outline ReadOutline(Connection& connection, Table& articles) {
       if (recNo == home) agrees = rowId == articles.CurrentRowId();
       builder.Add(recNo, rowId, numArti.AsValue(), desArti.AsValue(), numCap.AsValue(),
                   desCap.AsValue());
+      MarkEmptyText(builder, HasEmptyText(shortColumns, text));
     }
-    if (agrees) {
-      Outline outline = builder.Finish(articles.Version());
-      MarkShortEmptyTexts(connection, articles, outline);
-      return outline;
-    }
+    if (agrees) return builder.Finish(articles.Version());
   }
 
   Field& numArti = articles.FieldByName("NumArti");
   Field& desArti = articles.FieldByName("DesArti");
   Field& numCap = articles.FieldByName("NumCap");
   Field& desCap = articles.FieldByName("DesCap");
+  const Field& text = articles.FieldByName("testomemo");
   OutlineBuilder builder;
+  const Table::TextsOnDemand articleHeadsOnly(articles);
   VisitEveryRecord(articles, [&] {
     builder.Add(articles.RecNo(), articles.CurrentRowId(), numArti.AsValue(), desArti.AsValue(),
                 numCap.AsValue(), desCap.AsValue());
+    MarkEmptyText(builder, HasEmptyText(articles, text));
   });
-  Outline outline = builder.Finish(articles.Version());
-  MarkShortEmptyTexts(connection, articles, outline);
-  return outline;
+  return builder.Finish(articles.Version());
 }
 
 }  // namespace pattario

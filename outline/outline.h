@@ -13,10 +13,10 @@
 //   set) the record set itself is walked, which gives its own order whatever the file holds:
 //   First, then Next as many times as it counts records, with the bound controls held still,
 //   and back to the record that was current afterwards.
-// - The empty-text mark: texts stored in fewer than kShortText bytes (an empty article's RTF
-//   is its frame alone, a few hundred bytes) are read by one query and checked; a longer text
-//   counts as written until the search index, which reads every text, says otherwise
-//   (search.h).
+// - The empty-text mark: each text's size is read from the file without the text
+//   (Table::LongTextHead); texts stored in fewer than kShortText bytes (an empty article's RTF
+//   is its frame alone, a few hundred bytes) are read and checked; a longer text counts as
+//   written until the search index, which reads every text, says otherwise (search.h).
 // - A value that cannot be read never stops the outline: a NumArti of "dieci" shows as
 //   "Art. dieci" and is marked; a title that is not UTF-8 shows through code page 1252.
 // - The window moves to an article by its RecNo; its rowid tells whether the record found
@@ -110,6 +110,8 @@ class OutlineBuilder {
  public:
   void Add(int recNo, std::int64_t rowId, const Value& numArti, const Value& desArti,
            const Value& numCap, const Value& desCap);
+  // Sets a mark on the article added last.
+  void MarkLast(ArticleMark mark);
   // Marks the repeated numbers and hands the outline over; the builder is spent.
   Outline Finish(Table::ContentVersion version);
 

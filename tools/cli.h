@@ -25,6 +25,7 @@ struct Command {
   std::function<int(const Args&)> run;  // returns the exit status; throws on failure
   std::vector<std::string> optionNames;  // options that take a value, e.g. "--layout"
   bool createsDatabase = false;          // works without an existing database (init)
+  bool readsFirstArgument = false;       // works on the file it is given, not on the database
 };
 
 // Registers a command at static initialisation; use one static instance per command.

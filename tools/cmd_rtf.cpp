@@ -17,14 +17,14 @@
 #include "platform/file/fileerror.h"
 #include "platform/file/savefile.h"
 #include "platform/rtf/rtf.h"
+#include "platform/text/quoted.h"
 #include "tools/cli.h"
 
 namespace pattario::cli {
 
 namespace {
 
-// The largest RTF file the tools read: the document model takes several times the file's size,
-// and a device such as /dev/zero never ends.
+// The largest RTF file the tools read: a pipe that never ends is cut there.
 constexpr std::size_t kLargestRtfFile = std::size_t{100} << 20;
 const char* const kTooLarge = "\u00e8 pi\u00f9 grande di 100 MB, il limite per un file RTF";
 
@@ -89,13 +89,26 @@ class WholeFile {
   std::size_t m_size = 0;
 };
 
+// The largest model the tools build, checked as the file is read. A paragraph costs the model
+// 96 bytes and a run 88 bytes besides its text (bench/rtf_bench.cpp): at these limits a
+// reading stays under about 1 GB with the file's own bytes.
+constexpr ModelLimits kLargestModel{4'000'000, 3'000'000, 100'000'000};
+
+RichText ReadRtfFile(const std::string& path) {
+  BoundedReading reading = ReadRtfWithin(WholeFile(path).Text(), RtfDefaultFont(), kLargestModel);
+  if (!reading.WithinLimits)
+    throw std::runtime_error(Quoted(path) + ": il testo \u00e8 troppo grande (" +
+                             ExcessNote(reading.Size, kLargestModel) + ")");
+  return std::move(reading.Document);
+}
+
 void RequireArguments(const Args& args, std::size_t count) {
   if (args.positional.size() != count) throw UsageError("numero di argomenti errato");
 }
 
 int RtfText(const Args& args) {
   RequireArguments(args, 1);
-  const RichText document = ReadRtf(WholeFile(args.positional[0]).Text());
+  const RichText document = ReadRtfFile(args.positional[0]);
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   // The runs go straight out: joining them into line strings first cost a copy of the text.
@@ -110,17 +123,17 @@ int RtfText(const Args& args) {
 
 int RtfNormalize(const Args& args) {
   RequireArguments(args, 2);
-  const std::string rtf = WriteRtf(ReadRtf(WholeFile(args.positional[0]).Text()));
+  const std::string rtf = WriteRtf(ReadRtfFile(args.positional[0]));
   SaveFile(args.positional[1], rtf);
   return 0;
 }
 
 const Registrar kRtfText({"rtf-text", "rtf-text IN",
                           "stampa le righe di testo di un file RTF, come le dà l'editor (Lines)", {},
-                          RtfText, {}});
+                          RtfText, {}, false, true});
 const Registrar kRtfNormalize({"rtf-normalize", "rtf-normalize IN OUT",
                                "rilegge un file RTF e lo riscrive nella forma dell'editor", {},
-                               RtfNormalize, {}});
+                               RtfNormalize, {}, false, true});
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "platform/file/fileerror.h"
 #include "platform/file/savefile.h"
@@ -128,6 +129,12 @@ int main(int argc, char** argv) {
     else
       PrintHelp(std::cerr);
     return 2;
+  } catch (const std::bad_alloc&) {
+    // Said with what the command was working on: the class's name tells the user nothing.
+    const bool onFile = command && command->readsFirstArgument && !args.positional.empty();
+    std::cerr << "pattario-cli: errore: \u00ab" << (onFile ? args.positional.front() : args.db)
+              << "\u00bb: memoria insufficiente per completare il comando\n";
+    return 1;
   } catch (const std::exception& e) {
     // Every other failure, a post that met another program's change (ConflictError) among them.
     std::cerr << "pattario-cli: errore: " << e.what() << "\n";

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/pattariop.h"
+#include "platform/gtk/errormessage.h"
 #include "platform/gtk/reportpreview.h"
 #include "platform/rtf/rtf.h"
 #include "preview/vistastampa.h"
@@ -159,6 +160,83 @@ BENCHMARK(BM_MoveOntoLargeArticle)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
+
+// Start-up to the shown window on two articles, the first of which (not the one the window
+// opens on) holds texts of 200 MB. Goal: as with a normal article, under 1 s.
+void BM_StartUpBesideA200MbArticle(benchmark::State& state) {
+  const std::string path = (BenchFolder() / "huge-first.sdb").string();
+  std::filesystem::remove(path);
+  testing::CreateArticleDb(path);
+  {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE);
+    db.exec("INSERT INTO pattcga (NumArti, DesArti, TestoArti, testomemo, NumCap, DesCap) VALUES "
+            "(1, 'Enorme', '{\\rtf1 ' || printf('%.*c', 200000000, 'x') || '}', NULL, 1, 'Capo');"
+            "UPDATE pattcga SET testomemo = TestoArti;");
+  }
+  {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE);
+    testing::ArticleInserter second(db);
+    const std::string text = ArticleRtf(2, 2000);
+    second.Add({2, "Articolo 2", text, text, 1, "Capo"});
+    second.Commit();
+  }
+  for (auto _ : state) {
+    TPattarioF window(path);
+    PattarioF = &window;
+    window.show();
+    Settle();
+    benchmark::DoNotOptimize(window.RichMemo1.CharCount());
+    state.PauseTiming();
+    PattarioF = nullptr;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartUpBesideA200MbArticle)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A move onto an article of 400 paragraphs of 4,998 changes of format each (18 MB), which the
+// editor refuses: until the message is given (answered at once) and the toolkit is idle.
+// Goal: under 1 s.
+void BM_MoveOntoCostlyArticle(benchmark::State& state) {
+  std::string costly = "{\\rtf1\\ansi{\\fonttbl{\\f0 FreeSans;}}\\f0\\fs22 ";
+  for (int p = 0; p < 400; ++p) {
+    for (int i = 0; i < 2499; ++i) costly += "{\\b a}{\\b0 b}";
+    costly += "\\par ";
+  }
+  costly += "}";
+  const std::string path = (BenchFolder() / "costly.sdb").string();
+  std::filesystem::remove(path);
+  testing::CreateArticleDb(path);
+  {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE);
+    testing::ArticleInserter inserter(db);
+    const std::string small = ArticleRtf(1, 2000);
+    inserter.Add({1, "Breve", small, small, 1, "Capo"});
+    inserter.Add({2, "Costoso", costly, costly, 1, "Capo"});
+    inserter.Commit();
+  }
+  int refusals = 0;
+  SetErrorMessageHook([&](const std::string&, const std::string&) {
+    ++refusals;
+    return ErrorAnswer::Ok;
+  });
+  TPattarioF window(path);
+  PattarioF = &window;
+  window.show();
+  Settle();
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.DBNavigator1.BtnClick(nbFirst);
+    Settle();
+    state.ResumeTiming();
+    window.DBNavigator1.BtnClick(nbNext);
+    Settle();
+  }
+  state.counters["refusals"] = refusals;
+  state.counters["rtf_mb"] = static_cast<double>(costly.size()) / 1048576.0;
+  SetErrorMessageHook(nullptr);
+  PattarioF = nullptr;
+}
+BENCHMARK(BM_MoveOntoCostlyArticle)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The preview window's assembly of the whole document into its editor ("Recupera testo da
 // archivio"), until the toolkit has nothing left to do; articles of 2 KB.

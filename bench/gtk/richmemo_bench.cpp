@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -190,6 +191,54 @@ void BM_BigTextLoadUntilIdle(benchmark::State& state) {
   state.counters["read_back_ms"] = readBackMs / perIteration;
   state.counters["peak_rss_mb"] = static_cast<double>(PeakRssMegabytes());
 }
+
+// The layout cost curve behind the editor's limits (the main window's ShowInEditor): a text
+// of `count` runs, paragraphs or characters, from SetRichText until the toolkit is idle.
+// Shapes: 0 runs in paragraphs of 100, 1 runs in paragraphs of 1,000, 2 runs in paragraphs
+// of 5,000, 3 empty paragraphs, 4 characters in paragraphs of 1,000.
+RichText CostShape(int shape, int count) {
+  RichText text;
+  auto runsIn = [&](int perParagraph) {
+    for (int done = 0; done < count;) {
+      Paragraph& p = text.Paragraphs.emplace_back();
+      for (int i = 0; i < perParagraph && done < count; ++i, ++done)
+        p.Runs.push_back({i % 2 ? "b" : "a", Font(i % 2 ? fsBold : 0)});
+    }
+  };
+  switch (shape) {
+    case 0: runsIn(100); break;
+    case 1: runsIn(1000); break;
+    case 2: runsIn(5000); break;
+    case 3: text.Paragraphs.resize(static_cast<std::size_t>(count)); break;
+    case 4:
+      for (int done = 0; done < count; done += 1000)
+        text.Paragraphs.push_back({paLeft, {{std::string(std::min(1000, count - done), 'x'), Font()}}, Font(), false});
+      break;
+  }
+  if (text.Paragraphs.empty()) text.Paragraphs.emplace_back();
+  return text;
+}
+
+void BM_LayoutCost(benchmark::State& state) {
+  const RichText text = CostShape(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  Editor editor;
+  for (auto _ : state) {
+    editor.memo.SetRichText(text);
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    state.PauseTiming();
+    editor.memo.Clear();
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LayoutCost)
+    ->ArgNames({"shape", "count"})
+    ->ArgsProduct({{0, 1, 2}, {100000, 300000, 1000000}})
+    ->ArgsProduct({{3}, {300000, 1000000, 3000000}})
+    ->ArgsProduct({{4}, {3000000, 10000000, 30000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 BENCHMARK(BM_SetRtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rtf)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -45,6 +46,15 @@ Value ReadColumn(const SQLite::Column& column) {
       return std::string(text, static_cast<std::size_t>(column.getBytes()));
     }
   }
+}
+
+Table::TextHead HeadOf(const Value& value, std::size_t bytes) {
+  Table::TextHead head;
+  head.null = std::holds_alternative<std::monostate>(value);
+  head.bytes = RawText(value);
+  head.size = head.bytes.size();
+  if (head.size > bytes) head.bytes.resize(bytes);
+  return head;
 }
 
 // Texts and blobs are bound without a copy (long texts may be hundreds of megabytes): the
@@ -162,6 +172,10 @@ void Table::Open() {
   });
   m_rowsFileVersion = m_connection.FileVersion();
   m_rows = ReadRows();
+  m_utf8File = m_connection.Checked("Impossibile aprire la tabella " + Quoted(m_tableName), [&] {
+    SQLite::Statement encoding(m_connection.Handle(), "PRAGMA encoding");
+    return encoding.executeStep() && encoding.getColumn(0).getString() == "UTF-8";
+  });
   m_checkedRowId = 0;
   m_readOnly = m_connection.ReadOnly();
   ++m_ownChanges;
@@ -177,6 +191,7 @@ void Table::Open() {
 
 void Table::Close() {
   if (!Active()) return;
+  m_headReader.reset();
   ++m_ownChanges;
   m_rows = {};
   m_buffer = {};
@@ -244,10 +259,64 @@ Value Table::ReadLongText(std::int64_t rowId, int index) {
       [&] { query.tryReset(); });
 }
 
+Table::TextHead Table::LongTextHead(const Field& field, std::size_t bytes) {
+  const int index = field.Index();
+  if (!IsLongText(field.DataType()) || m_state == dsEdit || m_state == dsInsert || m_state == dsInactive ||
+      m_rows.empty())
+    return HeadOf(FieldValue(index), bytes);
+  const std::int64_t rowId = m_rows[m_current].rowId;
+  if (m_longTexts.valid && m_longTexts.rowId == rowId && (m_longTexts.loaded & Bit(index)))
+    return HeadOf(m_longTexts.values[index], bytes);
+  return ReadLongTextHead(rowId, index, bytes);
+}
+
+// Through SQLite's incremental reading, which finds a value's size in its row's header and
+// reads only the pages of the bytes asked for (length() and substr() in SQL read the whole
+// text). A value that is not text or a blob (null, a number) cannot be opened so: it is short,
+// and read whole.
+Table::TextHead Table::ReadLongTextHead(std::int64_t rowId, int index, std::size_t bytes) {
+  if (!m_utf8File) return HeadOf(ReadLongText(rowId, index), bytes);  // the file's text is UTF-16
+  sqlite3* handle = m_connection.Handle().getHandle();
+  const std::string what = "Impossibile leggere il campo " + Quoted(m_fields[index].FieldName()) +
+                           " della tabella " + Quoted(m_tableName);
+  int opened = SQLITE_ERROR;
+  if (m_headReader && m_headReaderField == index) {
+    opened = sqlite3_blob_reopen(m_headReader.get(), rowId);
+    if (opened != SQLITE_OK) m_headReader.reset();  // a failed move leaves the handle spent
+  }
+  if (!m_headReader) {
+    sqlite3_blob* blob = nullptr;
+    opened = sqlite3_blob_open(handle, "main", m_tableName.c_str(), m_fields[index].FieldName().c_str(), rowId,
+                               0, &blob);
+    m_headReader.reset(blob);
+    m_headReaderField = index;
+    if (opened != SQLITE_OK) m_headReader.reset();
+  }
+  if (opened == SQLITE_ERROR) return HeadOf(ReadLongText(rowId, index), bytes);
+  TextHead head = m_connection.Checked(what, [&] {
+    if (opened != SQLITE_OK) throw SQLite::Exception(handle, opened);
+    TextHead read;
+    read.size = static_cast<std::size_t>(sqlite3_blob_bytes(m_headReader.get()));
+    read.bytes.resize(std::min(read.size, bytes));
+    const int status = sqlite3_blob_read(m_headReader.get(), read.bytes.data(), static_cast<int>(read.bytes.size()), 0);
+    if (status != SQLITE_OK) throw SQLite::Exception(handle, status);
+    return read;
+  });
+  // Kept only within a hold: an open handle keeps the file's read lock.
+  if (m_textsOnDemand == 0) m_headReader.reset();
+  return head;
+}
+
+void Table::BlobCloser::operator()(sqlite3_blob* blob) const { sqlite3_blob_close(blob); }
+
 // The texts of the row a move goes to are read whole before the move is made. They go into a
 // new entry that replaces the kept one only when complete, so that a failure leaves the
 // current record's texts in place. fresh: read again even what is kept (after a refresh).
 void Table::LoadLongTexts(std::int64_t rowId, bool fresh) {
+  if (m_textsOnDemand > 0) {
+    if (fresh) m_longTexts = {};
+    return;
+  }
   if (!fresh && m_longTexts.valid && m_longTexts.rowId == rowId) {
     for (const Field& field : m_fields)
       if (IsLongText(field.DataType())) LongText(rowId, field.Index());

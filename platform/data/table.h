@@ -8,7 +8,10 @@
 //   row: they are read from the file for one record and kept for that one record (and for
 //   the record being edited). Opening 10,000 rows of 4 KB texts costs only the short columns,
 //   and a walk over every text keeps one record's texts in memory. (A row deleted meanwhile by
-//   another program reads its texts as null.)
+//   another program reads its texts as null.) LongTextHead reads the size and the first bytes
+//   of a text without the rest, and while a TextsOnDemand is held moves read no text ahead: a
+//   walk that keeps 600 bytes of each text, or asks whether it is short, never reads a long
+//   one whole.
 // - A move (First/Last/Next/Prior/Refresh) reads the texts of the record it goes to before it
 //   makes it current; a failure (file locked beyond the busy timeout) leaves the cursor, the
 //   flags and the controls where they were. After a post, cancel or delete the new current
@@ -68,6 +71,8 @@
 #include "platform/data/conflicterror.h"
 #include "platform/data/databaseerror.h"
 #include "platform/data/field.h"
+
+struct sqlite3_blob;
 
 namespace SQLite {
 class Statement;
@@ -141,6 +146,31 @@ class Table {
   // Held controls catch up with the current record now, and stay held (a walk shown a few
   // times a second).
   void ShowHeldNews();
+
+  // While one is held, moves read no long text ahead: each is read when asked for (a failure
+  // then comes from the read, not from the move). Holds nest.
+  class TextsOnDemand {
+   public:
+    explicit TextsOnDemand(Table& table) : m_table(table) { ++m_table.m_textsOnDemand; }
+    ~TextsOnDemand() {
+      if (--m_table.m_textsOnDemand == 0) m_table.m_headReader.reset();
+    }
+    TextsOnDemand(const TextsOnDemand&) = delete;
+    TextsOnDemand& operator=(const TextsOnDemand&) = delete;
+
+   private:
+    Table& m_table;
+  };
+
+  // The head of a long-text field of the current record: its first `bytes` bytes (the whole
+  // text when shorter, as RawText gives it) and its whole size, read from the file without the
+  // rest. A text already held (read, or being edited) is taken from memory.
+  struct TextHead {
+    std::string bytes;
+    std::size_t size = 0;
+    bool null = false;
+  };
+  TextHead LongTextHead(const Field& field, std::size_t bytes);
 
   // What the records may hold: equal versions mean the same records with the same texts. It
   // changes with every opening, post, delete and refresh of this record set, and with every
@@ -217,6 +247,7 @@ class Table {
   std::vector<Row> ReadRows();
   const Value& LongText(std::int64_t rowId, int index);
   Value ReadLongText(std::int64_t rowId, int index);
+  TextHead ReadLongTextHead(std::int64_t rowId, int index, std::size_t bytes);
   void LoadLongTexts(std::int64_t rowId, bool fresh = false);
   void KeepLongTexts(Row& row);
   std::optional<Row> ReadRow(std::int64_t rowId);
@@ -266,6 +297,15 @@ class Table {
   std::uint64_t m_ownChanges = 0;
   bool m_readOnly = false;
   int m_controlsHeld = 0;
+  int m_textsOnDemand = 0;
+  // Within a hold of TextsOnDemand, heads are read through one handle moved from row to row
+  // (opening one per row cost a walk of 10,000 articles 0.3 s); it ends with the hold.
+  struct BlobCloser {
+    void operator()(sqlite3_blob* blob) const;
+  };
+  std::unique_ptr<sqlite3_blob, BlobCloser> m_headReader;
+  int m_headReaderField = -1;
+  bool m_utf8File = true;  // text reads as UTF-8 bytes straight from the file
   bool m_newsHeld = false;  // news arrived while the controls were held
   RecordLabel m_recordLabel;
   ConflictResolver m_conflictResolver;

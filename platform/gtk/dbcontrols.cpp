@@ -82,6 +82,12 @@ DBMemo::DBMemo(const std::string& fieldName) : DataLink(fieldName) {
   m_softBreak = buffer->create_tag("memo-break");
   buffer->signal_insert().connect(sigc::mem_fun(*this, &DBMemo::OnInsertText), false);
   buffer->signal_insert().connect(sigc::mem_fun(*this, &DBMemo::OnInsertTextAfter));
+  // A key that moves the caret (Ctrl+End, PgDn) brings it into view: the text view's own
+  // scroll, queued before a long text's lines are measured, is lost on the way.
+  g_signal_connect_after(m_view.gobj(), "move-cursor", G_CALLBACK(+[](GtkTextView* view, GtkMovementStep, gint, gboolean, gpointer) {
+                           gtk_text_view_scroll_to_mark(view, gtk_text_buffer_get_insert(gtk_text_view_get_buffer(view)),
+                                                        0.0, FALSE, 0.0, 0.0);
+                         }), nullptr);
   g_signal_connect(m_view.gobj(), "copy-clipboard", G_CALLBACK(+[](GtkTextView*, gpointer memo) {
                      static_cast<DBMemo*>(memo)->OnCopyOrCut(false);
                    }), this);

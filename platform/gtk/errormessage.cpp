@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 
 namespace pattario {
 
@@ -37,10 +38,17 @@ ErrorAnswer RunRealBox(const std::string& title, const std::string& text) {
   return box.run() == Gtk::RESPONSE_CANCEL ? ErrorAnswer::Cancel : ErrorAnswer::Ok;
 }
 
+// Out of memory is said in words: the class's name ("std::bad_alloc") tells the user nothing.
+const char* const kOutOfMemory =
+    "Memoria insufficiente: l'operazione \u00e8 stata interrotta; ci\u00f2 che \u00e8 gi\u00e0 salvato "
+    "resta com'era";
+
 void HandleEscapedException() {
   try {
     throw;
   } catch (const CommandCancelled&) {
+  } catch (const std::bad_alloc&) {
+    ShowDefaultErrorMessage(kOutOfMemory);
   } catch (const Glib::Exception& e) {
     ShowDefaultErrorMessage(e.what());
   } catch (const std::exception& e) {
@@ -84,6 +92,8 @@ void RunInErrorFunnel(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const CommandCancelled&) {
+  } catch (const std::bad_alloc&) {
+    ShowDefaultErrorMessage(kOutOfMemory);
   } catch (const Glib::Exception& e) {
     ShowDefaultErrorMessage(e.what());
   } catch (const std::exception& e) {

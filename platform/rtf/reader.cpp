@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -65,10 +66,14 @@ std::size_t SkipCharacters(std::string_view bytes, std::int64_t& count) {
 
 class Reader {
  public:
-  Reader(RichText& document, const TFontParams& defaultFont)
-      : m_document(document), m_default(defaultFont) {
+  Reader(RichText& document, const TFontParams& defaultFont, const ModelLimits& limits = {})
+      : m_document(document), m_default(defaultFont), m_limits(limits) {
     if (m_document.Paragraphs.empty()) m_document.Paragraphs.emplace_back();
+    m_size.Paragraphs = m_document.Paragraphs.size();
   }
+
+  const ModelSize& Size() const { return m_size; }
+  bool WithinLimits() const { return !m_over; }
 
   // Font numbers and colour indexes as WriteRtf numbers them for the document.
   void DefineTables(const ExportTables& tables) {
@@ -133,6 +138,7 @@ class Reader {
   void Finish() {
     FlushSurrogate();
     FlushRunText();
+    if (m_over) m_document.Paragraphs.back().Runs.clear();
     m_document.Paragraphs.back().BreakFont = m_default;
   }
 
@@ -485,8 +491,12 @@ class Reader {
     if (m_runValid && m_runFormat == m_state.chr && m_runGeneration == m_generation) return m_runText;
     FlushRunText();
     TFontParams font = Resolve(m_state.chr);
-    if (paragraph.Runs.empty() || !(paragraph.Runs.back().Font == font))
+    if (paragraph.Runs.empty() || !(paragraph.Runs.back().Font == font)) {
       paragraph.Runs.push_back(TextRun{std::string(), std::move(font)});
+      if (++m_size.Runs > m_limits.Runs) PassLimit();
+      // Past a limit only the last run is kept: the next one is compared with it.
+      if (m_over && paragraph.Runs.size() > 1) paragraph.Runs.erase(paragraph.Runs.begin());
+    }
     m_runFormat = m_state.chr;
     m_runGeneration = m_generation;
     m_runValid = true;
@@ -498,16 +508,37 @@ class Reader {
   // grown in place it was reallocated several times and kept up to twice its size.
   void FlushRunText() {
     if (m_runText.empty()) return;
-    m_document.Paragraphs.back().Runs.back().Text.append(m_runText);
+    for (const char c : m_runText) m_size.Characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (m_size.Characters > m_limits.Characters) PassLimit();
+    if (!m_over) m_document.Paragraphs.back().Runs.back().Text.append(m_runText);
     m_runText.clear();
   }
 
   void EndParagraph() {
     FlushSurrogate();
     FlushRunText();
-    m_document.Paragraphs.back().BreakFont = Resolve(m_state.chr);
-    m_document.Paragraphs.emplace_back().Alignment = m_state.alignment;
+    if (++m_size.Paragraphs > m_limits.Paragraphs) PassLimit();
+    if (m_over) {
+      // Counted, not kept: one paragraph is reused for the rest of the text.
+      m_document.Paragraphs.back() = Paragraph{};
+      m_document.Paragraphs.back().Alignment = m_state.alignment;
+    } else {
+      m_document.Paragraphs.back().BreakFont = Resolve(m_state.chr);
+      m_document.Paragraphs.emplace_back().Alignment = m_state.alignment;
+    }
     m_runValid = false;
+  }
+
+  // A limit is passed: the model built so far is dropped, all but its last paragraph (where
+  // text goes on arriving).
+  void PassLimit() {
+    if (m_over) return;
+    m_over = true;
+    Paragraph last = std::move(m_document.Paragraphs.back());
+    if (last.Runs.size() > 1) last.Runs.erase(last.Runs.begin(), last.Runs.end() - 1);
+    for (TextRun& run : last.Runs) run.Text.clear();
+    m_document.Paragraphs = {};
+    m_document.Paragraphs.push_back(std::move(last));
   }
 
   void SetAlignment(TParaAlignment alignment) {
@@ -601,6 +632,9 @@ class Reader {
 
   RichText& m_document;
   const TFontParams m_default;
+  const ModelLimits m_limits;
+  ModelSize m_size;
+  bool m_over = false;  // a limit was passed
   Tokenizer* m_tokenizer = nullptr;
 
   GroupState m_state;
@@ -648,14 +682,56 @@ RichText ReadRtf(std::string_view text) { return ReadRtf(text, RtfDefaultFont())
 bool IsRtf(std::string_view text) { return text.substr(0, 5) == "{\\rtf"; }
 
 RichText ReadRtf(std::string_view text, const TFontParams& defaultFont) {
-  RichText document;
-  Reader reader(document, defaultFont);
+  return ReadRtfWithin(text, defaultFont, {}).Document;
+}
+
+namespace {
+
+// How many paragraphs a text may hold, counted fast: its "\par" words ("\pard" among them,
+// so usually more) or, for plain text, its line breaks. Reserved before the reading, the
+// paragraphs are not moved as they grow, which held them three times over at the last growth.
+std::size_t ParagraphEstimate(std::string_view text, std::size_t limit) {
+  std::size_t count = 1;
+  if (!IsRtf(text)) {
+    for (const char c : text) count += c == '\n' || c == '\r';
+  } else {
+    for (std::size_t at = text.find("\\par"); at != std::string_view::npos && count <= limit;
+         at = text.find("\\par", at + 4))
+      ++count;
+  }
+  return std::min(count, limit);
+}
+
+// "24.700.000": thousands grouped by points, as Italian writes them.
+std::string Grouped(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ".");
+  return digits;
+}
+
+}  // namespace
+
+BoundedReading ReadRtfWithin(std::string_view text, const TFontParams& defaultFont, const ModelLimits& limits) {
+  BoundedReading reading;
+  reading.Document.Paragraphs.reserve(ParagraphEstimate(text, limits.Paragraphs));
+  Reader reader(reading.Document, defaultFont, limits);
   if (IsRtf(text))
     reader.ReadRtfText(text);
   else
     reader.ReadPlainText(text);
   reader.Finish();
-  return document;
+  reading.Size = reader.Size();
+  reading.WithinLimits = reader.WithinLimits();
+  return reading;
+}
+
+std::string ExcessNote(const ModelSize& size, const ModelLimits& limits) {
+  auto note = [](std::size_t count, std::size_t limit, const char* what) {
+    return Grouped(count) + " " + what + "; il limite \u00e8 " + Grouped(limit);
+  };
+  if (size.Paragraphs > limits.Paragraphs) return note(size.Paragraphs, limits.Paragraphs, "paragrafi");
+  if (size.Runs > limits.Runs) return note(size.Runs, limits.Runs, "cambi di formato");
+  return note(size.Characters, limits.Characters, "caratteri");
 }
 
 void AppendRtf(RichText& document, std::string_view text, const TFontParams& defaultFont) {

@@ -47,7 +47,9 @@
 // - Decided departure: "\uc0" in the header and right after every "\pard" and "\plain"
 //   written, so that readers that follow the format's default of one substitute (LibreOffice,
 //   AbiWord, pandoc, which resets the count at "\pard" and "\plain") skip nothing.
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +73,34 @@ bool IsRtf(std::string_view text);
 // Never throws on malformed input: whatever can be read is kept.
 RichText ReadRtf(std::string_view text);
 RichText ReadRtf(std::string_view text, const TFontParams& defaultFont);
+
+// How large a model a reading may build, and how large a text's model is: paragraphs, runs
+// (changes of format, over the whole text) and characters.
+struct ModelSize {
+  std::size_t Paragraphs = 0;
+  std::size_t Runs = 0;
+  std::size_t Characters = 0;
+};
+struct ModelLimits {
+  std::size_t Paragraphs = std::numeric_limits<std::size_t>::max();
+  std::size_t Runs = std::numeric_limits<std::size_t>::max();
+  std::size_t Characters = std::numeric_limits<std::size_t>::max();
+};
+
+struct BoundedReading {
+  RichText Document;  // one empty paragraph when the text passed a limit
+  ModelSize Size;     // of the whole text, also past a limit
+  bool WithinLimits = true;
+};
+
+// ReadRtf with the limits checked as the text is read: once one is passed, what was built is
+// dropped and the rest of the text is only counted, so that memory stays within the limits
+// and the refusal can say how large the text is.
+BoundedReading ReadRtfWithin(std::string_view text, const TFontParams& defaultFont, const ModelLimits& limits);
+
+// What a refused reading passed, for a message: "24.700.000 paragrafi; il limite è 20.000.000"
+// (the first limit passed: paragraphs, then changes of format, then characters).
+std::string ExcessNote(const ModelSize& size, const ModelLimits& limits);
 
 // Reads `text` as RTF (always, also when it does not begin with "{\rtf") appended to
 // `document`, exactly as ReadRtf(WriteRtf(document) + text) would: its font numbers and

@@ -132,7 +132,9 @@ TEST_F(LongMemoTest, AVeryLongLineIsWrappedAndScrollsToItsEnd) {
     return down.get_upper() > 10 * down.get_page_size() &&
            down.get_value() >= down.get_upper() - down.get_page_size() - 1;
   }, std::chrono::seconds(20)))
-      << down.get_value() << " of " << down.get_upper() << ", page " << down.get_page_size();
+      << down.get_value() << " of " << down.get_upper() << ", page " << down.get_page_size() << ", caret at "
+      << memo.View().get_buffer()->get_insert()->get_iter().get_offset() << " of "
+      << memo.View().get_buffer()->get_char_count();
   // Wrapped: nothing runs off to the right.
   Gtk::Adjustment& across = *memo.get_hadjustment();
   EXPECT_LE(across.get_upper(), across.get_page_size() + 1);

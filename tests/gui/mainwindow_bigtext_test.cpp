@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/pattariop.h"
+#include "platform/gtk/errormessage.h"
 #include "platform/rtf/rtf.h"
 #include "tests/support/mainwindow_fixture.h"
 
@@ -141,6 +143,60 @@ TEST_F(MainWindowTest, AParagraphOfTooManyFormatChangesStaysOutOfTheEditor) {
   Press(nbPost);
   EXPECT_EQ(*db->Column(1, "testomemo"), alternating);
   EXPECT_EQ(*db->Column(1, "TestoArti"), Rtf("testo uno"));
+}
+
+// A text of more paragraphs, runs or characters than the view lays out in about a second is
+// left out whole, as it is read: the message gives the count and the limit, the record keeps
+// its text. A text within every limit opens.
+TEST_F(MainWindowTest, ATextTooCostlyToLayOutStaysOutOfTheEditor) {
+  std::string runs = "{\\rtf1\\ansi{\\fonttbl{\\f0 FreeSans;}}\\f0\\fs22 ";
+  for (int p = 0; p < 3; ++p) {
+    for (int i = 0; i < 15; ++i) runs += "{\\b a}{\\b0 b}";
+    runs += "\\par ";
+  }
+  runs += "}";
+  const std::string paragraphs = Rtf("uno\\par due\\par tre\\par quattro\\par cinque\\par sei");
+  const std::string characters = Rtf(std::string(120, 'x'));
+  Open({{1, "Formati", Rtf("t"), runs, 1, "Capo"},
+        {2, "Paragrafi", Rtf("t"), paragraphs, 1, "Capo"},
+        {3, "Caratteri", Rtf("t"), characters, 1, "Capo"},
+        {4, "Breve", Rtf("t"), Rtf("breve\\par testo"), 1, "Capo"}});
+  window->SetEditorModelLimits({5, 50, 100});
+  const std::vector<std::string> said = {
+      "L'articolo n. 1 \u00e8 troppo grande per l'editor (90 cambi di formato; il limite \u00e8 50): il testo "
+      "resta nel database senza modifiche.",
+      "L'articolo n. 2 \u00e8 troppo grande per l'editor (6 paragrafi; il limite \u00e8 5): il testo resta nel "
+      "database senza modifiche.",
+      "L'articolo n. 3 \u00e8 troppo grande per l'editor (120 caratteri; il limite \u00e8 100): il testo resta "
+      "nel database senza modifiche.",
+  };
+  Press(nbFirst);
+  for (std::size_t i = 0; i < said.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(errors.size(), i + 1);
+    EXPECT_EQ(errors[i], said[i]);
+    EXPECT_TRUE(window->EditorLeftOut());
+    EXPECT_EQ(window->RichMemo1.CharCount(), 0);
+    Press(nbNext);
+  }
+  EXPECT_EQ(errors.size(), said.size());
+  EXPECT_FALSE(window->EditorLeftOut());
+  EXPECT_EQ(Plain(window->RichMemo1), "breve\ntesto");
+  EXPECT_EQ(*db->Column(1, "testomemo"), runs);
+  EXPECT_EQ(*db->Column(2, "testomemo"), paragraphs);
+}
+
+// Out of memory in a handler is said in words, never by the class's name, and the window goes on.
+TEST_F(MainWindowTest, OutOfMemoryInAHandlerIsSaidInWords) {
+  Open(testing::ThreeArticles());
+  RunInErrorFunnel([] { throw std::bad_alloc(); });
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Memoria insufficiente: l'operazione \u00e8 stata interrotta"), std::string::npos)
+      << errors[0];
+  EXPECT_EQ(errors[0].find("bad_alloc"), std::string::npos);
+  Press(nbFirst);
+  EXPECT_EQ(window->ZTable1.RecNo(), 1);
+  EXPECT_FALSE(window->EditorLeftOut());
 }
 
 }  // namespace

@@ -522,5 +522,77 @@ TEST_F(TableTest, TableWithoutSortFieldKeepsRowidOrder) {
   EXPECT_EQ(texts, (std::vector<std::string>{"uno", "", "tre"}));
 }
 
+// The head of a text: its size and first bytes, as RawText gives them, whatever the column
+// holds; a text being edited is taken from the edit buffer.
+TEST_F(TableTest, LongTextHeadGivesTheSizeAndTheFirstBytes) {
+  struct Case {
+    std::string stored;  // SQL expression
+    std::string head;
+    std::size_t size;
+    bool null;
+  };
+  const std::string cut = std::string(599, 'x') + "\xC3";  // cut inside a character
+  const std::vector<Case> cases = {
+      {"'breve'", "breve", 5, false},
+      {"printf('%.*c', 5000, 'x') || 'fine'", std::string(600, 'x'), 5004, false},
+      {"printf('%.*c', 599, 'x') || '\u00e8'", cut, 601, false},
+      {"X'00FF'", std::string("\0\xFF", 2), 2, false},
+      {"NULL", "", 0, true},
+      {"42", "42", 2, false},
+      {"2.5", "2.5", 3, false},
+  };
+  CreateDb();
+  for (const Case& c : cases) {
+    const auto id = AddArticle(1, "A");
+    Exec("UPDATE pattcga SET TestoArti = " + c.stored + " WHERE rowid = " + std::to_string(id));
+  }
+  Connection connection(DbPath());
+  auto table = OpenArticles(connection);
+  const Field& text = table->FieldByName("TestoArti");
+  const Table::TextsOnDemand onDemand(*table);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const Table::TextHead head = table->LongTextHead(text, 600);
+    EXPECT_EQ(head.bytes, c.head);
+    EXPECT_EQ(head.size, c.size);
+    EXPECT_EQ(head.null, c.null);
+    table->Next();
+  }
+  table->First();
+  table->Edit();
+  table->FieldByName("TestoArti").SetAsString("nuovo testo");
+  EXPECT_EQ(table->LongTextHead(text, 5).bytes, "nuovo");
+  EXPECT_EQ(table->LongTextHead(text, 5).size, 11u);
+}
+
+// While texts are read on demand a move reads none: another program's lock stops only the
+// read that asks for one, with a message naming the field.
+TEST_F(TableTest, MovesReadNoTextWhileTextsAreReadOnDemand) {
+  Fill({1, 2, 3});
+  Connection connection(DbPath(), 50);
+  auto table = OpenArticles(connection);
+  table->First();
+  SQLite::Database other(DbPath(), SQLite::OPEN_READWRITE);
+  other.exec("BEGIN EXCLUSIVE");
+  EXPECT_THROW(table->Next(), DatabaseError);
+  EXPECT_EQ(table->RecNo(), 1);
+  {
+    const Table::TextsOnDemand onDemand(*table);
+    table->Next();
+    table->Last();
+    EXPECT_EQ(table->RecNo(), 3);
+    try {
+      table->LongTextHead(table->FieldByName("testomemo"), 600);
+      ADD_FAILURE() << "the locked file was read";
+    } catch (const DatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find("Impossibile leggere il campo \u00abtestomemo\u00bb"), std::string::npos)
+          << e.what();
+    }
+  }
+  other.exec("ROLLBACK");
+  EXPECT_EQ(table->LongTextHead(table->FieldByName("TestoArti"), 600).bytes, "");
+  EXPECT_TRUE(table->LongTextHead(table->FieldByName("testomemo"), 600).null);
+}
+
 }  // namespace
 }  // namespace pattario::testing

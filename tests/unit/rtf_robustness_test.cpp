@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/unit/rtf_builders.h"
@@ -98,3 +100,43 @@ TEST(RtfRobustnessTest, InputsThatOnceFailedTheFuzzer) {
 }
 
 }  // namespace
+
+namespace pattario {
+namespace {
+
+// A reading within limits counts what it built; one past a limit keeps nothing, counts the
+// whole text all the same, and names the first limit passed.
+TEST(RtfModelLimitsTest, ALimitPassedDropsTheModelAndCountsTheWholeText) {
+  struct Case {
+    std::string text;
+    ModelLimits limits;
+    ModelSize size;
+    std::string note;  // empty: within the limits
+  };
+  const std::vector<Case> cases = {
+      {"{\\rtf1 a\\par b\\par c}", {3, 3, 3}, {3, 3, 3}, ""},
+      {"{\\rtf1 a\\par b\\par c}", {2, 9, 9}, {3, 3, 3}, "3 paragrafi; il limite \u00e8 2"},
+      {"{\\rtf1 {\\b a}{\\b0 b}{\\b c}{\\b0 d}\\par x}", {9, 3, 9}, {2, 5, 5}, "5 cambi di formato; il limite \u00e8 3"},
+      {"{\\rtf1 {\\b a}{\\b a}{\\b a}}", {9, 1, 9}, {1, 1, 3}, ""},  // equal formats make one run
+      {"{\\rtf1 citt\\u224  \\'e8}", {9, 9, 4}, {1, 1, 7}, "7 caratteri; il limite \u00e8 4"},
+      {"uno\ndue\r\ntre\n", {3, 9, 9}, {4, 3, 9}, "4 paragrafi; il limite \u00e8 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const BoundedReading reading = ReadRtfWithin(c.text, RtfDefaultFont(), c.limits);
+    EXPECT_EQ(reading.Size.Paragraphs, c.size.Paragraphs);
+    EXPECT_EQ(reading.Size.Runs, c.size.Runs);
+    EXPECT_EQ(reading.Size.Characters, c.size.Characters);
+    EXPECT_EQ(reading.WithinLimits, c.note.empty());
+    if (c.note.empty()) {
+      EXPECT_EQ(reading.Document, ReadRtf(c.text));
+    } else {
+      EXPECT_EQ(ExcessNote(reading.Size, c.limits), c.note);
+      ASSERT_EQ(reading.Document.Paragraphs.size(), 1u);
+      EXPECT_TRUE(reading.Document.Paragraphs[0].Runs.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pattario
