@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -28,6 +29,9 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 constexpr std::uint64_t Bit(int index) { return std::uint64_t{1} << index; }
+
+// A file version no reading of the file's answers.
+constexpr std::int64_t kUnknownFileVersion = std::numeric_limits<std::int64_t>::min();
 
 Value ReadColumn(const SQLite::Column& column) {
   switch (column.getType()) {
@@ -235,8 +239,8 @@ const Value& Table::LongText(std::int64_t rowId, int index) {
     m_longTexts.valid = true;
     m_longTexts.rowId = rowId;
     m_longTexts.loaded = 0;
-    m_longTexts.values.assign(m_fields.size(), Value());
-    m_longTexts.fileVersion = m_connection.FileVersion();
+    m_longTexts.values.resize(m_fields.size());
+    m_longTexts.fileVersion = kUnknownFileVersion;  // texts read one by one: always compared
   }
   Value& value = m_longTexts.values[index];
   if (m_longTexts.loaded & Bit(index)) return value;
