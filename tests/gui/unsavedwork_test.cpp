@@ -386,9 +386,14 @@ TEST_F(UnsavedWorkTest, RecordFileUnderALockShowsTheErrorAndTheWindowStaysConsis
   }
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("bloccato"), std::string::npos) << errors[0];
-  EXPECT_EQ(window->DBEdit3.get_text(), "1");
-  EXPECT_EQ(Plain(window->RichMemo1), "memo uno");
-  EXPECT_NE(window->DBMemo2.Text().find("memo uno"), std::string::npos);
+  // The window shows, whole, the article where the walk stopped (texts are read only as the
+  // walk needs them, so it may have passed the first).
+  const std::string at = window->DBEdit3.get_text();
+  ASSERT_TRUE(at == "1" || at == "2") << at;
+  EXPECT_EQ(at, window->ZTable1.FieldByName("NumArti").AsString());
+  const std::string memo = at == "1" ? "memo uno" : "memo due";
+  EXPECT_EQ(Plain(window->RichMemo1), memo);
+  EXPECT_NE(window->DBMemo2.Text().find(memo), std::string::npos);
   SwitchAwayAndBack();
   EXPECT_EQ(errors.size(), 1u);
   Click(window->BitBtn4);
