@@ -231,7 +231,9 @@ void TPattarioF::FormShow() {
 // unless its row changed: its message was given when the record was reached, and closing it
 // activates the window again.
 void TPattarioF::FormActivate() {
-  if (FollowFile()) return;
+  const bool followed = FollowFile();
+  for (DBMemo* memo : {&DBMemo1, &DBMemo2}) memo->ReadAgain();
+  if (followed) return;
   if (!RichMemo1.Modified() && !m_editorLeftOut) ShowInEditor(ZTable1.FieldByName("testomemo").AsString());
 }
 
@@ -392,8 +394,18 @@ void TPattarioF::WalkArticles(const std::function<void()>& walk, const std::func
   KeepEditorInRecord();
   auto afterWalk = [&] {
     if (stored && ZTable1.State() == dsBrowse) RichMemo1.SetModified(false);
-    if (!RichMemo1.Modified()) LoadEditor();
     ScheduleOutlineCheck();  // a search asked for during the walk waits for this
+    if (RichMemo1.Modified()) return;
+    try {
+      LoadEditor();
+    } catch (...) {
+      // The walk stopped on an article whose text cannot be read now (the file locked, say):
+      // the editor holds no other article's text meanwhile, and takes no typing until the
+      // article is read (the next activation or move).
+      RichMemo1.Clear();
+      RichMemo1.View().set_editable(false);
+      throw;
+    }
   };
   try {
     // The walk's first move would resolve them as well; resolved here, the bound controls can be

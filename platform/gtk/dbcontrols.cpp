@@ -184,12 +184,28 @@ void DBMemo::OnCopyOrCut(bool cut) {
 }
 
 void DBMemo::DataChanged() {
+  std::string field;
+  try {
+    field = FieldText();
+  } catch (...) {
+    m_unread = true;
+    m_view.set_editable(false);
+    m_loading = true;
+    ShowText("");
+    m_loading = false;
+    throw;
+  }
+  m_unread = false;
   m_view.set_editable(CanModify());
-  Glib::ustring text = ReadableText(FieldText());
+  Glib::ustring text = ReadableText(std::move(field));
   if (Text() == text.raw()) return;
   m_loading = true;
   ShowText(text);
   m_loading = false;
+}
+
+void DBMemo::ReadAgain() {
+  if (m_unread) DataChanged();
 }
 
 void DBMemo::ShowText(const Glib::ustring& text) {

@@ -51,6 +51,11 @@ class DBMemo : public Gtk::ScrolledWindow, public DataLink {
   void ShowWholeText();
   void SetText(const Glib::ustring& text);
   Gtk::TextView& View() { return m_view; }
+  // The field could not be read when the record came (the file locked, say): the memo shows
+  // nothing of another record and takes no typing until it is read again.
+  bool Unread() const { return m_unread; }
+  // Reads the field again after a failed reading; an error propagates.
+  void ReadAgain();
 
  protected:
   void DataChanged() override;
@@ -78,6 +83,7 @@ class DBMemo : public Gtk::ScrolledWindow, public DataLink {
   bool m_wholeTextQueued = false;
   bool m_loading = false;
   bool m_commandSetting = false;
+  bool m_unread = false;
 };
 
 }  // namespace pattario

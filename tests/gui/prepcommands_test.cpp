@@ -82,7 +82,8 @@ TEST_F(PrepCommandsTest, FortesOutcomeDependsOnTheNextAction) {
   };
   const Case cases[] = {
       {"browsing, then move", false, [](MainWindowTest& t) { t.Press(nbPrior); }, false},
-      {"editing, then post", true, [](MainWindowTest& t) { t.Press(nbPost); }, false},
+      // The post stores what a move stores: the memo's text, the editor being untouched.
+      {"editing, then post", true, [](MainWindowTest& t) { t.Press(nbPost); }, true},
       {"editing, then adapt", true, [](MainWindowTest& t) { t.Click(t.window->Button1); }, true},
       {"editing, then move", true, [](MainWindowTest& t) { t.Press(nbPrior); }, true},
       {"editing, then cancel", true, [](MainWindowTest& t) { t.Press(nbCancel); }, false},

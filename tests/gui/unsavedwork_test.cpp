@@ -386,10 +386,24 @@ TEST_F(UnsavedWorkTest, RecordFileUnderALockShowsTheErrorAndTheWindowStaysConsis
   }
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("bloccato"), std::string::npos) << errors[0];
-  EXPECT_EQ(window->DBEdit3.get_text(), "1");
-  EXPECT_EQ(Plain(window->RichMemo1), "memo uno");
-  EXPECT_NE(window->DBMemo2.Text().find("memo uno"), std::string::npos);
-  SwitchAwayAndBack();
+  // The window shows, whole, the article where the walk stopped (texts are read only as the
+  // walk needs them, so it may have passed the first).
+  const std::string at = window->DBEdit3.get_text();
+  ASSERT_TRUE(at == "1" || at == "2") << at;
+  EXPECT_EQ(at, window->ZTable1.FieldByName("NumArti").AsString());
+  const std::string memo = at == "1" ? "memo uno" : "memo due";
+  // The editor shows that article, or, when its text could not be read under the lock,
+  // nothing, and takes no typing meanwhile.
+  if (Plain(window->RichMemo1).empty()) {
+    EXPECT_FALSE(window->RichMemo1.View().get_editable());
+    EXPECT_TRUE(window->DBMemo2.Text().empty() || window->DBMemo2.Text().find(memo) != std::string::npos);
+  } else {
+    EXPECT_EQ(Plain(window->RichMemo1), memo);
+  }
+  SwitchAwayAndBack();  // the lock is gone: coming back reads the article
+  EXPECT_EQ(Plain(window->RichMemo1), memo);
+  EXPECT_TRUE(window->RichMemo1.View().get_editable());
+  EXPECT_NE(window->DBMemo2.Text().find(memo), std::string::npos);
   EXPECT_EQ(errors.size(), 1u);
   Click(window->BitBtn4);
   EXPECT_EQ(errors.size(), 1u);
