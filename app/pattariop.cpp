@@ -389,7 +389,7 @@ void TPattarioF::DBNavigator1BeforeAction(TNavigateBtn button) {
   }
 }
 
-void TPattarioF::WalkArticles(const std::function<void()>& walk, const std::function<bool()>& cancelled) {
+void TPattarioF::WalkArticles(const std::function<void()>& walk, const std::function<bool()>& returnToUser) {
   const bool stored = RichMemo1.Modified();
   KeepEditorInRecord();
   auto afterWalk = [&] {
@@ -432,8 +432,8 @@ void TPattarioF::WalkArticles(const std::function<void()>& walk, const std::func
       throw;
     }
     showWalk.disconnect();
-    // A walk the user stopped leaves the user where the user was; the walk only read.
-    if (cancelled && cancelled() && userRecNo > 0 && userRecNo <= ZTable1.RecordCount())
+    // A walk the user stopped, or one that only looked, leaves the user where the user was.
+    if (returnToUser && returnToUser() && userRecNo > 0 && userRecNo <= ZTable1.RecordCount())
       ZTable1.MoveTo(userRecNo);
     ZTable1.EnableControls();
   } catch (...) {

@@ -137,13 +137,13 @@ class TPattarioF : public Gtk::Window {
   // assembly). A modified editor is first put into its record, which the walk's first move
   // posts; afterwards an unmodified editor shows the record the walk left current, so that
   // the editor never holds another article's text than the current one.
-  // `cancelled`, when given, tells after the walk whether the user stopped it: the table then
-  // goes back to the article the user was on.
-  void WalkArticles(const std::function<void()>& walk, const std::function<bool()>& cancelled = {});
+  // `returnToUser`, when given, tells after the walk whether the table goes back to the article
+  // the user was on: a walk the user stopped, or one that only looked at the articles.
+  void WalkArticles(const std::function<void()>& walk, const std::function<bool()>& returnToUser = {});
   // WalkArticles as a function, for the preview window.
   std::function<void(const std::function<void()>&, const std::function<bool()>&)> ArticleWalker() {
-    return [this](const std::function<void()>& walk, const std::function<bool()>& cancelled) {
-      WalkArticles(walk, cancelled);
+    return [this](const std::function<void()>& walk, const std::function<bool()>& returnToUser) {
+      WalkArticles(walk, returnToUser);
     };
   }
 

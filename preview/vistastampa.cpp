@@ -129,7 +129,7 @@ void Tstampa::CheckStale() {
             table.Refresh();
           now = StampArticles(table);
         },
-        {});
+        [] { return true; });  // a look, not an assembly: the user stays on the article
     m_staleCheckedAt = table.Version();
     m_staleArticles = ChangedArticles(*m_stamps, now);
   }

@@ -24,10 +24,10 @@ class Tstampa : public Gtk::Window {
  public:
   // How the window walks the articles: the main window's walk, which stores the article being
   // edited first and holds the bound controls still, runs `walk` inside it.
-  // `cancelled` tells after the walk whether the user stopped it (the table then goes back to
-  // the article the user was on).
+  // `returnToUser` tells after the walk whether the table goes back to the article the user
+  // was on (the user stopped the walk, or it only looked at the articles).
   using ArticleWalk =
-      std::function<void(const std::function<void()>& walk, const std::function<bool()>& cancelled)>;
+      std::function<void(const std::function<void()>& walk, const std::function<bool()>& returnToUser)>;
 
   // Works on the articles of `articles` (the main window's Datasource1), which must outlive
   // this window.

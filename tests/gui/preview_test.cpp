@@ -461,6 +461,8 @@ TEST_F(PreviewTest, AStaleTouchedUpDocumentSaysWhichArticlesItMisses) {
   EXPECT_EQ(preview->StaleLabel.get_text(),
             "Il documento non comprende le modifiche successive agli articoli: 1");
   EXPECT_NE(Text().find(" ritocco"), std::string::npos);
+  EXPECT_EQ(window->DBEdit3.get_text(), "1");  // the look left the user on the article
+  EXPECT_EQ(testing::Plain(window->RichMemo1), "memo uno nuovo");
 
   // Changed by another program: named too.
   window->present();
