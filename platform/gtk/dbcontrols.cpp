@@ -123,13 +123,12 @@ std::string DBMemo::ShownText() const {
 
 std::string DBMemo::TextBetween(Gtk::TextIter start, const Gtk::TextIter& end) const {
   std::string text;
-  auto buffer = const_cast<Gtk::TextView&>(m_view).get_buffer();
   while (start < end) {
     Gtk::TextIter breakStart = start;
     if (!breakStart.begins_tag(m_softBreak) && !breakStart.forward_to_tag_toggle(m_softBreak))
       breakStart = end;
     if (end < breakStart) breakStart = end;
-    text += buffer->get_text(start, breakStart, true).raw();
+    text += start.get_text(breakStart).raw();
     if (breakStart == end) break;
     start = breakStart;
     start.forward_to_tag_toggle(m_softBreak);  // past the break

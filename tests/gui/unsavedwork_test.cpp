@@ -322,14 +322,7 @@ TEST_F(UnsavedWorkTest, DefaultErrorBoxEscapeAndCloseBoxMeanOk) {
     Glib::signal_timeout().connect_once(
         [&] {
           GtkWidget* box = nullptr;
-          RunUntil([&] {
-            GList* all = gtk_window_list_toplevels();
-            for (GList* item = all; item; item = item->next)
-              if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
-                box = GTK_WIDGET(item->data);
-            g_list_free(all);
-            return box != nullptr;
-          });
+          RunUntil([&] { return (box = testing::ShownMessageBox()) != nullptr; });
           ASSERT_NE(box, nullptr);
           seenParent = gtk_window_get_transient_for(GTK_WINDOW(box));
           GtkWidget* focus = gtk_window_get_default_widget(GTK_WINDOW(box));

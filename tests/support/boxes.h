@@ -32,16 +32,6 @@ inline std::string BoxText(GtkWidget* box) {
   return result;
 }
 
-inline void PressKey(GtkWidget* box, guint key, GdkModifierType modifiers = GdkModifierType(0)) {
-  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(box)));
-  event->key.keyval = key;
-  event->key.state = modifiers;
-  event->key.send_event = TRUE;
-  gtk_main_do_event(event);
-  gdk_event_free(event);
-}
-
 // Escape, as its binding answers it.
 inline void PressEscape(GtkWidget* box) { gtk_bindings_activate(GTK_OBJECT(box), GDK_Escape, GdkModifierType(0)); }
 // Alt and the underlined letter of a button.
