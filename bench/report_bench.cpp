@@ -67,7 +67,7 @@ std::string ArticleBody(int number) {
   for (int p = 0; p < 4; ++p) {
     Paragraph paragraph;
     paragraph.Alignment = p == 0 ? paLeft : paJustify;
-    TFontParams plain{"Sans", 10, 0, 0, false, 0, TVScriptPos::vpNormal};
+    TFontParams plain{"Sans", 10};
     TFontParams bold = plain;
     bold.Style = fsBold;
     if (p == 0) {

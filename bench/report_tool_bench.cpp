@@ -43,7 +43,7 @@ const fs::path& Folder() {
 // An article of about targetBytes of RTF in the editor's export form: numbered paragraphs,
 // alternately left-aligned and justified, with a bold run, accented letters and a euro sign.
 std::string ArticleRtf(int number, std::size_t targetBytes) {
-  TFontParams plain{"FreeSans", 11, 0, 0, false, 0, TVScriptPos::vpNormal};
+  TFontParams plain{"FreeSans", 11};
   TFontParams bold = plain;
   bold.Style = fsBold;
   RichText text;

@@ -271,7 +271,7 @@ void FormatToolBar::ToolButton3Click() {
 }
 
 void FormatToolBar::CBFontChange() {
-  ApplyToSelection([this](TFontParams& params) { params.Name = CBFont.get_active_text(); });
+  ApplyToSelection([this](TFontParams& params) { params.Name = CBFont.get_active_text().raw(); });
 }
 
 void FormatToolBar::CBSizeChange() {
@@ -288,7 +288,7 @@ void FormatToolBar::ColorButton1Click() {}
 void FormatToolBar::RichMemo1Click() {
   TFontParams params;
   m_memo.GetTextAttributes(m_memo.SelStart(), params);
-  ShowText(CBFont, params.Name);
+  ShowText(CBFont, params.Name.str());
   ShowText(CBSize, std::to_string(params.Size));
   // This update of the colour button deliberately does not run the colour command: SetButtonColor
   // emits nothing, so a click in the editor never rewrites the text; the button only shows the

@@ -49,7 +49,7 @@ bool IsBlank(std::string_view text) { return std::all_of(text.begin(), text.end(
 std::string PlainTextOf(std::string_view storedText) {
   std::string plain;
   bool first = true;
-  ForEachPlainLine(ReadRtf(storedText), [&](const std::vector<TextRun>& runs) {
+  ForEachPlainLine(ReadRtf(storedText), [&](const RunList& runs) {
     if (!first) plain += '\n';
     first = false;
     for (const TextRun& run : runs) plain += run.Text;

@@ -89,10 +89,11 @@ class WholeFile {
   std::size_t m_size = 0;
 };
 
-// The largest model the tools build, checked as the file is read. A paragraph costs the model
-// 96 bytes and a run 88 bytes besides its text (bench/rtf_bench.cpp): at these limits a
-// reading stays under about 1 GB with the file's own bytes.
-constexpr ModelLimits kLargestModel{4'000'000, 3'000'000, 100'000'000};
+// The largest model the tools build, checked as the file is read: with the file's own bytes
+// (up to 100 MB) a reading stays under 1 GB. A paragraph costs the model 32 bytes and a run 56
+// besides its text, so a file of 100 MB of "\par" is read, and one of as many format changes
+// is refused.
+constexpr ModelLimits kLargestModel{.Bytes = 850'000'000};
 
 RichText ReadRtfFile(const std::string& path) {
   BoundedReading reading = ReadRtfWithin(WholeFile(path).Text(), RtfDefaultFont(), kLargestModel);
@@ -112,7 +113,7 @@ int RtfText(const Args& args) {
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   // The runs go straight out: joining them into line strings first cost a copy of the text.
-  ForEachPlainLine(document, [](const std::vector<TextRun>& runs) {
+  ForEachPlainLine(document, [](const RunList& runs) {
     for (const TextRun& run : runs) std::fwrite(run.Text.data(), 1, run.Text.size(), stdout);
     std::fputc('\n', stdout);
   });

@@ -30,7 +30,7 @@ namespace pattario {
 namespace {
 
 std::string ArticleRtf(int number, std::size_t targetBytes) {
-  TFontParams plain{"FreeSans", 11, 0, 0, false, 0, TVScriptPos::vpNormal};
+  TFontParams plain{"FreeSans", 11};
   TFontParams bold = plain;
   bold.Style = fsBold;
   RichText text;

@@ -212,7 +212,7 @@ RichText CostShape(int shape, int count) {
     case 3: text.Paragraphs.resize(static_cast<std::size_t>(count)); break;
     case 4:
       for (int done = 0; done < count; done += 1000)
-        text.Paragraphs.push_back({paLeft, {{std::string(std::min(1000, count - done), 'x'), Font()}}, Font(), false});
+        text.Paragraphs.push_back({.Runs = {{std::string(std::min(1000, count - done), 'x'), Font()}}, .BreakFont = Font()});
       break;
   }
   if (text.Paragraphs.empty()) text.Paragraphs.emplace_back();

@@ -239,7 +239,7 @@ void RichMemo::SetDefaultFont(const Pango::FontDescription& font) {
 Pango::FontDescription RichMemo::DocumentFont() {
   const TFontParams document = RtfDefaultFont();
   Pango::FontDescription font;
-  font.set_family(document.Name);
+  font.set_family(document.Name.str());
   font.set_absolute_size(std::lround(document.Size * kPixelsPerInch / 72.0) * PANGO_SCALE);
   return font;
 }

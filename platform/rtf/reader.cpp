@@ -47,7 +47,7 @@ struct GroupState {
 };
 
 struct FontDefinition {
-  std::string name;
+  FontName name;
   std::int32_t codePage = 0;  // from "\fcharset"; 0: the document's
 };
 
@@ -493,7 +493,8 @@ class Reader {
     TFontParams font = Resolve(m_state.chr);
     if (paragraph.Runs.empty() || !(paragraph.Runs.back().Font == font)) {
       paragraph.Runs.push_back(TextRun{std::string(), std::move(font)});
-      if (++m_size.Runs > m_limits.Runs) PassLimit();
+      ++m_size.Runs;
+      if (PastLimits()) PassLimit();
       // Past a limit only the last run is kept: the next one is compared with it.
       if (m_over && paragraph.Runs.size() > 1) paragraph.Runs.erase(paragraph.Runs.begin());
     }
@@ -509,7 +510,8 @@ class Reader {
   void FlushRunText() {
     if (m_runText.empty()) return;
     for (const char c : m_runText) m_size.Characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (m_size.Characters > m_limits.Characters) PassLimit();
+    m_size.TextBytes += m_runText.size();
+    if (PastLimits()) PassLimit();
     if (!m_over) m_document.Paragraphs.back().Runs.back().Text.append(m_runText);
     m_runText.clear();
   }
@@ -517,7 +519,8 @@ class Reader {
   void EndParagraph() {
     FlushSurrogate();
     FlushRunText();
-    if (++m_size.Paragraphs > m_limits.Paragraphs) PassLimit();
+    ++m_size.Paragraphs;
+    if (PastLimits()) PassLimit();
     if (m_over) {
       // Counted, not kept: one paragraph is reused for the rest of the text.
       m_document.Paragraphs.back() = Paragraph{};
@@ -527,6 +530,11 @@ class Reader {
       m_document.Paragraphs.emplace_back().Alignment = m_state.alignment;
     }
     m_runValid = false;
+  }
+
+  bool PastLimits() const {
+    return m_size.Paragraphs > m_limits.Paragraphs || m_size.Runs > m_limits.Runs ||
+           m_size.Characters > m_limits.Characters || ModelBytes(m_size) > m_limits.Bytes;
   }
 
   // A limit is passed: the model built so far is dropped, all but its last paragraph (where
@@ -611,7 +619,7 @@ class Reader {
     }
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (!name.empty())
-      m_fonts[m_entry.number] = FontDefinition{std::move(name), CodePageOfCharset(m_entry.charset)};
+      m_fonts[m_entry.number] = FontDefinition{FontName(name), CodePageOfCharset(m_entry.charset)};
     else
       m_fonts.erase(m_entry.number);
     m_entry = FontEntry{};
@@ -687,17 +695,22 @@ RichText ReadRtf(std::string_view text, const TFontParams& defaultFont) {
 
 namespace {
 
-// How many paragraphs a text may hold, counted fast: its "\par" words ("\pard" among them,
-// so usually more) or, for plain text, its line breaks. Reserved before the reading, the
-// paragraphs are not moved as they grow, which held them three times over at the last growth.
-std::size_t ParagraphEstimate(std::string_view text, std::size_t limit) {
+// How many paragraphs a text may hold, counted fast: the control words that may end one
+// ("\par", "\line", "\row", a backslash before a line break; more words begin with those
+// letters, so the count is usually more) or, for plain text, its line breaks. Reserved before
+// the reading, the paragraphs are not moved as they grow, which held them twice over at the
+// last growth; room reserved and not used is never touched, so it takes no memory.
+std::size_t ParagraphEstimate(std::string_view text, const ModelLimits& limits) {
+  const std::size_t limit = std::min(limits.Paragraphs, limits.Bytes / sizeof(Paragraph)) + 1;
   std::size_t count = 1;
   if (!IsRtf(text)) {
     for (const char c : text) count += c == '\n' || c == '\r';
   } else {
-    for (std::size_t at = text.find("\\par"); at != std::string_view::npos && count <= limit;
-         at = text.find("\\par", at + 4))
-      ++count;
+    for (std::size_t at = text.find('\\'); at != std::string_view::npos && at + 1 < text.size() && count <= limit;
+         at = text.find('\\', at + 1)) {
+      const char next = text[at + 1];
+      count += next == 'p' || next == 'l' || next == 'r' || next == '\n' || next == '\r';
+    }
   }
   return std::min(count, limit);
 }
@@ -713,7 +726,7 @@ std::string Grouped(std::size_t number) {
 
 BoundedReading ReadRtfWithin(std::string_view text, const TFontParams& defaultFont, const ModelLimits& limits) {
   BoundedReading reading;
-  reading.Document.Paragraphs.reserve(ParagraphEstimate(text, limits.Paragraphs));
+  reading.Document.Paragraphs.reserve(ParagraphEstimate(text, limits));
   Reader reader(reading.Document, defaultFont, limits);
   if (IsRtf(text))
     reader.ReadRtfText(text);
@@ -731,7 +744,16 @@ std::string ExcessNote(const ModelSize& size, const ModelLimits& limits) {
   };
   if (size.Paragraphs > limits.Paragraphs) return note(size.Paragraphs, limits.Paragraphs, "paragrafi");
   if (size.Runs > limits.Runs) return note(size.Runs, limits.Runs, "cambi di formato");
-  return note(size.Characters, limits.Characters, "caratteri");
+  if (size.Characters > limits.Characters) return note(size.Characters, limits.Characters, "caratteri");
+  constexpr std::size_t kMegabyte = 1'000'000;
+  return Grouped(size.Paragraphs) + " paragrafi, " + Grouped(size.Runs) + " cambi di formato e " +
+         Grouped(size.Characters) + " caratteri, circa " + Grouped((ModelBytes(size) + kMegabyte / 2) / kMegabyte) +
+         " MB; il limite \u00e8 " + Grouped(limits.Bytes / kMegabyte) + " MB";
+}
+
+std::size_t ModelBytes(const ModelSize& size) {
+  // A paragraph's runs grow by doubling: as they move, the old and the new room are both held.
+  return size.Paragraphs * sizeof(Paragraph) + 2 * size.Runs * sizeof(TextRun) + size.TextBytes;
 }
 
 void AppendRtf(RichText& document, std::string_view text, const TFontParams& defaultFont) {

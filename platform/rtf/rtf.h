@@ -75,17 +75,22 @@ RichText ReadRtf(std::string_view text);
 RichText ReadRtf(std::string_view text, const TFontParams& defaultFont);
 
 // How large a model a reading may build, and how large a text's model is: paragraphs, runs
-// (changes of format, over the whole text) and characters.
+// (changes of format, over the whole text), characters, and the memory they take.
 struct ModelSize {
   std::size_t Paragraphs = 0;
   std::size_t Runs = 0;
   std::size_t Characters = 0;
+  std::size_t TextBytes = 0;  // of the runs' UTF-8
 };
 struct ModelLimits {
   std::size_t Paragraphs = std::numeric_limits<std::size_t>::max();
   std::size_t Runs = std::numeric_limits<std::size_t>::max();
   std::size_t Characters = std::numeric_limits<std::size_t>::max();
+  std::size_t Bytes = std::numeric_limits<std::size_t>::max();  // ModelBytes
 };
+
+// The memory a model of that size takes: its paragraphs, runs and text.
+std::size_t ModelBytes(const ModelSize& size);
 
 struct BoundedReading {
   RichText Document;  // one empty paragraph when the text passed a limit
@@ -99,7 +104,8 @@ struct BoundedReading {
 BoundedReading ReadRtfWithin(std::string_view text, const TFontParams& defaultFont, const ModelLimits& limits);
 
 // What a refused reading passed, for a message: "24.700.000 paragrafi; il limite è 20.000.000"
-// (the first limit passed: paragraphs, then changes of format, then characters).
+// (the first limit passed: paragraphs, then changes of format, then characters, then memory:
+// "24.700.000 paragrafi, 0 cambi di formato e 0 caratteri, circa 790 MB; il limite è 600 MB").
 std::string ExcessNote(const ModelSize& size, const ModelLimits& limits);
 
 // Reads `text` as RTF (always, also when it does not begin with "{\rtf") appended to
@@ -130,7 +136,7 @@ std::vector<std::string> PlainLines(const RichText& document);
 
 // The same lines without making their strings: each is handed over as the runs whose texts,
 // joined, make it (the batch tool writes them straight out).
-void ForEachPlainLine(const RichText& document, const std::function<void(const std::vector<TextRun>&)>& line);
+void ForEachPlainLine(const RichText& document, const std::function<void(const RunList&)>& line);
 
 // Brings a document into the normal form described in richtext.h.
 void Normalize(RichText& document, const TFontParams& defaultFont = RtfDefaultFont());

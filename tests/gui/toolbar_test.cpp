@@ -35,8 +35,8 @@ const TFontParams kMarked{.Name = "FreeSerif",
                           .Color = kGreen,
                           .Style = fsStrikeOut,
                           .HasBkClr = true,
-                          .BkColor = 0x00FFFF,
-                          .VScriptPos = TVScriptPos::vpSuperScript};
+                          .VScriptPos = TVScriptPos::vpSuperScript,
+                          .BkColor = 0x00FFFF};
 
 TFontParams With(TFontParams params, TFontStyles style) {
   params.Style = style;
@@ -97,7 +97,7 @@ Glib::ustring Hint(Gtk::Widget& widget) {
 }
 
 std::string Describe(const TFontParams& p) {
-  return p.Name + " " + std::to_string(p.Size) + " colour " + std::to_string(p.Color) + " style " +
+  return p.Name.str() + " " + std::to_string(p.Size) + " colour " + std::to_string(p.Color) + " style " +
          std::to_string(p.Style) + " bk " + std::to_string(p.HasBkClr) + "/" +
          std::to_string(p.BkColor) + " vpos " + std::to_string(int(p.VScriptPos));
 }
@@ -639,7 +639,7 @@ TEST_F(MainEditor, FeedbackAtTheEndOfTheTextShowsTheDefaultAttributes) {
   f.memo.SignalClick().emit();
   const TFontParams& atEnd = f.memo.DefaultAttributes();
   const std::vector<Glib::ustring> fonts = Entries(f.toolbar.CBFont);
-  const bool listed = std::find(fonts.begin(), fonts.end(), atEnd.Name) != fonts.end();
+  const bool listed = std::find(fonts.begin(), fonts.end(), atEnd.Name.str()) != fonts.end();
   EXPECT_EQ(f.FontShown(), listed ? Glib::ustring(atEnd.Name) : "") << atEnd.Name;
   const std::string size = std::to_string(atEnd.Size);
   const bool sized = std::find(kSizes.begin(), kSizes.end(), size) != kSizes.end();

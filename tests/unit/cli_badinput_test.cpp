@@ -142,8 +142,9 @@ TEST_F(CliBadInputTest, RtfToolsNameWhatIsWrongWithTheirInput) {
   }
 }
 
-// Texts whose model would pass the tools' limits are refused as they are read, with their size
-// and the limit; a reading that runs out of memory says so with the file it was reading.
+// Texts whose model would pass the tools' limit are refused as they are read, with their size
+// and the limit; a reading that runs out of memory says so with the file it was reading; a
+// flood of empty paragraphs, cheap in the model, is read.
 TEST_F(CliBadInputTest, RtfToolsRefuseATextTooLargeToHold) {
   auto write = [&](const std::string& name, const std::string& body, int times) {
     std::ofstream file(m_dir / name, std::ios::binary);
@@ -151,8 +152,7 @@ TEST_F(CliBadInputTest, RtfToolsRefuseATextTooLargeToHold) {
     for (int i = 0; i < times; ++i) file << body;
     file << "}";
   };
-  write("paragrafi.rtf", "\\par", 4'000'000);          // 4,000,001 paragraphs
-  write("formati.rtf", "{\\b a}{\\b0 b}", 1'500'001);  // 3,000,002 runs in one paragraph
+  write("formati.rtf", "\\b a\\b0 b", 3'800'000);       // 7,600,000 runs in one paragraph: 859 MB
   write("molti.rtf", "{\\b a}{\\b0 b}\\par", 900'000);  // within the limits, not within 150 MB
   struct Case {
     std::string command;
@@ -160,11 +160,9 @@ TEST_F(CliBadInputTest, RtfToolsRefuseATextTooLargeToHold) {
     std::string memoryCap;  // ulimit -v, in KB
   };
   for (const Case& c : std::vector<Case>{
-           {"rtf-text paragrafi.rtf",
-            "\u00abparagrafi.rtf\u00bb: il testo \u00e8 troppo grande (4.000.001 paragrafi; il limite \u00e8 4.000.000)", "unlimited"},
            {"rtf-normalize formati.rtf old.out",
-            "\u00abformati.rtf\u00bb: il testo \u00e8 troppo grande (3.000.002 cambi di formato; il limite \u00e8 "
-            "3.000.000)", "unlimited"},
+            "\u00abformati.rtf\u00bb: il testo \u00e8 troppo grande (1 paragrafi, 7.600.000 cambi di formato e "
+            "7.600.000 caratteri, circa 859 MB; il limite \u00e8 850 MB)", "unlimited"},
            {"rtf-text molti.rtf", "\u00abmolti.rtf\u00bb: memoria insufficiente per completare il comando", "150000"}}) {
     SCOPED_TRACE(c.command);
     const auto result = RunCommand("cd '" + m_dir.string() + "' && ulimit -v " + c.memoryCap + " && " + PATTARIO_CLI + " " +
@@ -174,6 +172,12 @@ TEST_F(CliBadInputTest, RtfToolsRefuseATextTooLargeToHold) {
     EXPECT_EQ(result.output.find("bad_alloc"), std::string::npos);
     EXPECT_TRUE(ReadFile(m_dir / "old.out") == "vecchio");
   }
+
+  write("paragrafi.rtf", "\\par", 4'000'000);  // 4,000,001 paragraphs, the last one empty
+  const auto lines = RunCommand("cd '" + m_dir.string() + "' && ulimit -v 400000 && " + PATTARIO_CLI +
+                                " rtf-text paragrafi.rtf > righe.txt && wc -l < righe.txt");
+  EXPECT_EQ(lines.status, 0) << lines.output;
+  EXPECT_NE(lines.output.find("4000000"), std::string::npos) << lines.output;
 }
 
 }  // namespace

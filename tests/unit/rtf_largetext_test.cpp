@@ -65,7 +65,7 @@ TEST(RtfLargeTextTest, AMillionEqualRunsAreOneRunAndAMillionAlternatingOnesStayA
 
   const RichText apart = ReadRtf(alternating + "}");
   ASSERT_EQ(apart.Paragraphs.size(), 1u);
-  const std::vector<TextRun>& runs = apart.Paragraphs[0].Runs;
+  const RunList& runs = apart.Paragraphs[0].Runs;
   ASSERT_EQ(runs.size(), 1000000u);
   EXPECT_EQ(runs[0], (TextRun{"a", Font("FreeSans", 10, fsBold)}));
   EXPECT_EQ(runs[999999], (TextRun{"b", kFreeSans10}));

@@ -187,18 +187,18 @@ TEST(RtfReaderTest, ReadsWhatLibreOfficeWrites) {
   EXPECT_EQ(p[3].Alignment, paJustify);
   EXPECT_EQ(p[0].Runs[0].Font, Font("Liberation Serif", 12));
   const TFontParams sans14 = Font("Liberation Sans", 14);
-  EXPECT_EQ(p[1].Runs, (std::vector<TextRun>{{"Grassetto", Font("Liberation Sans", 14, fsBold)},
+  EXPECT_EQ(p[1].Runs, (RunList{{"Grassetto", Font("Liberation Sans", 14, fsBold)},
                                              {" ", sans14},
                                              {"corsivo", Font("Liberation Sans", 14, fsItalic)},
                                              {" ", sans14},
                                              {"sottolineato", Font("Liberation Sans", 14, fsUnderline)}}));
   const TFontParams serif11 = Font("Liberation Serif", 11);
-  EXPECT_EQ(p[2].Runs, (std::vector<TextRun>{{"rosso", Font("Liberation Serif", 11, 0, 0x0000FF)},
+  EXPECT_EQ(p[2].Runs, (RunList{{"rosso", Font("Liberation Serif", 11, 0, 0x0000FF)},
                                              {" e ", serif11},
                                              {"blu", Font("Liberation Serif", 11, 0, 0xFF0000)},
                                              {" a destra", serif11}}));
   const TFontParams serif10 = Font("Liberation Serif", 10);
-  EXPECT_EQ(p[3].Runs, (std::vector<TextRun>{{"Giustificato: ", serif10},
+  EXPECT_EQ(p[3].Runs, (RunList{{"Giustificato: ", serif10},
                                              {"barrato", Font("Liberation Serif", 10, fsStrikeOut)},
                                              {", m", serif10},
                                              {"2", WithScript(serif10, TVScriptPos::vpSuperScript)},

@@ -104,6 +104,12 @@ TEST(RtfRobustnessTest, InputsThatOnceFailedTheFuzzer) {
 namespace pattario {
 namespace {
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 // A reading within limits counts what it built; one past a limit keeps nothing, counts the
 // whole text all the same, and names the first limit passed.
 TEST(RtfModelLimitsTest, ALimitPassedDropsTheModelAndCountsTheWholeText) {
@@ -120,6 +126,12 @@ TEST(RtfModelLimitsTest, ALimitPassedDropsTheModelAndCountsTheWholeText) {
       {"{\\rtf1 {\\b a}{\\b a}{\\b a}}", {9, 1, 9}, {1, 1, 3}, ""},  // equal formats make one run
       {"{\\rtf1 citt\\u224  \\'e8}", {9, 9, 4}, {1, 1, 7}, "7 caratteri; il limite \u00e8 4"},
       {"uno\ndue\r\ntre\n", {3, 9, 9}, {4, 3, 9}, "4 paragrafi; il limite \u00e8 3"},
+      // The memory the model takes: 32 bytes a paragraph, a run 56 (twice: it may move), its text.
+      {"{\\rtf1 " + Repeated("\\par", 100'000) + "}", {.Bytes = 2'000'000}, {100'001, 0, 0},
+       "100.001 paragrafi, 0 cambi di formato e 0 caratteri, circa 3 MB; il limite \u00e8 2 MB"},
+      {"{\\rtf1 " + Repeated("{\\b a}{\\b0 b}", 30'000) + "}", {.Bytes = 2'000'000}, {1, 60'000, 60'000},
+       "1 paragrafi, 60.000 cambi di formato e 60.000 caratteri, circa 7 MB; il limite \u00e8 2 MB"},
+      {"{\\rtf1 " + Repeated("\\par", 10'000) + "}", {.Bytes = 330'000}, {10'001, 0, 0}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
