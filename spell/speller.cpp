@@ -1,6 +1,6 @@
 #include "spell/speller.h"
 
-#include <hunspell.h>
+#include <hunspell/hunspell.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -23,6 +23,22 @@ constexpr std::array<std::string_view, 24> kTenderAbbreviations{
     "D.Lgs.", "D.Lgs",  "Lgs.",  "D.P.R.",  "D.M.",      "D.L.",     "L.R.",    "s.m.i.",
     "ss.mm.ii.", "s.m.", "c.c.", "c.p.",    "c.p.c.",    "p.es.",    "cfr.",    "D.U.R.C.",
     "R.U.P.", "S.p.A.", "s.p.a.", "S.r.l.", "s.r.l.",    "artt.",    "lett.",   "nn."};
+
+// Elided articles and prepositions: the dictionary knows them only joined to a word, but a
+// number or an abbreviation may follow them ("all'1 per mille", "dell'I.V.A.").
+constexpr std::array<std::string_view, 27> kElisions{
+    "l'",    "un'",   "dell'", "all'",   "dall'",  "nell'", "sull'",  "coll'", "pell'",
+    "d'",    "c'",    "s'",    "m'",     "t'",     "v'",    "n'",     "quest'", "quell'",
+    "nessun'", "buon'", "sant'", "anch'", "tutt'", "bell'", "senz'", "ciascun'", "qualcun'"};
+
+bool IsElision(std::string_view withApostrophe) {
+  std::string lower(withApostrophe);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::string_view elision : kElisions)
+    if (elision == lower) return true;
+  return false;
+}
 
 bool Readable(const std::string& path) {
   std::ifstream file(path);
@@ -101,7 +117,10 @@ bool Speller::Known(const std::string& word) {
 }
 
 bool Speller::KnownWithFollower(const std::string& word, bool dotFollows, bool apostropheFollows) {
-  return Known(word) || (dotFollows && Known(word + '.')) || (apostropheFollows && Known(word + '\''));
+  if (Known(word) || (dotFollows && Known(word + '.'))) return true;
+  if (!apostropheFollows) return false;
+  const std::string elided = word + '\'';
+  return IsElision(elided) || Known(elided);
 }
 
 bool Speller::IsCorrect(std::string_view text, const WordSpan& span) {
@@ -114,7 +133,11 @@ bool Speller::IsCorrect(std::string_view text, const WordSpan& span) {
     std::size_t dot = word.find('.', begin);
     const bool last = dot == std::string::npos;
     if (last) dot = word.size();
-    const std::string part = word.substr(begin, dot - begin);
+    std::string part = word.substr(begin, dot - begin);
+    // "dell'I": an elision before the part's first letter.
+    if (const std::size_t apostrophe = part.rfind('\''); apostrophe != std::string::npos &&
+                                                          IsElision(part.substr(0, apostrophe + 1)))
+      part.erase(0, apostrophe + 1);
     if (part.size() > 1 && !KnownWithFollower(part, !last || span.DotFollows, last && span.ApostropheFollows))
       return false;
     begin = dot + 1;

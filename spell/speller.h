@@ -5,7 +5,8 @@
 // A word is correct when the dictionary knows it, or knows it with the dot or the apostrophe
 // that follows it in the text ("art.", "po'"), when it is one of the abbreviations of public
 // tenders the dictionary lacks ("D.Lgs.", "ss.mm.ii."), when every part of a dotted word is
-// correct, when the user added it to the personal word list, or ignored it in this session.
+// correct, when it is an elided article or preposition before a number or an abbreviation
+// ("all'1 per mille", "dell'I.V.A."), when the user added it to the personal word list, or ignored it in this session.
 //
 // The personal word list is a UTF-8 file of one word a line in the user's configuration
 // folder ($XDG_CONFIG_HOME/pattario/parole.txt, else ~/.config/pattario/parole.txt); the

@@ -84,6 +84,7 @@ TEST_F(SpellerTest, JudgesItalianWordsAsTheDictionaryKnowsThem) {
       {"Ai sensi del D.Lgs. 50/2016 e ss.mm.ii., art. 3 ecc.", {}},
       {"un po' di lavoro", {}},
       {"fine.Inizio", {}},
+      {"pari all'1 per mille, al netto dell'I.V.A.", {}},
       {"l'appaltatroe", {"l'appaltatroe"}},
       {"perch\u00e8 qual'\u00e8", {"perch\u00e8", "qual'\u00e8"}},
       {"dell articolo", {"dell"}},
