@@ -106,9 +106,18 @@ std::vector<WordSpan> WordsOf(std::string_view text) {
       words.push_back(span);
     }
     before = 'a';  // a letter ends every word
-    // A code goes on to its end: "art12b" is one code, not "b" after it.
-    while (code && at.byte < text.size() && (IsLetter(peek(at)) || MarksCode(peek(at))))
+    // A code goes on to its end: "art12b" and "nome@comune.it" are one code each.
+    while (code && at.byte < text.size()) {
+      c = peek(at);
+      if (c == '.') {
+        Cursor next = at;
+        advance(next);
+        if (next.byte >= text.size() || !(IsLetter(peek(next)) || MarksCode(peek(next)))) break;
+      } else if (!IsLetter(c) && !MarksCode(c)) {
+        break;
+      }
       before = advance(at);
+    }
   }
   return words;
 }

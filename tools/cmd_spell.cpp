@@ -1,7 +1,8 @@
 // pattario-cli spell: the misspelt words of every article's title and text, as the editors
 // underline them, one line per word and article in record order:
 // "Art. N<TAB>parola<TAB>suggerimenti" (up to 8, separated by ", "). A word misspelt several
-// times in one article is listed once; the suggestions of a word are looked up once.
+// times in one article, in capitals or not, is listed once, as first met; the suggestions of a
+// word are looked up once.
 #include <iostream>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,13 @@ namespace pattario::cli {
 
 namespace {
 
+// "L'appaltatroe" at a sentence's start is the word "l'appaltatroe" met again.
+std::string CaseFolded(std::string word) {
+  for (char& c : word)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return spell::DictionaryForm(word);
+}
+
 int RunSpell(const Args& args) {
   if (!args.positional.empty()) throw UsageError("il comando non prende argomenti");
   const std::unique_ptr<spell::Speller> speller = spell::OpenItalianSpeller();
@@ -32,7 +40,7 @@ int RunSpell(const Args& args) {
          {articles.FieldByName("DesArti").AsString(), PlainTextOf(articles.FieldByName("testomemo").AsString())}) {
       for (const spell::WordSpan& span : speller->MisspeltWords(text)) {
         std::string word = text.substr(span.Begin, span.End - span.Begin);
-        if (!listed.insert(word).second) continue;
+        if (!listed.insert(CaseFolded(word)).second) continue;
         auto [found, added] = suggestionsOf.try_emplace(word);
         if (added) {
           for (const std::string& suggestion : speller->Suggestions(word)) {
