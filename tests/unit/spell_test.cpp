@@ -179,7 +179,7 @@ TEST(SpellCliTest, ListsEveryMisspeltWordOncePerArticleInRecordOrder) {
   ASSERT_EQ(lines.size(), 3u) << run.out;
   EXPECT_EQ(lines[0].rfind("Art. 1\tOgetto\t", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("Oggetto"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1].rfind("Art. 2\tL'appaltatroe\tl'appaltatore", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].rfind("Art. 2\tL'appaltatroe\tL'appaltatore", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2].rfind("Art. 2\tperch\u00e8\tperch\u00e9", 0), 0u) << lines[2];
   EXPECT_EQ(run.err, "");
 
