@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,14 +159,24 @@ void BM_SpellTool(benchmark::State& state) {
   }
   setenv("XDG_CONFIG_HOME", Folder().c_str(), 1);
   const std::string output = (Folder() / "spell.txt").string();
+  // The machine is shared: the tool's own CPU time tells its cost when the wall clock waits.
+  const auto childCpu = [] {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
+  double cpu = 0;
   for (auto _ : state) {
+    const double cpuBefore = childCpu();
     const auto start = std::chrono::steady_clock::now();
     if (Spawn({cli, "--db", path, "spell"}, output) != 0) {
       state.SkipWithError("pattario-cli spell failed");
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cpu = childCpu() - cpuBefore;
   }
+  state.counters["cpu_s"] = cpu;
   std::size_t lines = 0;
   std::ifstream in(output);
   for (std::string line; std::getline(in, line);) ++lines;

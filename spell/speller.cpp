@@ -124,7 +124,18 @@ bool Speller::KnownWithFollower(const std::string& word, bool dotFollows, bool a
 }
 
 bool Speller::IsCorrect(std::string_view text, const WordSpan& span) {
-  const std::string word = DictionaryForm(text.substr(span.Begin, span.End - span.Begin));
+  std::string key = DictionaryForm(text.substr(span.Begin, span.End - span.Begin));
+  key += span.DotFollows ? '.' : ' ';
+  key += span.ApostropheFollows ? '\'' : ' ';
+  if (auto found = m_verdicts.find(key); found != m_verdicts.end()) return found->second;
+  if (m_verdicts.size() >= kMostVerdicts) m_verdicts.clear();
+  const bool correct = Judge(std::string_view(key).substr(0, key.size() - 2), span);
+  m_verdicts.emplace(std::move(key), correct);
+  return correct;
+}
+
+bool Speller::Judge(std::string_view form, const WordSpan& span) {
+  const std::string word(form);
   if (KnownWithFollower(word, span.DotFollows, span.ApostropheFollows)) return true;
   if (word.find('.') == std::string::npos) return false;
   // A dotted word whose parts are all correct: "fine.Inizio" is a missing blank, not a
@@ -161,7 +172,10 @@ std::vector<std::string> Speller::Suggestions(std::string_view word, std::size_t
   return suggestions;
 }
 
-void Speller::Ignore(std::string_view word) { m_ignored.insert(DictionaryForm(word)); }
+void Speller::Ignore(std::string_view word) {
+  m_ignored.insert(DictionaryForm(word));
+  m_verdicts.clear();
+}
 
 void Speller::AddToPersonalList(std::string_view word) {
   const std::string form = DictionaryForm(word);
@@ -176,6 +190,7 @@ void Speller::AddToPersonalList(std::string_view word) {
     SaveFile(m_personalListPath, content);
   }
   Hunspell_add(m_hunspell.get(), form.c_str());
+  m_verdicts.clear();
 }
 
 std::unique_ptr<Speller> OpenItalianSpeller() {

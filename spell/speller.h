@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -68,12 +69,18 @@ class Speller {
   struct HunspellDeleter {
     void operator()(Hunhandle* handle) const;
   };
+  // The verdict on a word in its dictionary form, whatever the text around it.
+  bool Judge(std::string_view form, const WordSpan& span);
   bool Known(const std::string& word);
   bool KnownWithFollower(const std::string& word, bool dotFollows, bool apostropheFollows);
 
   std::unique_ptr<Hunhandle, HunspellDeleter> m_hunspell;
   std::string m_personalListPath;
   std::unordered_set<std::string> m_ignored;
+  // Verdicts already given, by dictionary form and what follows the word: a tender repeats its
+  // words, and a look-up here is several times cheaper than hunspell's. Bounded in size.
+  static constexpr std::size_t kMostVerdicts = 200'000;
+  std::unordered_map<std::string, bool> m_verdicts;
 };
 
 // The speller of the installed Italian dictionary and the user's personal word list.

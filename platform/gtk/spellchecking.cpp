@@ -167,7 +167,11 @@ int SpellChecking::CheckRange(GtkTextIter from, GtkTextIter to) {
   BackToBlank(from);
   OnToBlank(to);
   GtkTextBuffer* b = Buffer();
-  gtk_text_buffer_remove_tag(b, m_tag, &from, &to);
+  // Removing a tag that is not there still makes the view draw the range again.
+  GtkTextIter toggle = from;
+  if (gtk_text_iter_has_tag(&from, m_tag) ||
+      (gtk_text_iter_forward_to_tag_toggle(&toggle, m_tag) && gtk_text_iter_compare(&toggle, &to) < 0))
+    gtk_text_buffer_remove_tag(b, m_tag, &from, &to);
   gchar* slice = gtk_text_iter_get_slice(&from, &to);
   const std::string text(slice);
   g_free(slice);
@@ -180,10 +184,6 @@ int SpellChecking::CheckRange(GtkTextIter from, GtkTextIter to) {
     gtk_text_buffer_apply_tag(b, m_tag, &wordStart, &wordEnd);
     at = static_cast<int>(word.CharBegin);
   }
-  // Drawn over the editor's own underline and colours, whatever tags came after it.
-  GtkTextTagTable* table = gtk_text_buffer_get_tag_table(b);
-  const gint top = gtk_text_tag_table_get_size(table) - 1;
-  if (gtk_text_tag_get_priority(m_tag) != top) gtk_text_tag_set_priority(m_tag, top);
   return gtk_text_iter_get_offset(&to) - gtk_text_iter_get_offset(&from);
 }
 
