@@ -4,7 +4,9 @@
 //
 // The underline is a tag of the view only. RichMemo reads attributes from its own tags alone,
 // so the mark never reaches the RichText model, the RTF, the database or the undo history;
-// what the history takes back is checked again like any edit.
+// what the history takes back is checked again like any edit. The tag keeps the lowest
+// priority (raising it would make the view lay out the whole text again), so on text the user
+// underlined the user's single underline shows.
 //
 // When checking happens: the words an edit touches are checked as soon as the edit is done,
 // before the next redraw. A load, or an edit of more than kInstantChars characters (a paste, an
