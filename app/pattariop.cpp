@@ -67,6 +67,7 @@ TPattarioF::TPattarioF(const std::string& databasePath)
 }
 
 TPattarioF::~TPattarioF() {
+  m_spellingCheck.disconnect();
   for (DataLink* link : std::initializer_list<DataLink*>{&DBEdit1, &DBEdit4, &DBEdit3, &DBEdit2,
                                                          &DBMemo1, &DBMemo2, &DBNavigator1,
                                                          &m_recordLink})
@@ -142,7 +143,12 @@ void TPattarioF::BuildLayout() {
   Panel2.set_size_request(-1, 29);
   RecordStatus.set_alignment(0.0, 0.5);
   RecordStatus.set_padding(8, 0);
-  Panel2.add(RecordStatus);
+  SpellStatus.set_alignment(1.0, 0.5);
+  SpellStatus.set_padding(8, 0);
+  SpellStatus.set_ellipsize(Pango::ELLIPSIZE_END);
+  Panel2Row.pack_start(RecordStatus, false, false, 0);
+  Panel2Row.pack_start(SpellStatus, true, true, 0);
+  Panel2.add(Panel2Row);
   Layout.pack_end(Panel2, false, false, 0);
   Layout.pack_start(Middle, true, true, 0);
 
@@ -210,6 +216,13 @@ void TPattarioF::ConnectHandlers() {
   Button4.signal_clicked().connect(sigc::mem_fun(ToolBar1, &FormatToolBar::Button4Click));
   ConnectOutline();
   ConnectConflicts();
+  // The dictionary loads once the window is up; editing never waits for it.
+  m_spellingCheck = Glib::signal_idle().connect(
+      [this] {
+        if (!SharedSpeller()) SpellStatus.set_text(SpellingUnavailableReason());
+        return false;
+      },
+      G_PRIORITY_LOW);
 }
 
 void TPattarioF::FormCreate() {

@@ -20,6 +20,7 @@
 #include "platform/gtk/outlineview.h"
 #include "platform/gtk/printdialog.h"
 #include "platform/gtk/richmemo.h"
+#include "platform/gtk/spellchecking.h"
 #include "platform/report/datasourcerecords.h"
 #include "platform/report/export.h"
 #include "platform/rtf/rtf.h"
@@ -63,6 +64,7 @@ class TPattarioF : public Gtk::Window {
   Gtk::Image SpeedButton2Picture;
 
   RichMemo RichMemo1;  // lives in Panel4; declared before the toolbar that works on it
+  SpellChecking RichMemo1Spelling{RichMemo1};
   FormatToolBar ToolBar1;
   WideRow ToolBar1Fit;  // lets the window be narrower than the toolbar
   Gtk::Button BitBtn1{"con Fortes RTF"};
@@ -99,8 +101,11 @@ class TPattarioF : public Gtk::Window {
   // In Panel5: "Cerca negli articoli" and the outline of chapters and articles.
   OutlineView ArticleOutline;
   Gtk::EventBox Panel2;
+  Gtk::HBox Panel2Row;
   // The current article's place in the table, and whether changes wait to be stored.
   Gtk::Label RecordStatus;
+  // Empty, or why the spelling is off (no Italian dictionary installed).
+  Gtk::Label SpellStatus;
 
   // Window events.
   void FormCreate();
@@ -261,6 +266,7 @@ class TPattarioF : public Gtk::Window {
   std::vector<SearchHit> m_hits;
   bool m_searchWaits = false;  // asked for during a walk
   sigc::connection m_outlineCheck;
+  sigc::connection m_spellingCheck;  // the first idle moment tells whether the spelling works
   ActivationWatch m_activation{*this, [this] { FormActivate(); }};
 };
 

@@ -16,6 +16,7 @@
 #include "platform/gtk/bands.h"
 #include "platform/gtk/dbcontrols.h"
 #include "platform/gtk/richmemo.h"
+#include "platform/gtk/spellchecking.h"
 #include "preview/assembly.h"
 
 namespace pattario {
@@ -42,6 +43,7 @@ class Tstampa : public Gtk::Window {
   Gtk::EventBox Panel1;
   Gtk::VBox Panel1Stack;
   RichMemo RichMemo1;  // declared before the toolbar that works on it
+  SpellChecking RichMemo1Spelling{RichMemo1};
   FormatToolBar ToolBar1;
   Gtk::Button Button4{"Seleziona Tutto"};  // inside the toolbar, after CBSize
   Gtk::Fixed Panel1Area;                   // the panel under the toolbar's row

@@ -4,6 +4,7 @@ set -euo pipefail
 what="${1:-run}"
 packages=(build-essential cmake pkg-config
   libgtkmm-2.4-dev libgtk2.0-dev libsqlite3-dev libsqlitecpp-dev libcups2-dev
+  libhunspell-dev hunspell-it
   fonts-freefont-ttf fonts-liberation fonts-dejavu-core xdg-utils)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-apps x11-utils

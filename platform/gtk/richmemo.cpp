@@ -552,6 +552,22 @@ void RichMemo::SetTextAttributes(int start, int length, const Pango::FontDescrip
   SetTextAttributes(start, length, FontParamsOf(font, color));
 }
 
+void RichMemo::ReplaceText(int start, int length, const std::string& text) {
+  if (length <= 0) return;
+  GtkTextBuffer* b = m_buffer->gobj();
+  GtkTextIter from = IterAt(start);
+  GtkTextIter to = IterAt(std::int64_t{gtk_text_iter_get_offset(&from)} + length);
+  const int first = gtk_text_iter_get_offset(&from);
+  const TFontParams font = FormatAt(from).font;
+  // Tags applied inside the user action are the text's own: the neighbour's are not given.
+  gtk_text_buffer_begin_user_action(b);
+  gtk_text_buffer_delete(b, &from, &to);
+  gtk_text_buffer_insert(b, &from, text.data(), static_cast<gint>(text.size()));
+  const GtkTextIter begin = IterAt(first);
+  for (GtkTextTag* tag : TagsFor(font)) gtk_text_buffer_apply_tag(b, tag, &begin, &from);
+  gtk_text_buffer_end_user_action(b);
+}
+
 // ---- Content ------------------------------------------------------------------------------
 
 void RichMemo::SetRichText(const RichText& document) {

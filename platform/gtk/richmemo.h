@@ -78,6 +78,11 @@ class RichMemo : public Gtk::ScrolledWindow {
                          TColor color = 0);
   static TFontParams FontParamsOf(const Pango::FontDescription& font, TColor color = 0);
 
+  // Puts the text in place of the characters [start, start + length), in the attributes of
+  // the first of them, as an edit of the user's: one step of the history, Modified() set.
+  // A length of 0 or less changes nothing; the text holds no line break.
+  void ReplaceText(int start, int length, const std::string& text);
+
   // Every paragraph holding a character of [start, start + length), or with length 0
   // the paragraph holding start, takes the alignment whole.
   void SetParaAlignment(int start, int length, TParaAlignment alignment);
