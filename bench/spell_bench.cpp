@@ -65,7 +65,7 @@ const char* const kTypos[] = {
 // text; a misspelt word in the first.
 RichText Article(int number) {
   const std::vector<std::string>& pool = SampleParagraphs();
-  TFontParams plain{"FreeSans", 11, 0, 0, false, 0, TVScriptPos::vpNormal};
+  TFontParams plain{"FreeSans", 11};
   RichText text;
   std::size_t size = 0;
   for (std::size_t i = static_cast<std::size_t>(number) * 7; size < 2000; ++i) {

@@ -39,7 +39,7 @@ RichText LargeArticle() {
               {" " + sentences[(i + 1) % 3], Font(0, 0x0000C0)}};
     p.BreakFont = Font();
     article.Paragraphs.push_back(p);
-    if (i % 10 == 9) article.Paragraphs.push_back(Paragraph{.BreakFont = Font()});
+    if (i % 10 == 9) article.Paragraphs.emplace_back().BreakFont = Font();
   }
   article.Paragraphs.back().BreakFont = RtfDefaultFont();
   return article;

@@ -27,7 +27,7 @@ RichText Article(std::size_t bytes) {
       "Le opere siano collaudate entro sei mesi dall'ultimazione, e la città ne prende "
       "possesso dopo il certificato di collaudo provvisorio. ",
   };
-  TFontParams plain{"FreeSans", 11, 0, 0, false, 0, TVScriptPos::vpNormal};
+  TFontParams plain{"FreeSans", 11};
   TFontParams bold = plain;
   bold.Style = fsBold;
   RichText article;
