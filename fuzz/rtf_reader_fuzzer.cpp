@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Paragraph& paragraph : document.Paragraphs) {
     for (std::size_t i = 0; i < paragraph.Runs.size(); ++i) {
       const TextRun& run = paragraph.Runs[i];
-      Check(!run.Text.empty() && ValidText(run.Text) && ValidText(run.Font.Name));
+      Check(!run.Text.empty() && ValidText(run.Text) && ValidText(run.Font.Name.str()));
       Check(run.Font.Size >= 1 && run.Font.Size <= 1638);
       Check(i == 0 || !(paragraph.Runs[i - 1].Font == run.Font));
     }
