@@ -139,7 +139,7 @@ struct Paragraph {
 template <typename... Args>
 TextRun& RunList::emplace_back(Args&&... args) {
   // Made before a growth, so that an argument that is one of the runs stays valid.
-  TextRun run(std::forward<Args>(args)...);
+  TextRun run{std::forward<Args>(args)...};
   if (size() == capacity()) Grow(size() + 1);
   TextRun* made = new (data() + m_block->size) TextRun(std::move(run));
   ++m_block->size;
