@@ -1,5 +1,8 @@
 #include "platform/report/page.h"
 
+#include <optional>
+#include <string>
+
 namespace pattario::report {
 
 namespace {
@@ -9,9 +12,59 @@ void SetColor(cairo_t* cr, TColor color) {
                        (color >> 16 & 0xff) / 255.0);
 }
 
+const char* StructureTag(TextRole role) {
+  switch (role) {
+    case TextRole::Paragraph:
+      return "P";
+    case TextRole::Heading1:
+      return "H1";
+    case TextRole::Heading2:
+      return "H2";
+    case TextRole::None:
+      break;
+  }
+  return nullptr;
+}
+
+// A tag's string attribute: quoted, with quotes and backslashes escaped.
+std::string TagAttribute(const char* name, const std::string& value) {
+  std::string attribute = std::string(name) + "='";
+  for (char c : value) {
+    if (c == '\\' || c == '\'') attribute += '\\';
+    attribute += c;
+  }
+  return attribute + "'";
+}
+
+// Cairo's tags go into a PDF (structure, destinations, links); other surfaces ignore them.
+class TagScope {
+ public:
+  TagScope(cairo_t* cr, const char* tag, const std::string& attributes) : m_cr(cr), m_tag(tag) {
+    cairo_tag_begin(cr, tag, attributes.c_str());
+  }
+  ~TagScope() { cairo_tag_end(m_cr, m_tag); }
+  TagScope(const TagScope&) = delete;
+  TagScope& operator=(const TagScope&) = delete;
+
+ private:
+  cairo_t* m_cr;
+  const char* m_tag;
+};
+
 struct ItemPainter {
   cairo_t* cr;
   void operator()(const TextItem& text) const {
+    const TextMarks* marks = text.Marks.get();
+    if (!marks) {
+      text.Paragraph->PaintLines(cr, text.X, text.Y, text.FirstLine, text.LineCount);
+      return;
+    }
+    std::optional<TagScope> structure, destination, link;
+    if (const char* tag = StructureTag(marks->Role)) structure.emplace(cr, tag, "");
+    // A text split across pages is a destination where it begins.
+    if (!marks->Destination.empty() && text.FirstLine == 0)
+      destination.emplace(cr, CAIRO_TAG_DEST, TagAttribute("name", marks->Destination));
+    if (!marks->Link.empty()) link.emplace(cr, CAIRO_TAG_LINK, TagAttribute("dest", marks->Link));
     text.Paragraph->PaintLines(cr, text.X, text.Y, text.FirstLine, text.LineCount);
   }
   void operator()(const RuleItem& rule) const {
