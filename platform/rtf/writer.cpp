@@ -199,8 +199,8 @@ class Writer {
 
   void WriteExchangeHeader() {
     m_out +=
-        "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0\\b\\fs28 heading 1;}"
-        "{\\s2\\outlinelevel1\\b\\fs22 heading 2;}}";
+        "{\\stylesheet{\\s0\\lang1040 Normal;}{\\s1\\outlinelevel0\\lang1040\\b\\fs28 heading 1;}"
+        "{\\s2\\outlinelevel1\\lang1040\\b\\fs22 heading 2;}}";
     m_out += "{\\info";
     for (const auto& [word, value] :
          {std::pair{"{\\title ", &m_form->Title}, {"{\\subject ", &m_form->Subject},

@@ -63,13 +63,22 @@ TEST(PublishInterop, LibreOfficeSeesHeadingsAnA4PageAndItalian) {
   }
   EXPECT_EQ(Headings(content), expected);
 
+  // A4 in whatever unit LibreOffice writes.
   std::smatch page;
-  ASSERT_TRUE(std::regex_search(styles, page,
-                                std::regex(R"re(fo:page-width="([0-9.]+)cm" fo:page-height="([0-9.]+)cm")re")))
-      << styles.substr(0, 2000);
-  EXPECT_NEAR(std::stod(page[1]), 21.0, 0.01);
-  EXPECT_NEAR(std::stod(page[2]), 29.7, 0.01);
-  EXPECT_TRUE(std::regex_search(styles, std::regex(R"(fo:language="it" fo:country="IT")")));
+  ASSERT_TRUE(std::regex_search(
+      styles, page,
+      std::regex(R"re(fo:page-width="([0-9.]+)(cm|in)" fo:page-height="([0-9.]+)(cm|in)")re")));
+  const double perCentimetre = page[2] == "in" ? 1 / 2.54 : 1;
+  EXPECT_NEAR(std::stod(page[1]), 21.0 * perCentimetre, 0.01);
+  EXPECT_NEAR(std::stod(page[3]), 29.7 * perCentimetre, 0.01);
+  // Italian: the Normal style ("Standard"), which the text keeps.
+  std::smatch standard;
+  ASSERT_TRUE(std::regex_search(styles, standard,
+                                std::regex(R"re(<style:style style:name="Standard"[\s\S]*?</style:style>)re")));
+  EXPECT_TRUE(std::regex_search(standard.str(), std::regex(R"(fo:language="it" fo:country="IT")")))
+      << standard.str();
+  EXPECT_FALSE(std::regex_search(content, std::regex(R"(fo:language="(?!it"))")))
+      << "no text in another language";
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ TEST(ExchangeRtf, HeadingsCarryTheirStyleAndOutlineLevel) {
   EXPECT_EQ(WriteExchangeRtf(document, form),
             "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc0 \\deflang1040 {\\fonttbl{\\f0\\fnil FreeSans;}}"
             "{\\colortbl ;}"
-            "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0\\b\\fs28 heading 1;}"
-            "{\\s2\\outlinelevel1\\b\\fs22 heading 2;}}"
+            "{\\stylesheet{\\s0\\lang1040 Normal;}{\\s1\\outlinelevel0\\lang1040\\b\\fs28 heading 1;}"
+            "{\\s2\\outlinelevel1\\lang1040\\b\\fs22 heading 2;}}"
             "{\\info{\\title Titolo \\{1\\}}{\\author Ufficio}{\\keywords CIG}}"
             "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134"
             "{\\footer\\pard\\uc0\\plain\\uc0\\qc\\lang1040\\fs18 Pagina "
