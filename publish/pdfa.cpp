@@ -1,6 +1,6 @@
 #include "publish/pdfa.h"
 
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -73,6 +73,20 @@ std::string ReadProfile(const std::string& path) {
   return bytes;
 }
 
+// QPDFWriter's output, handed on as it comes.
+class Sink : public Pipeline {
+ public:
+  explicit Sink(const std::function<void(std::string_view)>& write)
+      : Pipeline("pubblicazione", nullptr), m_write(write) {}
+  void write(unsigned char const* data, size_t length) override {
+    m_write({reinterpret_cast<const char*>(data), length});
+  }
+  void finish() override {}
+
+ private:
+  const std::function<void(std::string_view)>& m_write;
+};
+
 QPDFObjectHandle Name(const char* name) { return QPDFObjectHandle::newName(name); }
 QPDFObjectHandle Text(const std::string& text) {
   return QPDFObjectHandle::newUnicodeString(rtf::Utf8OrCp1252(text));
@@ -142,11 +156,12 @@ std::string XmpPacket(const PdfaStamp& stamp, const std::string& producer) {
   return xmp;
 }
 
-std::string MakePdfA(std::string_view bytes, const PdfaStamp& stamp) {
+void WritePdfA(std::FILE* file, const PdfaStamp& stamp,
+               const std::function<void(std::string_view)>& write) {
   try {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile("pubblicazione", bytes.data(), bytes.size());
+    pdf.processFile("pubblicazione", file, false);
     QPDFObjectHandle root = pdf.getRoot();
 
     pdf.getTrailer().replaceKey("/Info", InfoDictionary(pdf, stamp));
@@ -171,12 +186,14 @@ std::string MakePdfA(std::string_view bytes, const PdfaStamp& stamp) {
           annotation.replaceKey("/F", QPDFObjectHandle::newInteger(kPrintFlag));
     }
 
+    Sink sink(write);
     QPDFWriter writer(pdf);
-    writer.setOutputMemory();
+    writer.setOutputPipeline(&sink);
+    writer.setDecodeLevel(qpdf_dl_none);  // cairo's compressed streams are copied as they are
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.setNewlineBeforeEndstream(true);  // PDF/A wants an end of line before "endstream"
     writer.setDeterministicID(true);
     writer.write();
-    std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(written->getBuffer()), written->getSize());
   } catch (const QPDFExc& e) {
     throw std::runtime_error(std::string("Impossibile completare il PDF/A: ") + e.what());
   }

@@ -2,6 +2,8 @@
 
 #include <cairo-pdf.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -342,22 +344,27 @@ struct ContextDestroy {
   void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
 
-cairo_status_t AppendToString(void* out, const unsigned char* data, unsigned int length) {
-  try {
-    static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-  } catch (const std::exception&) {
-    return CAIRO_STATUS_NO_MEMORY;
-  }
+struct FileClose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+cairo_status_t AppendToFile(void* out, const unsigned char* data, unsigned int length) {
+  return std::fwrite(data, 1, length, static_cast<std::FILE*>(out)) == length
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// Cairo's PDF, page by page, each with its label.
+// Cairo's PDF, page by page, each with its label, into a temporary file that goes with it
+// (the pages of a long document would not fit in memory twice).
 class PdfPages {
  public:
-  PdfPages()
-      : m_surface(cairo_pdf_surface_create_for_stream(&AppendToString, &m_bytes, kA4WidthPoints,
-                                                      kA4HeightPoints)),
-        m_cr(cairo_create(m_surface.get())) {
+  PdfPages() : m_file(std::tmpfile()) {
+    if (!m_file)
+      throw std::runtime_error("Impossibile creare il file temporaneo del PDF: " +
+                               FileErrorCause(errno, FileOperation::Write));
+    m_surface.reset(cairo_pdf_surface_create_for_stream(&AppendToFile, m_file.get(),
+                                                        kA4WidthPoints, kA4HeightPoints));
+    m_cr.reset(cairo_create(m_surface.get()));
     Check();
   }
 
@@ -383,24 +390,32 @@ class PdfPages {
     }
   }
 
-  std::string Finish() {
+  // The whole PDF, its file read from the start.
+  std::FILE* Finish() {
     Check();
     m_cr.reset();
     cairo_surface_finish(m_surface.get());
     Check();
-    return std::move(m_bytes);
+    if (std::fflush(m_file.get()) != 0)
+      throw std::runtime_error("Impossibile scrivere il file temporaneo del PDF: " +
+                               FileErrorCause(errno, FileOperation::Write));
+    std::rewind(m_file.get());
+    return m_file.get();
   }
 
  private:
   void Check() const {
     cairo_status_t status = cairo_surface_status(m_surface.get());
     if (status == CAIRO_STATUS_SUCCESS && m_cr) status = cairo_status(m_cr.get());
+    if (status == CAIRO_STATUS_WRITE_ERROR)
+      throw std::runtime_error("Impossibile scrivere il file temporaneo del PDF: " +
+                               FileErrorCause(errno, FileOperation::Write));
     if (status != CAIRO_STATUS_SUCCESS)
       throw std::runtime_error(std::string("Impossibile comporre il PDF: ") +
                                cairo_status_to_string(status));
   }
 
-  std::string m_bytes;
+  std::unique_ptr<std::FILE, FileClose> m_file;
   std::unique_ptr<cairo_surface_t, SurfaceDestroy> m_surface;
   std::unique_ptr<cairo_t, ContextDestroy> m_cr;
 };
@@ -506,7 +521,7 @@ std::optional<PublishResult> PublishPdf(Connection& connection, Table& articles,
   PdfaStamp stamp;
   stamp.Properties = properties;
   stamp.Created = date;
-  file.Write(MakePdfA(pdf.Finish(), stamp));
+  WritePdfA(pdf.Finish(), stamp, [&file](std::string_view bytes) { file.Write(bytes); });
   file.Commit();
   return PublishResult{count, frontPages + *bodyPages, *bodyPages};
 }
