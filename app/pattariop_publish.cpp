@@ -90,9 +90,11 @@ void TPattarioF::PublishButtonClick() {
       if (std::chrono::steady_clock::now() - started < kQuietTime) return true;
       progress.show();
     }
-    return progress.Step(done, count, "Pubblicazione: articolo " +
-                                          std::to_string(pdf ? (done - 1) % (count / 2) + 1 : done) +
-                                          " di " + std::to_string(pdf ? count / 2 : count));
+    // The PDF walks the articles twice: first to lay out the pages, then to write them.
+    const char* step = !pdf                ? "Scrittura del documento…"
+                       : 2 * done <= count ? "Impaginazione degli articoli…"
+                                           : "Scrittura del PDF…";
+    return progress.Step(done, count, step);
   };
   std::optional<PublishResult> result;
   WalkArticles(
