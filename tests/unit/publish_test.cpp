@@ -370,6 +370,37 @@ TEST(PublishProperties, StoredInATableMadeOnTheFirstSave) {
   EXPECT_EQ(run.Author, "Altro ufficio");
 }
 
+// An immutable file is read-only even for root.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(std::string path) : m_path(std::move(path)) {
+    m_done = RunCommand("chattr +i " + Quote(m_path)).status == 0;
+  }
+  ~ImmutableFile() {
+    if (m_done) RunCommand("chattr -i " + Quote(m_path));
+  }
+  bool Done() const { return m_done; }
+
+ private:
+  std::string m_path;
+  bool m_done = false;
+};
+
+TEST(PublishProperties, AReadOnlyDatabaseKeepsThemAndSaysWhy) {
+  TempArticleDb db;
+  ImmutableFile readOnly(db.Path());
+  if (!readOnly.Done()) GTEST_SKIP() << "cannot make the file read-only here";
+  ArticleStore store(db.Path());
+  try {
+    WriteDocumentProperties(store.ZConnection1, {"Titolo", "", "", ""});
+    FAIL() << "stored into a read-only file";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(Contains(e.what(), "sola lettura")) << e.what();
+  }
+  EXPECT_FALSE(store.ZConnection1.TableExists(kPropertiesTable));
+  EXPECT_EQ(ReadDocumentProperties(store.ZConnection1), DocumentProperties{});
+}
+
 // The batch tool: the same publication, its options over the stored properties, the database
 // refused as the target, the exit statuses of the other commands.
 TEST(PublishCli, PublishesRefusesTheDatabaseAndSaysWhy) {
