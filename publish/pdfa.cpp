@@ -1,15 +1,22 @@
 #include "publish/pdfa.h"
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/file/fileerror.h"
 #include "platform/rtf/codepages.h"
 #include "platform/text/quoted.h"
 
@@ -72,6 +79,31 @@ std::string ReadProfile(const std::string& path) {
                              " non \u00e8 installato (pacchetto icc-profiles-free)");
   return bytes;
 }
+
+// A file mapped into memory for reading, for as long as the object lives.
+class FileMapping {
+ public:
+  explicit FileMapping(std::FILE* file) {
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0 || status.st_size <= 0)
+      throw std::runtime_error("Il PDF composto \u00e8 vuoto o illeggibile");
+    m_size = static_cast<std::size_t>(status.st_size);
+    m_data = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+    if (m_data == MAP_FAILED)
+      throw std::runtime_error("Impossibile leggere il PDF composto: " +
+                               FileErrorCause(errno, FileOperation::Read));
+  }
+  ~FileMapping() { munmap(m_data, m_size); }
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+
+  unsigned char* Data() const { return static_cast<unsigned char*>(m_data); }
+  std::size_t Size() const { return m_size; }
+
+ private:
+  void* m_data = nullptr;
+  std::size_t m_size = 0;
+};
 
 // QPDFWriter's output, handed on as it comes.
 class Sink : public Pipeline {
@@ -159,9 +191,12 @@ std::string XmpPacket(const PdfaStamp& stamp, const std::string& producer) {
 void WritePdfA(std::FILE* file, const PdfaStamp& stamp,
                const std::function<void(std::string_view)>& write) {
   try {
+    // Read through a mapping: qpdf reading the file itself seeks before every object.
+    const FileMapping mapped(file);
+    Buffer bytes(mapped.Data(), mapped.Size());
     QPDF pdf;
     pdf.setSuppressWarnings(true);
-    pdf.processFile("pubblicazione", file, false);
+    pdf.processInputSource(std::make_shared<BufferInputSource>("pubblicazione", &bytes));
     QPDFObjectHandle root = pdf.getRoot();
 
     pdf.getTrailer().replaceKey("/Info", InfoDictionary(pdf, stamp));

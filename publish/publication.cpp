@@ -189,7 +189,7 @@ class Body {
     Control& text = article.Add({"Testo", ControlKind::DataRichText, 0, 6, width, 0});
     text.BelowPrevious = true;
     text.DataField = "testomemo";
-    text.Marks = Marked(TextRole::Paragraph);
+    text.Marks = Marked(TextRole::Article);
     article.BeforePrint = [this, articleHeading](Band&, bool&) {
       const Heading& heading = m_headings.List[m_headings.ArticleOf[m_records.Index()]];
       articleHeading->Lines = {heading.Caption};

@@ -75,7 +75,10 @@ enum class HorizontalPlacement {
 enum class TextAlignment { Left, Centre, Right, Justify };
 
 // What a control's text is in an exported PDF's structure; the screen and the printer ignore it.
-enum class TextRole : std::uint8_t { None, Paragraph, Heading1, Heading2 };
+// The texts of one control that follow each other on a page form one structure element: an
+// article's paragraphs are one "Art" (a structure element per paragraph would cost a long
+// document hundreds of thousands of objects).
+enum class TextRole : std::uint8_t { None, Paragraph, Heading1, Heading2, Article };
 
 // How an exported PDF marks a control's text: its structure element, a named destination at its
 // first line, and the destination it links to (the whole text is the link's area).

@@ -20,6 +20,8 @@ const char* StructureTag(TextRole role) {
       return "H1";
     case TextRole::Heading2:
       return "H2";
+    case TextRole::Article:
+      return "Art";
     case TextRole::None:
       break;
   }
@@ -51,29 +53,48 @@ class TagScope {
   const char* m_tag;
 };
 
-struct ItemPainter {
-  cairo_t* cr;
-  void operator()(const TextItem& text) const {
+// Paints the items in order; the texts of one control that follow each other share their
+// structure element.
+class ItemPainter {
+ public:
+  explicit ItemPainter(cairo_t* cr) : m_cr(cr) {}
+  ~ItemPainter() { EndGroup(); }
+  ItemPainter(const ItemPainter&) = delete;
+  ItemPainter& operator=(const ItemPainter&) = delete;
+
+  void operator()(const TextItem& text) {
     const TextMarks* marks = text.Marks.get();
-    if (!marks) {
-      text.Paragraph->PaintLines(cr, text.X, text.Y, text.FirstLine, text.LineCount);
-      return;
+    if (marks != m_groupMarks) {
+      EndGroup();
+      m_groupMarks = marks;
+      m_groupTag = marks ? StructureTag(marks->Role) : nullptr;
+      if (m_groupTag) cairo_tag_begin(m_cr, m_groupTag, "");
     }
-    std::optional<TagScope> structure, destination, link;
-    if (const char* tag = StructureTag(marks->Role)) structure.emplace(cr, tag, "");
+    std::optional<TagScope> destination, link;
     // A text split across pages is a destination where it begins.
-    if (!marks->Destination.empty() && text.FirstLine == 0)
-      destination.emplace(cr, CAIRO_TAG_DEST, TagAttribute("name", marks->Destination));
-    if (!marks->Link.empty()) link.emplace(cr, CAIRO_TAG_LINK, TagAttribute("dest", marks->Link));
-    text.Paragraph->PaintLines(cr, text.X, text.Y, text.FirstLine, text.LineCount);
+    if (marks && !marks->Destination.empty() && text.FirstLine == 0)
+      destination.emplace(m_cr, CAIRO_TAG_DEST, TagAttribute("name", marks->Destination));
+    if (marks && !marks->Link.empty())
+      link.emplace(m_cr, CAIRO_TAG_LINK, TagAttribute("dest", marks->Link));
+    text.Paragraph->PaintLines(m_cr, text.X, text.Y, text.FirstLine, text.LineCount);
   }
-  void operator()(const RuleItem& rule) const {
-    SetColor(cr, rule.Color);
-    cairo_set_line_width(cr, rule.Width);
-    cairo_move_to(cr, rule.X1, rule.Y1);
-    cairo_line_to(cr, rule.X2, rule.Y2);
-    cairo_stroke(cr);
+  void operator()(const RuleItem& rule) {
+    SetColor(m_cr, rule.Color);
+    cairo_set_line_width(m_cr, rule.Width);
+    cairo_move_to(m_cr, rule.X1, rule.Y1);
+    cairo_line_to(m_cr, rule.X2, rule.Y2);
+    cairo_stroke(m_cr);
   }
+
+ private:
+  void EndGroup() {
+    if (m_groupTag) cairo_tag_end(m_cr, m_groupTag);
+    m_groupTag = nullptr;
+  }
+
+  cairo_t* m_cr;
+  const TextMarks* m_groupMarks = nullptr;
+  const char* m_groupTag = nullptr;  // the structure element open for the group
 };
 
 }  // namespace
@@ -94,7 +115,10 @@ void PaintPage(const Page& page, cairo_t* cr) {
   cairo_rectangle(cr, 0, 0, page.Width, page.Height);
   cairo_fill(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-  for (const DisplayItem& item : page.Items) std::visit(ItemPainter{cr}, item);
+  {
+    ItemPainter painter(cr);
+    for (const DisplayItem& item : page.Items) std::visit(painter, item);
+  }
   cairo_restore(cr);
 }
 
