@@ -20,6 +20,7 @@
 #include "platform/gtk/outlineview.h"
 #include "platform/gtk/printdialog.h"
 #include "platform/gtk/richmemo.h"
+#include "platform/gtk/savedialog.h"
 #include "platform/gtk/spellchecking.h"
 #include "platform/report/datasourcerecords.h"
 #include "platform/report/export.h"
@@ -77,6 +78,8 @@ class TPattarioF : public Gtk::Window {
   Gtk::Button Button1{"Adatta il testo per le stampe"};
   Gtk::Button Button5{"Modifica testo per Fortes"};
   Gtk::Button Button6{"Stampa Tutti i records"};
+  Gtk::Button PublishButton{"Pubblica PDF/A…"};
+  Gtk::Button PropertiesButton{"Proprietà del documento…"};
 
   Gtk::EventBox Panel7;
   WideRow Panel7Fit;
@@ -131,6 +134,13 @@ class TPattarioF : public Gtk::Window {
   void ToolButton11Click();
   // Shows the preview window (app/pattariop_preview.cpp).
   void Button6Click();
+  // Publishes the tender document as PDF/A or structured RTF, and edits its properties
+  // (app/pattariop_publish.cpp).
+  void PublishButtonClick();
+  void PropertiesButtonClick();
+  // The publishing save dialog; tests put a scripted stand-in here.
+  using PublishDialogRunner = std::function<std::optional<SaveChoice>()>;
+  void SetPublishDialogRunner(PublishDialogRunner runner) { m_runPublishDialog = std::move(runner); }
 
   // SaveDialog1: GTK's file chooser with no filter, no default extension and no question
   // before replacing a file; answers the chosen path, or nothing when cancelled. Tests put
@@ -250,6 +260,7 @@ class TPattarioF : public Gtk::Window {
   };
 
   SaveDialogRunner m_runSaveDialog;
+  PublishDialogRunner m_runPublishDialog;
   std::size_t m_editorTextLimit = kEditorTextLimit;
   std::size_t m_editorRunsLimit = kEditorRunsLimit;
   ModelLimits m_editorModelLimits = kEditorModelLimits;

@@ -68,6 +68,20 @@ void DocumentAssembler::AppendGroup(std::string_view rtf) {
   }
 }
 
+void DocumentAssembler::AppendParagraph(Paragraph paragraph) {
+  const Paragraph& last = m_document.Paragraphs.back();
+  if (std::all_of(last.Runs.begin(), last.Runs.end(),
+                  [](const TextRun& run) { return run.Text.empty(); }))
+    m_document.Paragraphs.pop_back();
+  for (const TextRun& run : paragraph.Runs)
+    if (!run.Text.empty()) m_tables.Add(run.Font);
+  m_tables.Add(paragraph.BreakFont);
+  m_document.Paragraphs.push_back(std::move(paragraph));
+  Paragraph next;
+  next.BreakFont = m_defaultFont;
+  m_document.Paragraphs.push_back(std::move(next));
+}
+
 void DocumentAssembler::AppendArticle(std::int32_t numArti, std::string_view desArti,
                                       std::string_view testomemo) {
   AppendGroup(HeadingGroup(numArti, desArti));

@@ -56,6 +56,10 @@ class DocumentAssembler {
   explicit DocumentAssembler(const TFontParams& defaultFont = RtfDefaultFont());
 
   void AppendGroup(std::string_view rtf);
+  // Appends a paragraph made in the model (a heading of the published document): it takes the
+  // place of the last paragraph when that holds no text, and an empty paragraph follows it, so
+  // that the next group starts on a line of its own.
+  void AppendParagraph(Paragraph paragraph);
   // The heading group, then the text group.
   void AppendArticle(std::int32_t numArti, std::string_view desArti, std::string_view testomemo);
 

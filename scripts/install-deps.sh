@@ -3,12 +3,12 @@
 set -euo pipefail
 what="${1:-run}"
 packages=(build-essential cmake pkg-config
-  libgtkmm-2.4-dev libgtk2.0-dev libsqlite3-dev libsqlitecpp-dev libcups2-dev
-  libhunspell-dev hunspell-it
+  libgtkmm-2.4-dev libgtk2.0-dev libsqlite3-dev libsqlitecpp-dev libcups2-dev libqpdf-dev
+  libhunspell-dev hunspell-it icc-profiles-free
   fonts-freefont-ttf fonts-liberation fonts-dejavu-core xdg-utils)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-apps x11-utils
-    openbox xclip e2fsprogs
+    openbox xclip e2fsprogs unzip
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils dbus
     sqlite3 pandoc libreoffice-writer-nogui abiword unrtf)
 fi

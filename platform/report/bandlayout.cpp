@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "platform/report/report.h"
 #include "platform/rtf/codepages.h"
@@ -100,7 +101,7 @@ ControlResult LayoutLine(const Control& control, const std::string& text, const 
   double y = control.Layout == VerticalLayout::Centre
                  ? control.Top + (control.Height - textHeight) / 2
                  : control.Top;
-  out.Texts.push_back({paragraph, x, y});
+  out.Texts.push_back({paragraph, x, y, control.Marks});
   double boxX = box.X;
   double boxWidth = box.Width;
   double boxTop = control.Top;
@@ -147,7 +148,7 @@ ControlResult LayoutText(const Control& control, RichText text, const Font& font
   double y = control.Top;
   if (control.Layout == VerticalLayout::Centre) y += (height - textHeight) / 2;
   for (auto& paragraph : paragraphs) {
-    out.Texts.push_back({paragraph, box.X, y});
+    out.Texts.push_back({paragraph, box.X, y, control.Marks});
     y += paragraph->Height();
   }
   AddBorders(control.Borders, box.X, control.Top, box.Width, height, out.Rules);
@@ -229,7 +230,14 @@ BandLayout LayoutBand(const Band& band, const BandContext& context) {
   Font bandFont = band.Font.value_or(context.BaseFont);
   double contentBottom = 0;
   double growth = 0;
-  for (const auto& control : band.Controls) {
+  double previousBottom = 0;
+  for (const auto& stated : band.Controls) {
+    std::optional<Control> moved;
+    if (stated->BelowPrevious) {
+      moved.emplace(*stated);
+      moved->Top += previousBottom;
+    }
+    const Control* control = moved ? &*moved : stated.get();
     Font font = control->Font.value_or(bandFont);
     Box box = HorizontalBox(*control, band, context.Width);
     TParaAlignment alignment = ParaAlignment(control->Alignment);
@@ -256,6 +264,7 @@ BandLayout LayoutBand(const Band& band, const BandContext& context) {
             LayoutText(*control, RichContent(JoinLines(control->Lines), alignment), font, box, out);
         break;
     }
+    previousBottom = result.Bottom;
     contentBottom = std::max(contentBottom, result.Bottom);
     growth = std::max(growth, result.Growth);
   }
@@ -302,7 +311,7 @@ void EmitSlice(const BandLayout& band, double from, double to, double x, double 
     if (last > first)
       page.Items.push_back(TextItem{text.Paragraph, static_cast<int>(first - lines.begin()),
                                     static_cast<int>(last - first), x + text.X,
-                                    y + text.Y - from});
+                                    y + text.Y - from, text.Marks});
   }
   for (const RuleItem& rule : band.Rules) {
     double top = std::min(rule.Y1, rule.Y2);

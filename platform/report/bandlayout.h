@@ -23,6 +23,7 @@ struct PlacedText {
   std::shared_ptr<const ParagraphLayout> Paragraph;
   double X = 0;  // top left corner in band coordinates
   double Y = 0;
+  std::shared_ptr<const TextMarks> Marks;  // the control's
 };
 
 struct BandLayout {

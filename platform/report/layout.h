@@ -2,6 +2,7 @@
 // The layout of a banded report as data: page, base font, bands and their controls, and the
 // band events. Units are pixels of a page at 96 dots per inch; inner margins are in
 // millimetres, as the layouts state them.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,6 +73,20 @@ enum class HorizontalPlacement {
 };
 
 enum class TextAlignment { Left, Centre, Right, Justify };
+
+// What a control's text is in an exported PDF's structure; the screen and the printer ignore it.
+// The texts of one control that follow each other on a page form one structure element: an
+// article's paragraphs are one "Art" (a structure element per paragraph would cost a long
+// document hundreds of thousands of objects).
+enum class TextRole : std::uint8_t { None, Paragraph, Heading1, Heading2, Article };
+
+// How an exported PDF marks a control's text: its structure element, a named destination at its
+// first line, and the destination it links to (the whole text is the link's area).
+struct TextMarks {
+  TextRole Role = TextRole::None;
+  std::string Destination;
+  std::string Link;
+};
 enum class VerticalLayout { Top, Centre };
 
 struct Control {
@@ -91,11 +106,15 @@ struct Control {
   // Fits its size to its text (labels and system info); memo and rich-text controls always grow
   // to fit their text.
   bool AutoSize = false;
+  // Top counts from the bottom of the control before it, as that one came out: a heading that
+  // wraps onto more lines pushes the text below it down.
+  bool BelowPrevious = false;
   std::optional<report::Font> Font;  // the band's font when absent
   report::Borders Borders;
   std::string Caption;             // Label
   std::string DataField;           // DataMemo, DataRichText
   std::vector<std::string> Lines;  // RichText: the RTF, one entry per line
+  std::shared_ptr<const TextMarks> Marks;  // none: the text is painted unmarked
 };
 
 enum class BandType { Title, Header, Detail, Footer };

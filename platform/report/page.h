@@ -22,6 +22,7 @@ struct TextItem {
   int LineCount = 0;
   double X = 0;
   double Y = 0;
+  std::shared_ptr<const TextMarks> Marks;  // the control's, for a PDF's structure and links
   // Where the text sits on the page, for ordering and export: the top of its first line.
   double Top() const;
 };

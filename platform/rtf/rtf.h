@@ -48,6 +48,7 @@
 //   written, so that readers that follow the format's default of one substitute (LibreOffice,
 //   AbiWord, pandoc, which resets the count at "\pard" and "\plain") skip nothing.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -124,6 +125,26 @@ void AppendRtf(RichText& document, std::string_view text, const rtf::ExportTable
 // Writes the editor's export form: one complete document, "\par " between paragraphs,
 // "\uN " for every character from code 127 up, "\uc0" declared.
 std::string WriteRtf(const RichText& document);
+
+// The structured exchange form of a published document, for the word processors offices
+// exchange files through: what WriteRtf writes, and besides
+//   "\deflang1040" in the header and "\lang1040" on the text (Italian);
+//   a style sheet "{\s0 Normal;}", "{\s1\outlinelevel0 heading 1;}", "{\s2\outlinelevel1
+//   heading 2;}", each heading paragraph starting "\pard\uc0\sN\outlinelevelM" (real headings
+//   for the reader's navigator and contents);
+//   "{\info{\title …}{\subject …}{\author …}{\keywords …}}" for the properties set;
+//   an A4 page ("\paperw11906\paperh16838", margins of 2 cm) and a footer "Pagina X di Y" made
+//   of the PAGE and NUMPAGES fields.
+struct ExchangeForm {
+  std::string Title;
+  std::string Subject;
+  std::string Author;
+  std::string Keywords;
+  // Per paragraph of the document: 1 a chapter heading, 2 an article heading, 0 (or beyond the
+  // list) body text.
+  std::vector<std::uint8_t> HeadingLevels;
+};
+std::string WriteExchangeRtf(const RichText& document, const ExchangeForm& form);
 
 // Appends text as the writer writes it inside a run: backslash and braces escaped, a tab as
 // "\tab ", a line break as "\par ", every other character outside printable ASCII as "\uN "

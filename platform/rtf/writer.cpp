@@ -108,21 +108,37 @@ const char* AlignmentWord(TParaAlignment alignment) {
   }
 }
 
+// The style words of a heading level in the exchange form.
+const char* StyleWords(std::uint8_t level) {
+  switch (level) {
+    case 1:
+      return "\\s1\\outlinelevel0";
+    case 2:
+      return "\\s2\\outlinelevel1";
+    default:
+      return "";
+  }
+}
+
 class Writer {
  public:
-  Writer(const RichText& document, std::string& out) : m_document(document), m_tables(document), m_out(out) {}
+  Writer(const RichText& document, std::string& out, const ExchangeForm* form = nullptr)
+      : m_document(document), m_tables(document), m_out(out), m_form(form) {}
 
   void Write() {
     WriteHeader();
     const auto& paragraphs = m_document.Paragraphs;
     m_out += "\\pard\\uc0\\plain\\uc0";
+    if (m_form) m_out += "\\lang1040";
+    if (!paragraphs.empty()) m_out += StyleWords(Level(0));
     const TParaAlignment first = paragraphs.empty() ? paLeft : paragraphs.front().Alignment;
     m_out += AlignmentWord(first);
     m_out += ' ';
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
       const Paragraph& paragraph = paragraphs[i];
-      if (i > 0 && paragraph.Alignment != paragraphs[i - 1].Alignment) {
+      if (i > 0 && (paragraph.Alignment != paragraphs[i - 1].Alignment || Level(i) != Level(i - 1))) {
         m_out += "\\pard\\uc0";
+        m_out += StyleWords(Level(i));
         m_out += AlignmentWord(paragraph.Alignment);
         m_out += ' ';
       }
@@ -149,7 +165,9 @@ class Writer {
 
  private:
   void WriteHeader() {
-    m_out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc0 {\\fonttbl";
+    m_out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc0 ";
+    if (m_form) m_out += "\\deflang1040 ";
+    m_out += "{\\fonttbl";
     const auto& fonts = m_tables.Fonts();
     for (std::size_t i = 0; i < fonts.size(); ++i) {
       AppendWord(m_out, "{\\f", static_cast<std::int64_t>(i));
@@ -171,6 +189,33 @@ class Writer {
       m_out += ';';
     }
     m_out += '}';
+    if (m_form) WriteExchangeHeader();
+  }
+
+  // The heading level of paragraph i in the exchange form; 0 for body text.
+  std::uint8_t Level(std::size_t i) const {
+    return m_form && i < m_form->HeadingLevels.size() ? m_form->HeadingLevels[i] : 0;
+  }
+
+  void WriteExchangeHeader() {
+    m_out +=
+        "{\\stylesheet{\\s0\\lang1040 Normal;}{\\s1\\outlinelevel0\\lang1040\\b\\fs28 heading 1;}"
+        "{\\s2\\outlinelevel1\\lang1040\\b\\fs22 heading 2;}}";
+    m_out += "{\\info";
+    for (const auto& [word, value] :
+         {std::pair{"{\\title ", &m_form->Title}, {"{\\subject ", &m_form->Subject},
+          {"{\\author ", &m_form->Author}, {"{\\keywords ", &m_form->Keywords}}) {
+      if (value->empty()) continue;
+      m_out += word;
+      AppendEscaped(m_out, *value);
+      m_out += '}';
+    }
+    m_out += '}';
+    m_out += "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134";
+    m_out +=
+        "{\\footer\\pard\\uc0\\plain\\uc0\\qc\\lang1040\\fs18 Pagina "
+        "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} di "
+        "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}";
   }
 
   void WriteFormat(const TFontParams& font) {
@@ -207,6 +252,7 @@ class Writer {
   ExportTables m_tables;
   std::string& m_out;
   TFontParams m_written;  // what the words written so far set: plain black text at first
+  const ExchangeForm* m_form;  // the exchange form's additions, none for the export form
 };
 
 }  // namespace
@@ -220,6 +266,12 @@ std::string WriteRtf(const RichText& document) {
     for (const TextRun& run : paragraph.Runs) estimate += run.Text.size() + 16;
   out.reserve(estimate + estimate / 8);
   Writer(document, out).Write();
+  return out;
+}
+
+std::string WriteExchangeRtf(const RichText& document, const ExchangeForm& form) {
+  std::string out;
+  Writer(document, out, &form).Write();
   return out;
 }
 
