@@ -114,7 +114,8 @@ void TPattarioF::BuildLayout() {
   SizeButton(Button1, 248);
   SizeButton(Button5, 267);
   SizeButton(Button6, 190);
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&Button1, &Button5, &Button6})
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&Button1, &Button5, &Button6, &ReplaceButton,
+                                                            &RenumberButton})
     Panel6Row.pack_start(*w, false, false, 0);
   Layout.pack_start(Panel6, false, false, 0);
 
@@ -201,6 +202,7 @@ void TPattarioF::ConnectHandlers() {
   Button1.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::Button1Click));
   Button5.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::Button5Click));
   Button6.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::Button6Click));
+  ReplaceButton.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::ShowReplaceDialog));
   BitBtn1.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn1Click));
   BitBtn2.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn2Click));
   BitBtn3.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn3Click));

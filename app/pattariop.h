@@ -5,11 +5,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "adapt/outputcheck.h"
+#include "adapt/replace.h"
 #include "editor/formattoolbar.h"
 #include "outline/outline.h"
 #include "outline/search.h"
@@ -19,6 +22,7 @@
 #include "platform/gtk/dbnavigator.h"
 #include "platform/gtk/outlineview.h"
 #include "platform/gtk/printdialog.h"
+#include "platform/gtk/replacedialog.h"
 #include "platform/gtk/richmemo.h"
 #include "platform/report/datasourcerecords.h"
 #include "platform/report/export.h"
@@ -75,6 +79,8 @@ class TPattarioF : public Gtk::Window {
   Gtk::Button Button1{"Adatta il testo per le stampe"};
   Gtk::Button Button5{"Modifica testo per Fortes"};
   Gtk::Button Button6{"Stampa Tutti i records"};
+  Gtk::Button ReplaceButton{"Sostituisci\u2026"};
+  Gtk::Button RenumberButton{"Rinumera articoli\u2026"};
 
   Gtk::EventBox Panel7;
   WideRow Panel7Fit;
@@ -175,6 +181,19 @@ class TPattarioF : public Gtk::Window {
   // Ctrl+G: asks for an article's number and goes to the first article bearing it.
   void GoToArticleNumber();
 
+  // "Sostituisci in tutti gli articoli" (Ctrl+H, ReplaceButton; app/pattariop_replace.cpp):
+  // shows the dialog, whose search and replacement walk the articles. The dialog, once shown.
+  void ShowReplaceDialog();
+  ReplaceDialog* ReplaceWindow() { return m_replaceDialog.get(); }
+
+  // The check before output (app/pattariop_outputcheck.cpp): the articles the outline marks
+  // (repeated, missing or unreadable number, empty title, empty text) listed in a box,
+  // "Continua", "Vai al primo" (goes to the first of them) or "Annulla"; false stops the output.
+  // The box shows once per output command until the marks change. The article being edited is
+  // stored first, as the output's walk would.
+  enum class OutputCommand { StCap, Repo, Repo2, Assembly };
+  bool ConfirmOutput(OutputCommand command);
+
   // Other programs on the same file (app/pattariop_conflict.cpp). ZTable1's conflict resolver:
   // a post that meets its article changed or deleted by another program since it was opened
   // asks "Sovrascrivi", "Ricarica" or "Confronta" (store/recovery.h keeps the version that gives
@@ -214,6 +233,9 @@ class TPattarioF : public Gtk::Window {
   bool OnKeyPress(GdkEventKey* event);
   bool OnOutlineKey(GdkEventKey* event);
   void UpdateRecordStatus();
+
+  void FindReplacementsInArticles();
+  void ReplaceChosenHits();
 
   void ConnectConflicts();
   bool OnFileWatch();
@@ -261,6 +283,10 @@ class TPattarioF : public Gtk::Window {
   std::vector<SearchHit> m_hits;
   bool m_searchWaits = false;  // asked for during a walk
   sigc::connection m_outlineCheck;
+  std::unique_ptr<ReplaceDialog> m_replaceDialog;
+  std::optional<ReplacePlan> m_replacePlan;  // the hits the dialog lists
+  // By output command: the marks the user chose to print with.
+  std::map<OutputCommand, std::vector<std::pair<std::int64_t, ArticleMarks>>> m_marksAccepted;
   ActivationWatch m_activation{*this, [this] { FormActivate(); }};
 };
 
