@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <sstream>
 
@@ -203,6 +205,7 @@ void TPattarioF::ConnectHandlers() {
   Button5.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::Button5Click));
   Button6.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::Button6Click));
   ReplaceButton.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::ShowReplaceDialog));
+  RenumberButton.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::ShowRenumberDialog));
   BitBtn1.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn1Click));
   BitBtn2.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn2Click));
   BitBtn3.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn3Click));
@@ -375,12 +378,21 @@ void TPattarioF::DBNavigator1BeforeAction(TNavigateBtn button) {
     case nbEdit:
       if (!RichMemo1.Modified()) LoadEditor();
       break;
+    case nbInsert:
+      m_numberBeforeInsert.reset();
+      if (!ZTable1.IsEmpty()) {
+        const NumericReading number = ReadNumeric(ZTable1.FieldByName("NumArti").AsValue());
+        if (number.kind == NumericReading::Integer && number.integer >= 0 &&
+            number.integer < std::numeric_limits<std::int32_t>::max())
+          m_numberBeforeInsert = static_cast<std::int32_t>(number.integer);
+      }
+      KeepEditorInRecord();
+      break;
     case nbPost:
     case nbFirst:
     case nbPrior:
     case nbNext:
     case nbLast:
-    case nbInsert:
     case nbRefresh:
       // Posting or leaving the record stores its pending changes: the editor's text goes with
       // them.
@@ -472,6 +484,9 @@ void TPattarioF::DBNavigator1Click(TNavigateBtn button) {
     case nbInsert:
       ShowInEditor("");
       ZTable1.FieldByName("testomemo").SetAsString("-");
+      // The new article is proposed the number after the one the user was on ("Rinumera
+      // articoli…" then numbers the ones after it).
+      if (m_numberBeforeInsert) ZTable1.FieldByName("NumArti").SetAsInteger(*m_numberBeforeInsert + 1);
       break;
     case nbEdit: break;
     case nbDelete:

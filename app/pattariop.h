@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "adapt/outputcheck.h"
+#include "adapt/renumber.h"
 #include "adapt/replace.h"
 #include "editor/formattoolbar.h"
 #include "outline/outline.h"
@@ -22,6 +23,7 @@
 #include "platform/gtk/dbnavigator.h"
 #include "platform/gtk/outlineview.h"
 #include "platform/gtk/printdialog.h"
+#include "platform/gtk/renumberdialog.h"
 #include "platform/gtk/replacedialog.h"
 #include "platform/gtk/richmemo.h"
 #include "platform/report/datasourcerecords.h"
@@ -185,6 +187,9 @@ class TPattarioF : public Gtk::Window {
   // shows the dialog, whose search and replacement walk the articles. The dialog, once shown.
   void ShowReplaceDialog();
   ReplaceDialog* ReplaceWindow() { return m_replaceDialog.get(); }
+  // "Rinumera articoli…" (RenumberButton; app/pattariop_renumber.cpp): the dialog, once shown.
+  void ShowRenumberDialog();
+  RenumberDialog* RenumberWindow() { return m_renumberDialog.get(); }
 
   // The check before output (app/pattariop_outputcheck.cpp): the articles the outline marks
   // (repeated, missing or unreadable number, empty title, empty text) listed in a box,
@@ -236,6 +241,8 @@ class TPattarioF : public Gtk::Window {
 
   void FindReplacementsInArticles();
   void ReplaceChosenHits();
+  void PreviewRenumbering();
+  void RenumberArticles();
 
   void ConnectConflicts();
   bool OnFileWatch();
@@ -285,6 +292,9 @@ class TPattarioF : public Gtk::Window {
   sigc::connection m_outlineCheck;
   std::unique_ptr<ReplaceDialog> m_replaceDialog;
   std::optional<ReplacePlan> m_replacePlan;  // the hits the dialog lists
+  std::unique_ptr<RenumberDialog> m_renumberDialog;
+  std::optional<RenumberPlan> m_renumberPlan;  // the changes the dialog lists
+  std::optional<std::int32_t> m_numberBeforeInsert;  // the article the user inserted at
   // By output command: the marks the user chose to print with.
   std::map<OutputCommand, std::vector<std::pair<std::int64_t, ArticleMarks>>> m_marksAccepted;
   ActivationWatch m_activation{*this, [this] { FormActivate(); }};
