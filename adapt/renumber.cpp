@@ -52,11 +52,14 @@ constexpr std::string_view kLawNames[] = {"d.lgs", "d. lgs", "dlgs", "d.p.r", "d
                                           "codice", "decreto", "regolamento", "d.m.", "direttiva", "r.d."};
 constexpr std::size_t kLawDistance = 40;
 
+// Looked for up to the next reference or the end of the clause.
 bool LawFollows(std::string_view text, std::size_t at) {
   const std::size_t end = std::min(text.size(), at + kLawDistance);
-  for (std::size_t i = at; i < end; ++i)
+  for (std::size_t i = at; i < end; ++i) {
+    if (text[i] == ';' || (StartsWith(text, i, "art") && !IsAsciiLetterOrDigit(text[i - 1]))) return false;
     for (std::string_view name : kLawNames)
       if (StartsWith(text, i, name)) return true;
+  }
   return false;
 }
 
@@ -106,6 +109,7 @@ std::vector<ArticleReference> FindArticleReferences(std::string_view text) {
         break;
       }
     if (!keyword) continue;
+    const std::size_t listStart = found.size();
     std::size_t next = at + keyword->word.size();
     if (keyword->word.back() != '.' && next < text.size() && IsAsciiLetterOrDigit(text[next])) continue;
     for (;;) {
@@ -131,12 +135,12 @@ std::vector<ArticleReference> FindArticleReferences(std::string_view text) {
         break;
       }
     }
-    at = found.empty() ? at : std::max(at, found.back().Digits.End - 1);
+    // A law named after a list ("artt. 1 e 2 della legge 241/1990") is named after each of its
+    // numbers.
+    if (found.size() > listStart && found.back().CitesALaw)
+      for (std::size_t i = listStart; i < found.size(); ++i) found[i].CitesALaw = true;
+    if (found.size() > listStart) at = found.back().Digits.End - 1;
   }
-  // A law named after a list is named after each of its numbers.
-  for (std::size_t i = found.size(); i-- > 1;)
-    if (found[i].CitesALaw && found[i - 1].Digits.End + kLawDistance > found[i].Digits.Begin)
-      found[i - 1].CitesALaw = true;
   return found;
 }
 

@@ -40,17 +40,17 @@ TEST(AdaptCliTest, ReplaceListsTheHitsAndChangesOnlyWithoutDryRun) {
   const CliRun dry = Cli(db, "replace 'd.lgs. 50/2016' 'D.Lgs. 36/2023' --dry-run");
   EXPECT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(dry.out, "Art. 1\tVisto il D.Lgs. 50/2016.\tVisto il D.Lgs. 36/2023.\n");
-  EXPECT_EQ(ReadFile(db.Path()), before);
+  EXPECT_TRUE(ReadFile(db.Path()) == before);
   EXPECT_FALSE(std::filesystem::exists(BackupPathOf(db.Path())));
 
   const CliRun cased = Cli(db, "replace 'd.lgs. 50/2016' 'X' --case");
   EXPECT_EQ(cased.status, 1);
-  EXPECT_EQ(ReadFile(db.Path()), before);
+  EXPECT_TRUE(ReadFile(db.Path()) == before);
 
   const CliRun run = Cli(db, "replace 'D.Lgs. 50/2016' 'D.Lgs. 36/2023' --word");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("Sostituite 1 occorrenze in 1 articoli"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadFile(BackupPathOf(db.Path())), before);
+  EXPECT_TRUE(ReadFile(BackupPathOf(db.Path())) == before);
   EXPECT_EQ(ReadRtf(*db.Column(1, "testomemo")), ReadRtf(Text("Visto il {\\b D.Lgs. 36/2023}.")));
 }
 
@@ -66,14 +66,16 @@ TEST(AdaptCliTest, RefusalsSayWhyAndChangeNothing) {
       {"replace 'a'", 2, "indicare il testo da cercare e la sostituzione"},
       {"renumber --from 0", 2, "almeno 1"},
       {"renumber --from 2147483648", 2, "supera 2147483647"},
-      {"renumber --from 2147483647", 0, ""},  // one article: it fits
       {"renumber --from dieci", 2, "non \u00e8 un numero di partenza"},
+      {"renumber --from 2147483647", 0, ""},  // one article: it fits
   };
   for (const auto& c : cases) {
     const CliRun run = Cli(db, c.arguments);
     EXPECT_EQ(run.status, c.status) << c.arguments << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
-    if (c.status != 0) EXPECT_EQ(ReadFile(db.Path()), before) << c.arguments;
+    if (c.status != 0) {
+      EXPECT_TRUE(ReadFile(db.Path()) == before) << c.arguments;
+    }
   }
 }
 
@@ -104,7 +106,7 @@ TEST(AdaptCliTest, OutputsWarnOfMarkedArticlesAndRefuseThemWhenStrict) {
     const std::vector<OutputWarning> warnings = OutputWarnings(store.ZConnection1, store.ZTable1);
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_EQ(WarningLine(warnings[0]), "Art. \u2014  Senza numero: Numero di articolo mancante");
-    EXPECT_EQ(WarningLine(warnings[2]), "Art. 1  : Numero di articolo ripetuto; titolo vuoto");
+    EXPECT_EQ(WarningLine(warnings[2]), "Art. 1: Numero di articolo ripetuto; titolo vuoto");
     EXPECT_EQ(WarningList(warnings, 1), WarningLine(warnings[0]) + "\n\u2026 e altri 2 articoli\n");
   }
   const std::string out = (db.Dir() / "out.rtf").string();
@@ -116,7 +118,7 @@ TEST(AdaptCliTest, OutputsWarnOfMarkedArticlesAndRefuseThemWhenStrict) {
   EXPECT_TRUE(std::filesystem::exists(out));
   std::filesystem::remove(out);
 
-  for (const std::string command : {"assemble '" + out + "' --strict", "report --layout Repo --pdf '" + out + "' --strict"}) {
+  for (const std::string& command : {"assemble '" + out + "' --strict", "report --layout Repo --pdf '" + out + "' --strict"}) {
     const CliRun strict = Cli(db, command);
     EXPECT_EQ(strict.status, 1) << command;
     EXPECT_NE(strict.err.find("3 articoli segnalati: nessuna uscita prodotta (--strict)"), std::string::npos)

@@ -90,7 +90,7 @@ TEST(RenumberTest, NumbersInOrderAndFollowsTheReferencesChosen) {
   const RenumberOutcome outcome = ApplyRenumbering(store.ZTable1, store.ZConnection1, plan, {true, false});
   EXPECT_EQ(outcome.Numbers, 2u);
   EXPECT_EQ(outcome.References, 1u);
-  EXPECT_EQ(ReadFile(outcome.BackupPath), before);
+  EXPECT_TRUE(ReadFile(outcome.BackupPath) == before);
   EXPECT_EQ(db.Count("NumArti = 3"), 1);
   EXPECT_EQ(db.Column(4, "DesArti"), "Nuovo");
   EXPECT_EQ(db.Column(5, "DesArti"), "Collaudo");
@@ -126,7 +126,7 @@ TEST(RenumberTest, ACancelLeavesTheFileAsItWasAndNumbersInPlaceChangeNothing) {
   const RenumberOutcome cancelled =
       ApplyRenumbering(store.ZTable1, store.ZConnection1, plan, {}, [](int done, int) { return done < 2; });
   EXPECT_TRUE(cancelled.Cancelled);
-  EXPECT_EQ(ReadFile(db.Path()), before);
+  EXPECT_TRUE(ReadFile(db.Path()) == before);
   store.ZTable1.First();
   EXPECT_EQ(store.ZTable1.FieldByName("NumArti").AsString(), "5");
 
@@ -138,7 +138,7 @@ TEST(RenumberTest, ACancelLeavesTheFileAsItWasAndNumbersInPlaceChangeNothing) {
   const RenumberOutcome none = ApplyRenumbering(store.ZTable1, store.ZConnection1, again, {});
   EXPECT_EQ(none.Numbers, 0u);
   EXPECT_TRUE(none.BackupPath.empty());
-  EXPECT_EQ(ReadFile(db.Path()), settled);
+  EXPECT_TRUE(ReadFile(db.Path()) == settled);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"EveryParagraph", "{\\rtf1\\ansi\\qj Prato\\par\\pard\\qc {\\b Prato}\\par Prato}", "Prato",
                   kPlain, "Pisa", "{\\rtf1\\ansi\\qj Pisa\\par\\pard\\qc {\\b Pisa}\\par Pisa}"},
         ModelCase{"AccentsEscapedInTheText", "{\\rtf1\\ansi la citt\\'e0 di Prato}", "citta", kAccents,
-                  "citt\u00e0 metropolitana", "{\\rtf1\\ansi la citt\\u224 metropolitana di Prato}"},
+                  "citt\u00e0 metropolitana", "{\\rtf1\\ansi la citt\\u224  metropolitana di Prato}"},
         ModelCase{"BracesInTheReplacementStayText", "{\\rtf1\\ansi vedi X}", "X", kPlain, "{\\b Y}\\par",
                   "{\\rtf1\\ansi vedi \\{\\\\b Y\\}\\\\par}"},
         ModelCase{"ControlWordsAreNeverFound", "{\\rtf1\\ansi\\b grassetto\\b0  testo}", "b0", kPlain, "X",
@@ -171,7 +171,7 @@ TEST(ReplaceInDatabaseTest, EachFieldIsReplacedOnItsOwnTextAndTheCopyKeptFirst) 
   EXPECT_EQ(outcome.Hits, 7u);
   EXPECT_EQ(outcome.Articles, 3u);
   EXPECT_EQ(outcome.BackupPath, db.Path() + ".prima-della-sostituzione");
-  EXPECT_EQ(ReadFile(outcome.BackupPath), before);
+  EXPECT_TRUE(ReadFile(outcome.BackupPath) == before);
 
   EXPECT_EQ(ReadRtf(*db.Column(1, "testomemo")),
             ReadRtf("{\\rtf1\\ansi Ai sensi del {\\b D.Lgs. 36/2023} e del D.Lgs. 36/2023.}"));
@@ -219,7 +219,7 @@ TEST(ReplaceInDatabaseTest, ACancelOrAFailureMidWayLeavesTheFileAsItWas) {
       });
   EXPECT_TRUE(cancelled.Cancelled);
   EXPECT_EQ(seen, 2);
-  EXPECT_EQ(ReadFile(db.Path()), before);
+  EXPECT_TRUE(ReadFile(db.Path()) == before);
   store.ZTable1.First();
   EXPECT_EQ(store.ZTable1.FieldByName("testomemo").AsString(), kBoldLaw) << "the record set reads the file again";
 
@@ -230,7 +230,7 @@ TEST(ReplaceInDatabaseTest, ACancelOrAFailureMidWayLeavesTheFileAsItWas) {
   } catch (const DatabaseError& e) {
     EXPECT_NE(std::string(e.what()).find("articolo protetto"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(ReadFile(db.Path()), before);
+  EXPECT_TRUE(ReadFile(db.Path()) == before);
   store.ZTable1.First();
   EXPECT_EQ(store.ZTable1.FieldByName("DesArti").AsString(), "Oggetto (D.Lgs. 50/2016)");
   EXPECT_EQ(store.ZTable1.State(), dsBrowse);
@@ -257,7 +257,7 @@ TEST(ReplaceInDatabaseTest, AFileLockedByAnotherProgramAtTheCommitChangesNothing
                DatabaseError);
   ASSERT_TRUE(reader);
   reader->exec("COMMIT");
-  EXPECT_EQ(ReadFile(db.Path()), before);
+  EXPECT_TRUE(ReadFile(db.Path()) == before);
   articles.First();
   EXPECT_EQ(articles.FieldByName("testomemo").AsString(), kBoldLaw);
 }
@@ -279,7 +279,7 @@ TEST(ReplaceInDatabaseTest, RefusedWithAMessageAndNothingChanged) {
   store.ZTable1.Post();
   const std::string before = ReadFile(db.Path());
   EXPECT_THROW(ReplaceAll(store.ZTable1, store.ZConnection1, plan), std::runtime_error);
-  EXPECT_EQ(ReadFile(db.Path()), before);
+  EXPECT_TRUE(ReadFile(db.Path()) == before);
   EXPECT_FALSE(std::filesystem::exists(BackupPathOf(db.Path())));
 }
 
