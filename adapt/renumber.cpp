@@ -6,9 +6,9 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 #include "adapt/bulkchange.h"
-#include "outline/search.h"
 #include "outline/walk.h"
 #include "platform/data/connection.h"
 
@@ -151,63 +151,55 @@ RenumberPlan PlanRenumbering(Table& articles, std::int32_t from, bool withRefere
     throw std::invalid_argument("Partendo da " + std::to_string(from) + ", l'ultimo articolo avrebbe il numero " +
                                 std::to_string(last) + ", oltre 2147483647: scegliere un numero di partenza minore.");
   RenumberPlan plan;
-  // The references found, before the numbers are known: their text around them is kept.
-  struct Found {
-    ReferenceChange change;
-    std::int64_t number = 0;
-    std::string window;
-    TextSpan span;
-  };
-  std::vector<Found> found;
   Field& numArti = articles.FieldByName("NumArti");
   Field& desArti = articles.FieldByName("DesArti");
-  std::int32_t next = from;
-  std::optional<Table::TextsOnDemand> textsOnDemand;
-  if (!withReferences) textsOnDemand.emplace(articles);
-  VisitEveryRecord(articles, [&] {
-    plan.Numbers.push_back({articles.CurrentRowId(), numArti.AsString(), next++, desArti.AsString()});
-    if (!withReferences) return;
-    for (ReplaceField place : {ReplaceField::TestoArti, ReplaceField::testomemo}) {
-      const Field& field = articles.FieldByName(place == ReplaceField::TestoArti ? "TestoArti" : "testomemo");
-      if (field.IsNull()) continue;
-      const StoredText text(field.AsString(), true);
-      const std::vector<ArticleReference> references = FindArticleReferences(text.Plain());
-      for (std::size_t i = 0; i < references.size(); ++i) {
-        Found& entry = found.emplace_back();
-        entry.change.RowId = articles.CurrentRowId();
-        entry.change.ArticleNumber = numArti.AsString();
-        entry.change.Field = place;
-        entry.change.Ordinal = i;
-        entry.change.Proposed = !references[i].CitesALaw;
-        entry.number = references[i].Number;
-        const std::size_t begin = references[i].Digits.Begin > 200 ? references[i].Digits.Begin - 200 : 0;
-        entry.window = text.Plain().substr(begin, references[i].Digits.End + 200 - begin);
-        entry.span = {references[i].Digits.Begin - begin, references[i].Digits.End - begin};
-      }
-    }
-  });
+  {
+    // The numbers first, without a text: the references to keep are known before the texts
+    // are read, so that a long document's references are never all held at once.
+    Table::TextsOnDemand textsOnDemand(articles);
+    std::int32_t next = from;
+    VisitEveryRecord(articles, [&] {
+      plan.Numbers.push_back({articles.CurrentRowId(), numArti.AsString(), next++, desArti.AsString()});
+    });
+  }
   plan.Version = articles.Version();
+  if (!withReferences) return plan;
 
-  // Old number -> new number, for the numbers exactly one article had.
-  std::map<std::int32_t, std::optional<std::int32_t>> renumbered;
+  // Old number -> new number, for the numbers exactly one article had and that change.
+  std::map<std::int64_t, std::optional<std::int32_t>> renumbered;
   for (const NumberChange& change : plan.Numbers)
     if (const std::optional<std::int32_t> old = NumberOf(change.OldNumber)) {
       auto [entry, added] = renumbered.emplace(*old, change.NewNumber);
       if (!added) entry->second.reset();
     }
-  for (Found& entry : found) {
-    if (entry.number > kLargestNumber) continue;
-    const auto mapped = renumbered.find(static_cast<std::int32_t>(entry.number));
-    if (mapped == renumbered.end() || !mapped->second || *mapped->second == entry.number) continue;
-    ReferenceChange& change = entry.change;
-    change.OldNumber = static_cast<std::int32_t>(entry.number);
-    change.NewNumber = *mapped->second;
-    const std::string newText = std::to_string(change.NewNumber);
-    std::string after = entry.window.substr(0, entry.span.Begin) + newText + entry.window.substr(entry.span.End);
-    change.Before = Snippet(entry.window, entry.span.Begin, entry.span.End);
-    change.After = Snippet(after, entry.span.Begin, entry.span.Begin + newText.size());
-    plan.References.push_back(std::move(change));
-  }
+  std::erase_if(renumbered, [](const auto& entry) { return !entry.second || *entry.second == entry.first; });
+  if (renumbered.empty()) return plan;
+
+  VisitEveryRecord(articles, [&] {
+    for (ReplaceField place : {ReplaceField::TestoArti, ReplaceField::testomemo}) {
+      const Field& field = articles.FieldByName(place == ReplaceField::TestoArti ? "TestoArti" : "testomemo");
+      if (field.IsNull()) continue;
+      const StoredText text(field.AsString(), true);
+      const std::string& plain = text.Plain();
+      const std::vector<ArticleReference> references = FindArticleReferences(plain);
+      for (std::size_t i = 0; i < references.size(); ++i) {
+        const auto mapped = renumbered.find(references[i].Number);
+        if (mapped == renumbered.end()) continue;
+        ReferenceChange& change = plan.References.emplace_back();
+        change.RowId = articles.CurrentRowId();
+        change.ArticleNumber = numArti.AsString();
+        change.Field = place;
+        change.Ordinal = i;
+        change.Proposed = !references[i].CitesALaw;
+        change.OldNumber = static_cast<std::int32_t>(references[i].Number);
+        change.NewNumber = *mapped->second;
+        std::tie(change.Before, change.After) =
+            BeforeAndAfter(plain, references[i].Digits, std::to_string(change.NewNumber));
+      }
+    }
+  });
+  // The texts were only read.
+  plan.Version = articles.Version();
   return plan;
 }
 

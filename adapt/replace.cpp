@@ -54,6 +54,8 @@ std::size_t CharacterStart(std::string_view text, std::size_t at) {
 // side hold them, so a text of many hits is not copied once per hit.
 constexpr std::size_t kSnippetWindow = 320;
 
+}  // namespace
+
 std::pair<std::string, std::string> BeforeAndAfter(std::string_view plain, TextSpan span,
                                                    std::string_view replacement) {
   const std::size_t from = CharacterStart(plain, span.Begin > kSnippetWindow ? span.Begin - kSnippetWindow : 0);
@@ -66,6 +68,8 @@ std::pair<std::string, std::string> BeforeAndAfter(std::string_view plain, TextS
   replaced += window.substr(end);
   return {Snippet(window, begin, end), Snippet(replaced, begin, begin + replacement.size())};
 }
+
+namespace {
 
 // Thrown inside the replacing walk when its progress says stop.
 struct WalkStopped {};

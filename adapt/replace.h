@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "adapt/textmatch.h"
@@ -72,6 +73,11 @@ struct ReplacePlan {
 
 // Every hit of the request in the record set `articles` (the article fields), one walk.
 ReplacePlan FindReplacements(Table& articles, const ReplaceRequest& request);
+
+// The line around a span of a plain text (search.h's Snippet), before and after the span is
+// replaced: what the previews show of a hit.
+std::pair<std::string, std::string> BeforeAndAfter(std::string_view plain, TextSpan span,
+                                                   std::string_view replacement);
 
 // Called after each article of the replacing walk; false stops it, and nothing is replaced.
 using WalkProgress = std::function<bool(int done, int count)>;

@@ -73,7 +73,7 @@ TEST_F(AdaptTest, CtrlHReplacesTheTickedHitsKeepingTheFormatAndSaysWhereTheCopyI
   ASSERT_EQ(dialog->Chosen().size(), 4u);  // TestoArti, testomemo twice, the title
   EXPECT_NE(Plain(window->RichMemo1).find("Modificato."), std::string::npos);
   EXPECT_NE(db->Column(2, "testomemo")->find("Modificato."), std::string::npos) << "stored before the walk";
-  dialog->ChosenToggle.signal_toggled().emit("0");  // TestoArti stays as it is
+  g_signal_emit_by_name(dialog->ChosenToggle.gobj(), "toggled", "0");  // TestoArti stays as it is
   EXPECT_EQ(dialog->Chosen(), (std::vector<bool>{false, true, true, true}));
   const std::string before = ReadFile(db->Path());
   Respond(dialog->ReplaceButton);
