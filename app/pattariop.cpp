@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <sstream>
 
@@ -116,7 +118,8 @@ void TPattarioF::BuildLayout() {
   SizeButton(Button5, 267);
   SizeButton(Button6, 190);
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&Button1, &Button5, &Button6,
-                                                            &PublishButton, &PropertiesButton})
+                                                            &PublishButton, &PropertiesButton,
+                                                            &ReplaceButton, &RenumberButton})
     Panel6Row.pack_start(*w, false, false, 0);
   Layout.pack_start(Panel6, false, false, 0);
 
@@ -211,6 +214,8 @@ void TPattarioF::ConnectHandlers() {
   PublishButton.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::PublishButtonClick));
   PropertiesButton.signal_clicked().connect(
       sigc::mem_fun(*this, &TPattarioF::PropertiesButtonClick));
+  ReplaceButton.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::ShowReplaceDialog));
+  RenumberButton.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::ShowRenumberDialog));
   BitBtn1.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn1Click));
   BitBtn2.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn2Click));
   BitBtn3.signal_clicked().connect(sigc::mem_fun(*this, &TPattarioF::BitBtn3Click));
@@ -390,12 +395,21 @@ void TPattarioF::DBNavigator1BeforeAction(TNavigateBtn button) {
     case nbEdit:
       if (!RichMemo1.Modified()) LoadEditor();
       break;
+    case nbInsert:
+      m_numberBeforeInsert.reset();
+      if (!ZTable1.IsEmpty()) {
+        const NumericReading number = ReadNumeric(ZTable1.FieldByName("NumArti").AsValue());
+        if (number.kind == NumericReading::Integer && number.integer >= 0 &&
+            number.integer < std::numeric_limits<std::int32_t>::max())
+          m_numberBeforeInsert = static_cast<std::int32_t>(number.integer);
+      }
+      KeepEditorInRecord();
+      break;
     case nbPost:
     case nbFirst:
     case nbPrior:
     case nbNext:
     case nbLast:
-    case nbInsert:
     case nbRefresh:
       // Posting or leaving the record stores its pending changes: the editor's text goes with
       // them.
@@ -487,6 +501,9 @@ void TPattarioF::DBNavigator1Click(TNavigateBtn button) {
     case nbInsert:
       ShowInEditor("");
       ZTable1.FieldByName("testomemo").SetAsString("-");
+      // The new article is proposed the number after the one the user was on ("Rinumera
+      // articoli…" then numbers the ones after it).
+      if (m_numberBeforeInsert) ZTable1.FieldByName("NumArti").SetAsInteger(*m_numberBeforeInsert + 1);
       break;
     case nbEdit: break;
     case nbDelete:

@@ -5,11 +5,15 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "adapt/outputcheck.h"
+#include "adapt/renumber.h"
+#include "adapt/replace.h"
 #include "editor/formattoolbar.h"
 #include "outline/outline.h"
 #include "outline/search.h"
@@ -19,6 +23,8 @@
 #include "platform/gtk/dbnavigator.h"
 #include "platform/gtk/outlineview.h"
 #include "platform/gtk/printdialog.h"
+#include "platform/gtk/renumberdialog.h"
+#include "platform/gtk/replacedialog.h"
 #include "platform/gtk/richmemo.h"
 #include "platform/gtk/savedialog.h"
 #include "platform/gtk/spellchecking.h"
@@ -80,6 +86,8 @@ class TPattarioF : public Gtk::Window {
   Gtk::Button Button6{"Stampa Tutti i records"};
   Gtk::Button PublishButton{"Pubblica PDF/A…"};
   Gtk::Button PropertiesButton{"Proprietà del documento…"};
+  Gtk::Button ReplaceButton{"Sostituisci\u2026"};
+  Gtk::Button RenumberButton{"Rinumera articoli\u2026"};
 
   Gtk::EventBox Panel7;
   WideRow Panel7Fit;
@@ -190,6 +198,22 @@ class TPattarioF : public Gtk::Window {
   // Ctrl+G: asks for an article's number and goes to the first article bearing it.
   void GoToArticleNumber();
 
+  // "Sostituisci in tutti gli articoli" (Ctrl+H, ReplaceButton; app/pattariop_replace.cpp):
+  // shows the dialog, whose search and replacement walk the articles. The dialog, once shown.
+  void ShowReplaceDialog();
+  ReplaceDialog* ReplaceWindow() { return m_replaceDialog.get(); }
+  // "Rinumera articoli…" (RenumberButton; app/pattariop_renumber.cpp): the dialog, once shown.
+  void ShowRenumberDialog();
+  RenumberDialog* RenumberWindow() { return m_renumberDialog.get(); }
+
+  // The check before output (app/pattariop_outputcheck.cpp): the articles the outline marks
+  // (repeated, missing or unreadable number, empty title, empty text) listed in a box,
+  // "Continua", "Vai al primo" (goes to the first of them) or "Annulla"; false stops the output.
+  // The box shows once per output command until the marks change. The article being edited is
+  // stored first, as the output's walk would.
+  enum class OutputCommand { StCap, Repo, Repo2, Assembly };
+  bool ConfirmOutput(OutputCommand command);
+
   // Other programs on the same file (app/pattariop_conflict.cpp). ZTable1's conflict resolver:
   // a post that meets its article changed or deleted by another program since it was opened
   // asks "Sovrascrivi", "Ricarica" or "Confronta" (store/recovery.h keeps the version that gives
@@ -229,6 +253,11 @@ class TPattarioF : public Gtk::Window {
   bool OnKeyPress(GdkEventKey* event);
   bool OnOutlineKey(GdkEventKey* event);
   void UpdateRecordStatus();
+
+  void FindReplacementsInArticles();
+  void ReplaceChosenHits();
+  void PreviewRenumbering();
+  void RenumberArticles();
 
   void ConnectConflicts();
   bool OnFileWatch();
@@ -278,6 +307,13 @@ class TPattarioF : public Gtk::Window {
   bool m_searchWaits = false;  // asked for during a walk
   sigc::connection m_outlineCheck;
   sigc::connection m_spellingCheck;  // the first idle moment tells whether the spelling works
+  std::unique_ptr<ReplaceDialog> m_replaceDialog;
+  std::optional<ReplacePlan> m_replacePlan;  // the hits the dialog lists
+  std::unique_ptr<RenumberDialog> m_renumberDialog;
+  std::optional<RenumberPlan> m_renumberPlan;  // the changes the dialog lists
+  std::optional<std::int32_t> m_numberBeforeInsert;  // the article the user inserted at
+  // By output command: the marks the user chose to print with.
+  std::map<OutputCommand, std::vector<std::pair<std::int64_t, ArticleMarks>>> m_marksAccepted;
   ActivationWatch m_activation{*this, [this] { FormActivate(); }};
 };
 

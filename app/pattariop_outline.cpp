@@ -56,6 +56,10 @@ bool TPattarioF::OnOutlineKey(GdkEventKey* event) {
     case GDK_G:
       RunInErrorFunnel([this] { GoToArticleNumber(); });
       return true;
+    case GDK_h:
+    case GDK_H:
+      RunInErrorFunnel([this] { ShowReplaceDialog(); });
+      return true;
     default:
       return false;
   }

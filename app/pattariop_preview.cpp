@@ -7,9 +7,10 @@
 namespace pattario {
 
 // "Stampa Tutti i records": shows the preview beside this window, or raises it. Its
-// activation then assembles the document.
+// activation then assembles the document, after the check before output.
 void TPattarioF::Button6Click() {
   if (!stampa) throw std::logic_error("The preview window has not been created.");
+  if (!ConfirmOutput(OutputCommand::Assembly)) return;
   stampa->present();
 }
 

@@ -22,13 +22,17 @@ void PrepareAndPreview(report::Report& report, const report::SaveFormat& richFil
 
 }  // namespace
 
-void TPattarioF::BitBtn1Click() { PrepareAndPreview(RepF->Repo, RLRichFilter1, false, *this); }
-
-void TPattarioF::BitBtn2Click() {
-  PrepareAndPreview(QRPattarioF->StCap, RLRichFilter1, true, *this);
+void TPattarioF::BitBtn1Click() {
+  if (ConfirmOutput(OutputCommand::Repo)) PrepareAndPreview(RepF->Repo, RLRichFilter1, false, *this);
 }
 
-void TPattarioF::BitBtn3Click() { PrepareAndPreview(Rep2F->Repo2, RLRichFilter1, false, *this); }
+void TPattarioF::BitBtn2Click() {
+  if (ConfirmOutput(OutputCommand::StCap)) PrepareAndPreview(QRPattarioF->StCap, RLRichFilter1, true, *this);
+}
+
+void TPattarioF::BitBtn3Click() {
+  if (ConfirmOutput(OutputCommand::Repo2)) PrepareAndPreview(Rep2F->Repo2, RLRichFilter1, false, *this);
+}
 
 void TPattarioF::ToolButton11Click() { PrintDialog1.Execute(this); }
 

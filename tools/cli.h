@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace pattario {
+class ArticleStore;
+}
+
 namespace pattario::cli {
 
 struct Args {
@@ -34,6 +38,12 @@ struct Registrar {
 };
 
 const std::map<std::string, Command>& Commands();
+
+// Before an output of the articles (assemble, report, publish): every article the outline marks
+// (repeated, missing or unreadable number, empty title, empty text) as a warning on the
+// standard error, the output going on; with the flag --strict (which the command declares) a
+// marked article refuses the output instead: an error, exit status 1.
+void WarnBeforeOutput(ArticleStore& store, const Args& args);
 
 // A failure the user caused (bad arguments): printed without the usage hint.
 struct UsageError : std::runtime_error {

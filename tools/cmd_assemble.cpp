@@ -16,6 +16,7 @@ int RunAssemble(const Args& args) {
   if (args.positional.size() != 1) throw UsageError("indicare un solo file di uscita");
   const std::string& out = args.positional.front();
   ArticleStore store(args.db);
+  WarnBeforeOutput(store, args);
   RichText document;
   AssembleDocument(store.ZTable1, document);
   const std::string rtf = WriteRtf(document);
@@ -27,10 +28,11 @@ int RunAssemble(const Args& args) {
 
 const Registrar kAssemble({
     "assemble",
-    "assemble OUT",
+    "assemble OUT [--strict]",
     "assembla il documento intero (intestazione e testomemo di ogni articolo, in ordine di "
-    "NumArti) e lo salva come RTF",
-    {},
+    "NumArti) e lo salva come RTF; avvisa degli articoli con numero ripetuto o mancante, titolo "
+    "o testo vuoto, e con --strict in tal caso non assembla (esce con 1)",
+    {"--strict"},
     RunAssemble,
     {},
 });

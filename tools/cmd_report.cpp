@@ -39,6 +39,7 @@ int RunReport(const Args& args) {
       throw UsageError("opzione sconosciuta: " + option);
 
   ArticleStore store(args.db);
+  WarnBeforeOutput(store, args);
   report::DataSourceRecords articles(store.Datasource1);
   LayoutWindow window;
   report::PageStream prepared = Layout(layout, articles, window).Stream();
@@ -63,10 +64,11 @@ int RunReport(const Args& args) {
 
 const Registrar kReport({
     "report",
-    "report --layout StCap|Repo|Repo2 (--pdf OUT | --rtf OUT)",
+    "report --layout StCap|Repo|Repo2 (--pdf OUT | --rtf OUT) [--strict]",
     "prepara un report su tutti gli articoli e ne salva le pagine in PDF o in RTF "
-    "(Formato RichText)",
-    {},
+    "(Formato RichText); avvisa degli articoli con numero ripetuto o mancante, titolo o testo "
+    "vuoto, e con --strict in tal caso non prepara il report (esce con 1)",
+    {"--strict"},
     RunReport,
     {"--layout", "--pdf", "--rtf"},
 });

@@ -576,6 +576,9 @@ TEST_F(PreviewTest, HeadingsShowNumberAndTitleAsTyped) {
       {"escape with the blank of the print preparation", Row(8, "Prezzi", Rtf("citt\\u224   e")),
        "Art. 8   Prezzi\ncitt\xC3\xA0  e\n"},
   };
+  // Headings of an empty text or a missing number are printed after the check before output.
+  const testing::ScopedConnection carryOn{
+      testing::AnswerBoxes([](GtkWidget* box) { testing::PressMnemonic(box, GDK_c); })};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OpenPreview({c.row});
@@ -628,6 +631,9 @@ TEST_F(PreviewTest, BatchToolWritesWhatTheWindowSaves) {
        {Row(12, "Oneri", ""), Row(std::nullopt, "Citt\xC3\xA0 {graffe} C:\\par", "")}},
       {"sample document", SampleRows()},
   };
+  // Headings without text are assembled after the check before output.
+  const testing::ScopedConnection carryOn{
+      testing::AnswerBoxes([](GtkWidget* box) { testing::PressMnemonic(box, GDK_c); })};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.rows.empty());

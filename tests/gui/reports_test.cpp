@@ -22,6 +22,7 @@
 #include "reports/rep2p.h"
 #include "reports/repp.h"
 #include "tests/support/bytes.h"
+#include "tests/support/boxes.h"
 #include "tests/support/cupspdf.h"
 #include "tests/support/files.h"
 #include "tests/support/mainwindow_fixture.h"
@@ -234,6 +235,9 @@ TEST_F(ReportCommandsTest, AnErrorWhilePreparingIsShownAndOpensNothing) {
   OpenReports(testing::ThreeArticles());
   db->Exec("UPDATE pattcga SET NumArti = 'due' WHERE DesArti = 'Oggetto dell''appalto'");
   Press(nbRefresh);
+  // The check before output lists the unreadable number; the user goes on.
+  const testing::ScopedConnection carryOn{
+      testing::AnswerBoxes([](GtkWidget* box) { testing::PressMnemonic(box, GDK_c); })};
   for (const CommandCase& command : kCommands) {
     SCOPED_TRACE(command.report);
     errors.clear();

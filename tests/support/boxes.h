@@ -69,4 +69,10 @@ inline sigc::connection AnswerBoxes(std::function<void(GtkWidget* box)> answer,
   return AnswerBoxes([answer = std::move(answer)](GtkWidget* box, std::size_t) { answer(box); }, texts);
 }
 
+// Disconnects when it goes, also when an assertion ends the test early.
+struct ScopedConnection {
+  sigc::connection connection;
+  ~ScopedConnection() { connection.disconnect(); }
+};
+
 }  // namespace pattario::testing
