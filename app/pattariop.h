@@ -211,7 +211,7 @@ class TPattarioF : public Gtk::Window {
   // "Continua", "Vai al primo" (goes to the first of them) or "Annulla"; false stops the output.
   // The box shows once per output command until the marks change. The article being edited is
   // stored first, as the output's walk would.
-  enum class OutputCommand { StCap, Repo, Repo2, Assembly };
+  enum class OutputCommand { StCap, Repo, Repo2, Assembly, Publish };
   bool ConfirmOutput(OutputCommand command);
 
   // Other programs on the same file (app/pattariop_conflict.cpp). ZTable1's conflict resolver:

@@ -75,6 +75,7 @@ void TPattarioF::PropertiesButtonClick() {
 // the database itself among them, costs no work), and a stopped or failed publication leaves
 // no file.
 void TPattarioF::PublishButtonClick() {
+  if (!ConfirmOutput(OutputCommand::Publish)) return;
   const std::optional<SaveChoice> choice =
       m_runPublishDialog ? m_runPublishDialog()
                          : RunSaveDialog(this, "Pubblica il documento d'appalto", "capitolato",

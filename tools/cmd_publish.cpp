@@ -1,4 +1,5 @@
-// pattario-cli publish OUT.pdf|OUT.rtf [--title T] [--subject S] [--author A] [--keywords K]:
+// pattario-cli publish OUT.pdf|OUT.rtf [--title T] [--subject S] [--author A] [--keywords K]
+// [--strict]:
 // the tender document published from every article, as the main window's "Pubblica PDF/A…"
 // publishes it; the options stand in for the stored document properties for this run.
 #include <iostream>
@@ -27,6 +28,7 @@ int RunPublish(const Args& args) {
     throw UsageError("il file di uscita deve terminare in .pdf o .rtf: " + out);
 
   ArticleStore store(args.db);
+  WarnBeforeOutput(store, args);
   DocumentProperties overrides{args.Option("--title"), args.Option("--subject"),
                                args.Option("--author"), args.Option("--keywords")};
   PublishOptions options;
@@ -43,10 +45,12 @@ int RunPublish(const Args& args) {
 
 const Registrar kPublish({
     "publish",
-    "publish OUT.pdf|OUT.rtf [--title T] [--subject S] [--author A] [--keywords K]",
+    "publish OUT.pdf|OUT.rtf [--title T] [--subject S] [--author A] [--keywords K] [--strict]",
     "pubblica il documento d'appalto: PDF/A con frontespizio, indice, segnalibri e numeri di "
-    "pagina, o RTF strutturato (titoli come intestazioni) per lo scambio",
-    {},
+    "pagina, o RTF strutturato (titoli come intestazioni) per lo scambio; avvisa degli articoli "
+    "con numero ripetuto o mancante, titolo o testo vuoto, e con --strict in tal caso non "
+    "pubblica (esce con 1)",
+    {"--strict"},
     RunPublish,
     {"--title", "--subject", "--author", "--keywords"},
 });
