@@ -1,6 +1,7 @@
 // pattario-cli publish OUT.pdf|OUT.rtf [--title T] [--subject S] [--author A] [--keywords K]:
 // the tender document published from every article, as the main window's "Pubblica PDF/A…"
 // publishes it; the options stand in for the stored document properties for this run.
+#include <cctype>
 #include <iostream>
 
 #include "publish/properties.h"
