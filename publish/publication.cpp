@@ -304,7 +304,7 @@ std::string DayText(std::time_t date) {
 Paragraph OneRunParagraph(const std::string& text, TParaAlignment alignment, std::int32_t points,
                           TFontStyles style) {
   TFontParams font = RtfDefaultFont();
-  font.Name = kFontFamily;
+  font.Name = std::string(kFontFamily);
   font.Size = points;
   font.Style = style;
   Paragraph paragraph;

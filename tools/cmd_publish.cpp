@@ -2,6 +2,7 @@
 // [--strict]:
 // the tender document published from every article, as the main window's "Pubblica PDF/A…"
 // publishes it; the options stand in for the stored document properties for this run.
+#include <cctype>
 #include <iostream>
 
 #include "publish/properties.h"
