@@ -8,6 +8,7 @@
 #include "app/pattariop_publish.h"
 #include "platform/gtk/progresswindow.h"
 #include "publish/properties.h"
+#include "tests/support/boxes.h"
 #include "tests/support/files.h"
 #include "tests/support/mainwindow_fixture.h"
 #include "tests/support/process.h"
@@ -46,6 +47,9 @@ class PublishCommandTest : public testing::MainWindowTest {
 
 TEST_F(PublishCommandTest, PublishesWhatTheBatchToolPublishesAfterStoringThePendingEdit) {
   Open(testing::TenderRows());
+  // Two articles share a number: the check before output is answered "Continua".
+  const testing::ScopedConnection carryOn{
+      testing::AnswerBoxes([](GtkWidget* box) { testing::PressMnemonic(box, GDK_c); })};
   // The user is on the last article and has changed its title without posting it.
   window->DBEdit2.set_text("Conto finale e collaudo");
   RunPendingEvents();

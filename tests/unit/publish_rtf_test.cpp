@@ -23,11 +23,17 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 TEST(ExchangeRtf, HeadingsCarryTheirStyleAndOutlineLevel) {
   TFontParams bold{"FreeSans", 14, 0, fsBold};
   TFontParams plain{"FreeSans", 11, 0, 0};
+  auto para = [](TParaAlignment alignment, RunList runs, TFontParams breakFont) {
+    Paragraph paragraph;
+    paragraph.Alignment = alignment;
+    paragraph.Runs = std::move(runs);
+    paragraph.BreakFont = breakFont;
+    return paragraph;
+  };
   RichText document;
-  document.Paragraphs = {{paCenter, {{"Capo 1", bold}}, bold},
-                         {paCenter, {{"Art. 1", bold}}, bold},
-                         {paLeft, {{"Citt\xC3\xA0", plain}}, plain},
-                         {paLeft, {{"Fine", plain}}, RtfDefaultFont()}};
+  document.Paragraphs = {para(paCenter, {{"Capo 1", bold}}, bold), para(paCenter, {{"Art. 1", bold}}, bold),
+                         para(paLeft, {{"Citt\xC3\xA0", plain}}, plain),
+                         para(paLeft, {{"Fine", plain}}, RtfDefaultFont())};
   ExchangeForm form{"Titolo {1}", "", "Ufficio", "CIG", {1, 2}};
   EXPECT_EQ(WriteExchangeRtf(document, form),
             "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc0 \\deflang1040 {\\fonttbl{\\f0\\fnil FreeSans;}}"
