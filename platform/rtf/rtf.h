@@ -50,6 +50,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +125,27 @@ void AppendRtf(RichText& document, std::string_view text, const rtf::ExportTable
 // Writes the editor's export form: one complete document, "\par " between paragraphs,
 // "\uN " for every character from code 127 up, "\uc0" declared.
 std::string WriteRtf(const RichText& document);
+
+// The writer for a document handed over a paragraph at a time, too large to hold whole: what
+// `write` receives, in pieces, is WriteRtf's output for the document of every paragraph added,
+// byte for byte, while one paragraph is held. The header lists the whole document's fonts and
+// colours, known only at the end, so the body waits in a temporary file until Finish (a failure
+// of that file is a FileError). Nothing reaches `write` before Finish.
+class RtfStreamWriter {
+ public:
+  explicit RtfStreamWriter(std::function<void(std::string_view)> write);
+  ~RtfStreamWriter();
+  RtfStreamWriter(const RtfStreamWriter&) = delete;
+  RtfStreamWriter& operator=(const RtfStreamWriter&) = delete;
+
+  void Add(Paragraph paragraph);
+  // Writes the header, then the body; the writer is spent.
+  void Finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
 
 // Appends text as the writer writes it inside a run: backslash and braces escaped, a tab as
 // "\tab ", a line break as "\par ", every other character outside printable ASCII as "\uN "
