@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "outline/fold.h"
 #include "outline/walk.h"
@@ -234,7 +235,7 @@ std::size_t SearchArticles(
   Field& desArti = articles.FieldByName("DesArti");
   Field& numCap = articles.FieldByName("NumCap");
   Field& desCap = articles.FieldByName("DesCap");
-  Field& testomemo = articles.FieldByName("testomemo");
+  const Field& testomemo = articles.FieldByName("testomemo");
   // The chapter's title is folded once per run of its articles.
   std::string chapterTitle;
   std::string foldedChapterTitle;
@@ -242,6 +243,9 @@ std::size_t SearchArticles(
   bool chapterRead = false;
   std::size_t hits = 0;
   std::size_t index = 0;
+  // Each text is read through one handle moved from row to row, which holds the file's read
+  // lock for the walk: a statement per text would take and drop the lock every time.
+  const Table::TextsOnDemand textsOnDemand(articles);
   VisitEveryRecord(articles, [&] {
     // The builder of an outline of this one article gives its entry as the outline shows it.
     OutlineBuilder builder;
@@ -256,8 +260,10 @@ std::size_t SearchArticles(
       chapterMatches = FindIn(foldedChapterTitle, searcher, needle.size()) != std::string::npos;
       chapterRead = true;
     }
-    const std::string* stored = TextBytes(testomemo.AsValue());
-    const std::string plainText = stored ? PlainTextOf(*stored) : std::string();
+    const Table::TextHead stored =
+        articles.LongTextHead(testomemo, std::numeric_limits<std::size_t>::max());
+    const std::string plainText =
+        stored.null || stored.number ? std::string() : PlainTextOf(stored.bytes);
     std::optional<SearchHit> hit =
         MatchArticle({plainText, Folded(plainText), article.Title, Folded(article.Title),
                       chapterTitle, foldedChapterTitle, chapterMatches},
