@@ -71,16 +71,74 @@ Glib::RefPtr<Gdk::Pixbuf> OutlineView::MarkPicture() {
   return m_markPicture;
 }
 
-void OutlineView::SetMark(Gtk::TreeModel::Row& row, const std::string& notes) {
-  row[m_columns.mark] = MarkPicture();
-  row[m_columns.tooltip] = Glib::Markup::escape_text(notes);
-  row[m_columns.notes] = notes;
+void OutlineView::WriteRow(GtkTreeStore* store, const Gtk::TreeModel::iterator& row,
+                           const Glib::ustring& markup, const std::string& plainText, int article,
+                           const std::string& notes, bool fresh) {
+  GtkTreeIter* iter = const_cast<GtkTreeIter*>(row.gobj());
+  if (!fresh) {
+    if (Glib::ustring((*row)[m_columns.plainText]).raw() == plainText &&
+        Glib::ustring((*row)[m_columns.notes]).raw() == notes)
+      return;
+    if (notes.empty())  // no tooltip at all, as on a row never marked
+      gtk_tree_store_set(store, iter, m_columns.mark.index(), nullptr, m_columns.tooltip.index(),
+                         nullptr, m_columns.notes.index(), nullptr, -1);
+  }
+  gtk_tree_store_set(store, iter, m_columns.markup.index(), markup.c_str(),
+                     m_columns.plainText.index(), plainText.c_str(), m_columns.article.index(),
+                     article, -1);
+  if (!notes.empty())
+    gtk_tree_store_set(store, iter, m_columns.mark.index(), MarkPicture()->gobj(),
+                       m_columns.tooltip.index(), Glib::Markup::escape_text(notes).c_str(),
+                       m_columns.notes.index(), notes.c_str(), -1);
+}
+
+void OutlineView::WriteChapterRow(GtkTreeStore* store, const Gtk::TreeModel::iterator& row,
+                                  const OutlineChapter& chapter, bool fresh) {
+  WriteRow(store, row, "<b>" + Glib::Markup::escape_text(chapter.Caption) + "</b>",
+           chapter.Caption, -1, JoinedLines(ChapterMarkNotes(chapter.Marks)), fresh);
+}
+
+void OutlineView::WriteArticleRow(GtkTreeStore* store, const Gtk::TreeModel::iterator& row,
+                                  const OutlineArticle& article, std::size_t index,
+                                  const std::string* snippet, bool fresh) {
+  Glib::ustring markup = Glib::Markup::escape_text(article.Caption);
+  std::string plain = article.Caption;
+  if (snippet && !snippet->empty()) {
+    markup += "\n<span size=\"smaller\" foreground=\"#666666\">" +
+              Glib::Markup::escape_text(*snippet) + "</span>";
+    plain += "\n" + *snippet;
+  }
+  WriteRow(store, row, markup, plain, static_cast<int>(index),
+           JoinedLines(ArticleMarkNotes(article.Marks)), fresh);
 }
 
 void OutlineView::SetOutline(const Outline& outline) {
+  if (UpdateWholeInPlace(outline)) return;
   std::vector<std::size_t> articles(outline.Articles.size());
   for (std::size_t i = 0; i < articles.size(); ++i) articles[i] = i;
   Fill(m_whole, outline, articles, {});
+}
+
+bool OutlineView::UpdateWholeInPlace(const Outline& outline) {
+  Rows& rows = m_whole;
+  if (rows.articles.size() != outline.Articles.size() ||
+      rows.groupSizes.size() != outline.Chapters.size())
+    return false;
+  for (std::size_t c = 0; c < outline.Chapters.size(); ++c)
+    if (rows.groupSizes[c] != outline.Chapters[c].ArticleCount) return false;
+  m_quiet = true;
+  GtkTreeStore* store = rows.store->gobj();
+  Gtk::TreeModel::iterator chapterRow = rows.store->children().begin();
+  for (const OutlineChapter& chapter : outline.Chapters) {
+    WriteChapterRow(store, chapterRow, chapter, false);
+    Gtk::TreeModel::iterator articleRow = chapterRow->children().begin();
+    for (std::size_t a = chapter.FirstArticle; a < chapter.FirstArticle + chapter.ArticleCount;
+         ++a, ++articleRow)
+      WriteArticleRow(store, articleRow, outline.Articles[a], a, nullptr, false);
+    ++chapterRow;
+  }
+  m_quiet = false;
+  return true;
 }
 
 void OutlineView::ShowWholeOutline() { Show(m_whole); }
@@ -120,44 +178,37 @@ void OutlineView::Fill(Rows& rows, const Outline& outline, const std::vector<std
   const Glib::RefPtr<Gtk::TreeStore>& store = rows.store;
   store->clear();
   rows.articles = articles;
-  rows.paths.assign(outline.Articles.size(), {});
-  std::optional<std::size_t> chapterShown;
-  Gtk::TreeModel::iterator chapterRow;
+  rows.places.assign(outline.Articles.size(), {});
+  // Runs of articles of one chapter, each under a row of that chapter.
+  std::vector<std::size_t> groupStarts;
+  rows.groupSizes.clear();
   for (std::size_t i = 0; i < articles.size(); ++i) {
-    const OutlineArticle& article = outline.Articles[articles[i]];
-    if (chapterShown != article.Chapter) {
-      chapterShown = article.Chapter;
-      const OutlineChapter& chapter = outline.Chapters[article.Chapter];
-      chapterRow = store->append();
-      Gtk::TreeModel::Row row = *chapterRow;
-      row[m_columns.markup] = "<b>" + Glib::Markup::escape_text(chapter.Caption) + "</b>";
-      row[m_columns.plainText] = chapter.Caption;
-      row[m_columns.article] = -1;
-      if (chapter.Marks != 0) SetMark(row, JoinedLines(ChapterMarkNotes(chapter.Marks)));
+    if (i == 0 || outline.Articles[articles[i]].Chapter != outline.Articles[articles[i - 1]].Chapter) {
+      groupStarts.push_back(i);
+      rows.groupSizes.push_back(0);
     }
-    Gtk::TreeModel::iterator articleRow = store->append(chapterRow->children());
-    Gtk::TreeModel::Row row = *articleRow;
-    Glib::ustring markup = Glib::Markup::escape_text(article.Caption);
-    std::string plain = article.Caption;
-    if (i < snippets.size() && snippets[i] && !snippets[i]->empty()) {
-      markup += "\n<span size=\"smaller\" foreground=\"#666666\">" +
-                Glib::Markup::escape_text(*snippets[i]) + "</span>";
-      plain += "\n" + *snippets[i];
-    }
-    row[m_columns.markup] = markup;
-    row[m_columns.plainText] = plain;
-    row[m_columns.article] = static_cast<int>(articles[i]);
-    if (article.Marks != 0) SetMark(row, JoinedLines(ArticleMarkNotes(article.Marks)));
-    rows.paths[articles[i]] = store->get_path(articleRow);
+    rows.places[articles[i]] = {static_cast<int>(groupStarts.size() - 1),
+                                static_cast<int>(rows.groupSizes.back()++)};
   }
+  // Built from the bottom up, each row put first: GTK 2's tree store finds a row's place by
+  // walking the rows before it, so rows added at the end would cost the square of their number.
+  GtkTreeStore* storeObject = store->gobj();
   if (leftOut > 0) {
-    Gtk::TreeModel::Row row = *store->append();
     const std::string note = leftOut == 1 ? "\u2026 e un altro articolo (precisare la ricerca)"
                                           : "\u2026 e altri " + std::to_string(leftOut) +
                                                 " articoli (precisare la ricerca)";
-    row[m_columns.markup] = "<i>" + Glib::Markup::escape_text(note) + "</i>";
-    row[m_columns.plainText] = note;
-    row[m_columns.article] = -1;
+    WriteRow(storeObject, store->prepend(), "<i>" + Glib::Markup::escape_text(note) + "</i>",
+             note, -1, "", true);
+  }
+  for (std::size_t group = groupStarts.size(); group-- > 0;) {
+    const std::size_t first = groupStarts[group];
+    const Gtk::TreeModel::iterator chapterRow = store->prepend();
+    WriteChapterRow(storeObject, chapterRow,
+                    outline.Chapters[outline.Articles[articles[first]].Chapter], true);
+    for (std::size_t i = first + rows.groupSizes[group]; i-- > first;)
+      WriteArticleRow(storeObject, store->prepend(chapterRow->children()),
+                      outline.Articles[articles[i]], articles[i],
+                      i < snippets.size() ? snippets[i] : nullptr, true);
   }
   if (shown) {
     Tree.set_model(store);
@@ -172,7 +223,12 @@ Gtk::TreeModel::iterator OutlineView::RowOf(std::size_t article) const {
 }
 
 Gtk::TreeModel::Path OutlineView::PathOf(std::size_t article) const {
-  return article < m_shown->paths.size() ? m_shown->paths[article] : Gtk::TreeModel::Path();
+  if (article >= m_shown->places.size() || m_shown->places[article].chapterRow < 0)
+    return Gtk::TreeModel::Path();
+  Gtk::TreeModel::Path path;
+  path.push_back(m_shown->places[article].chapterRow);
+  path.push_back(m_shown->places[article].place);
+  return path;
 }
 
 std::string OutlineView::RowText(std::size_t article) const {

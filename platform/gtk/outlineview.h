@@ -89,15 +89,34 @@ class OutlineView : public Gtk::VBox {
     Gtk::TreeModelColumn<Glib::ustring> notes;  // the tooltip as text
   };
 
+  // Where an article's row is: its chapter's row among the top rows, and its place under it.
+  struct RowPlace {
+    int chapterRow = -1;  // -1 when not shown
+    int place = 0;
+  };
   // The rows of a model, and where each article's row is in it.
   struct Rows {
     Glib::RefPtr<Gtk::TreeStore> store;
-    std::vector<std::size_t> articles;        // top to bottom
-    std::vector<Gtk::TreeModel::Path> paths;  // by article; empty when not there
+    std::vector<std::size_t> articles;  // top to bottom
+    std::vector<RowPlace> places;       // by article
+    std::vector<std::size_t> groupSizes;  // the articles under each chapter's row
   };
   // Rows for the given articles (record order), with their snippets when given.
   void Fill(Rows& rows, const Outline& outline, const std::vector<std::size_t>& articles,
             const std::vector<const std::string*>& snippets, std::size_t leftOut = 0);
+  // Rewrites only the rows of the whole outline whose text or marks changed, when `outline`
+  // has the chapters and articles the rows have; false when its shape differs.
+  bool UpdateWholeInPlace(const Outline& outline);
+  // Writes a row of `store` in one go; a row already written (not `fresh`) is written only when
+  // its text or its notes differ, and loses its mark when the notes are gone.
+  void WriteRow(GtkTreeStore* store, const Gtk::TreeModel::iterator& row,
+                const Glib::ustring& markup, const std::string& plainText, int article,
+                const std::string& notes, bool fresh);
+  void WriteChapterRow(GtkTreeStore* store, const Gtk::TreeModel::iterator& row,
+                       const OutlineChapter& chapter, bool fresh);
+  void WriteArticleRow(GtkTreeStore* store, const Gtk::TreeModel::iterator& row,
+                       const OutlineArticle& article, std::size_t index,
+                       const std::string* snippet, bool fresh);
   void Show(Rows& rows);
   Gtk::TreeModel::iterator RowOf(std::size_t article) const;
   void OnQueryChanged();
@@ -108,7 +127,6 @@ class OutlineView : public Gtk::VBox {
   // one (the first or the last when none is selected); the owner hears of it.
   void StepArticle(int step);
   Glib::RefPtr<Gdk::Pixbuf> MarkPicture();
-  void SetMark(Gtk::TreeModel::Row& row, const std::string& notes);
 
   Columns m_columns;
   Rows m_whole;  // the whole outline

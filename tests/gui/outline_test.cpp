@@ -4,6 +4,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -255,6 +256,50 @@ TEST_F(OutlineTest, TheSelectionFollowsTheNavigatorAndTheOutlineFollowsAPost) {
   EXPECT_EQ(View().RowTooltip(1), "");  // no longer repeated
   EXPECT_EQ(View().SelectedArticle(), std::optional<std::size_t>(3));
   EXPECT_EQ(ChapterRows().size(), 3u);
+}
+
+// A post that leaves the chapters and their articles in place rewrites the rows it changed
+// and no other: a title emptied gains its mark, a title given back loses it with its tooltip.
+TEST_F(OutlineTest, APostThatMovesNoArticleRewritesOnlyItsRow) {
+  OpenArticles();
+  std::vector<std::string> changed;
+  int insertedOrDeleted = 0;
+  const Glib::RefPtr<Gtk::TreeModel> model = View().Tree.get_model();
+  model->signal_row_changed().connect(
+      [&](const Gtk::TreeModel::Path& path, const Gtk::TreeModel::iterator&) {
+        changed.push_back(path.to_string());
+      });
+  model->signal_row_inserted().connect(
+      [&](const Gtk::TreeModel::Path&, const Gtk::TreeModel::iterator&) { ++insertedOrDeleted; });
+  model->signal_row_deleted().connect([&](const Gtk::TreeModel::Path&) { ++insertedOrDeleted; });
+
+  struct Case {
+    std::string title;
+    std::string row;
+    std::string tooltip;
+  };
+  for (const Case& c : {Case{"", "Art. 3", "Titolo vuoto"},
+                        Case{"Importi", "Art. 3  Importi", ""}}) {
+    changed.clear();
+    Press(nbEdit);
+    window->DBEdit2.set_text(c.title);
+    Press(nbPost);
+    ASSERT_TRUE(RunUntil([&] { return Rows().back() == c.row; })) << c.row;
+    RunPendingEvents();
+    EXPECT_EQ(View().RowTooltip(3), c.tooltip) << c.row;
+    EXPECT_FALSE(changed.empty()) << c.row;
+    EXPECT_TRUE(std::all_of(changed.begin(), changed.end(),
+                            [](const std::string& path) { return path == "1:0"; }))
+        << c.row << ": " << changed.size() << " rows changed, the first " << changed.front();
+  }
+  EXPECT_EQ(insertedOrDeleted, 0);
+  EXPECT_EQ(View().Tree.get_model(), model);
+  // No tooltip at all on the row that lost its mark, as on a row never marked.
+  gchar* tooltip = nullptr;
+  gtk_tree_model_get(model->gobj(), const_cast<GtkTreeIter*>(model->get_iter("1:0").gobj()),
+                     View().Tree.get_tooltip_column(), &tooltip, -1);
+  EXPECT_EQ(tooltip, nullptr);
+  g_free(tooltip);
 }
 
 TEST_F(OutlineTest, TheOutlineIsReadAgainAfterADeleteAndARefresh) {
