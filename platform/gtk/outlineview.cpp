@@ -33,6 +33,13 @@ OutlineView::OutlineView() : Gtk::VBox(false, 4) {
   m_column.add_attribute(m_textCell.property_markup(), m_columns.markup);
   // Long titles end in "…" rather than widen the band.
   m_textCell.property_ellipsize() = Pango::ELLIPSIZE_END;
+  // As wide as the band, whatever the rows hold: the view may then take one row's height for
+  // all (Attach).
+  m_column.set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
+  m_column.set_expand(true);
+  int markWidth = 0, markHeight = 0;
+  Gtk::IconSize::lookup(Gtk::ICON_SIZE_MENU, markWidth, markHeight);
+  m_markCell.set_fixed_size(-1, markHeight + 2 * static_cast<int>(m_markCell.property_ypad()));
   Tree.append_column(m_column);
   Scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   Scroller.set_shadow_type(Gtk::SHADOW_IN);
@@ -147,9 +154,17 @@ void OutlineView::Show(Rows& rows) {
   if (m_shown == &rows) return;
   m_quiet = true;
   m_shown = &rows;
+  Attach(rows);
+  m_quiet = false;
+}
+
+void OutlineView::Attach(Rows& rows) {
+  // The whole outline's rows are one line each, a marked one no taller (the mark's cell keeps
+  // its height on every row): the view takes the first row's height for all instead of
+  // measuring every row, which costs seconds over 100,000 rows. The hits' snippets are measured.
+  Tree.set_fixed_height_mode(&rows == &m_whole);
   Tree.set_model(rows.store);
   Tree.expand_all();
-  m_quiet = false;
 }
 
 void OutlineView::ShowHits(const Outline& outline, const std::vector<SearchHit>& hits) {
@@ -210,10 +225,7 @@ void OutlineView::Fill(Rows& rows, const Outline& outline, const std::vector<std
                       outline.Articles[articles[i]], articles[i],
                       i < snippets.size() ? snippets[i] : nullptr, true);
   }
-  if (shown) {
-    Tree.set_model(store);
-    Tree.expand_all();
-  }
+  if (shown) Attach(rows);
   m_quiet = false;
 }
 

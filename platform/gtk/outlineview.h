@@ -118,6 +118,8 @@ class OutlineView : public Gtk::VBox {
                        const OutlineArticle& article, std::size_t index,
                        const std::string* snippet, bool fresh);
   void Show(Rows& rows);
+  // Gives the rows to the tree view, every chapter open.
+  void Attach(Rows& rows);
   Gtk::TreeModel::iterator RowOf(std::size_t article) const;
   void OnQueryChanged();
   bool OnSearchPause();
