@@ -9,6 +9,7 @@
 // memo holding a long one-line field. Needs a display.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
+#include <sys/resource.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/pattariop.h"
 #include "platform/gtk/errormessage.h"
@@ -102,6 +104,63 @@ void BM_StartUpToShownWindow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartUpToShownWindow)->Arg(0)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// 100,000 articles of about 2 KB (a few texts, each used again) in `chapters` chapters.
+std::string MakeLargeDatabase(int chapters) {
+  constexpr int kArticles = 100000;
+  auto path = BenchFolder() / ("datigenerali-100000-in-" + std::to_string(chapters) + ".sdb");
+  std::filesystem::remove(path);
+  testing::CreateArticleDb(path.string());
+  std::vector<std::string> texts;
+  for (int variant = 1; variant <= 5; ++variant) texts.push_back(ArticleRtf(variant, 2000));
+  SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
+  testing::ArticleInserter inserter(db);
+  const int perChapter = kArticles / chapters;
+  for (int i = 1; i <= kArticles; ++i) {
+    const std::string& text = texts[static_cast<std::size_t>(i) % texts.size()];
+    const int chapter = (i - 1) / perChapter + 1;
+    inserter.Add({i, "Articolo " + std::to_string(i), text, text, chapter,
+                  "Capitolo " + std::to_string(chapter)});
+  }
+  inserter.Commit();
+  return path.string();
+}
+
+// Start-up on 100,000 articles in 40 and in 4,000 chapters until the toolkit has nothing left
+// to do (the outline read, its rows made and shown), then the navigator's refresh, which reads
+// the outline again: CPU seconds of the process. Goals: the outline's rows linear in their
+// number, the refresh under 0.5 s.
+void BM_StartUpWith100000Articles(benchmark::State& state) {
+  const std::string path = MakeLargeDatabase(static_cast<int>(state.range(0)));
+  double startUp = 0, refresh = 0;
+  for (auto _ : state) {
+    const double start = CpuSeconds();
+    TPattarioF window(path);
+    PattarioF = &window;
+    window.show();
+    Settle();
+    const double shown = CpuSeconds();
+    window.DBNavigator1.Button(nbRefresh).clicked();
+    Settle();
+    startUp += shown - start;
+    refresh += CpuSeconds() - shown;
+    if (window.ArticleOutline.ShownArticles().size() != 100000)
+      state.SkipWithError("the outline is not whole");
+    state.PauseTiming();
+    PattarioF = nullptr;
+    state.ResumeTiming();
+  }
+  state.counters["startup_cpu_s"] = startUp / static_cast<double>(state.iterations());
+  state.counters["refresh_cpu_s"] = refresh / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_StartUpWith100000Articles)->Arg(40)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // settle = 0: the handler's own work (move, bound controls and editor reloaded);
 // settle = 1: also until the toolkit has nothing left to do (redraw and full re-layout of the
