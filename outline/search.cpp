@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "outline/fold.h"
 #include "outline/walk.h"
@@ -40,6 +41,46 @@ std::size_t FindIn(const std::string& haystack, const Searcher& searcher, std::s
   const auto found = std::search(haystack.begin(), haystack.end(), searcher);
   return found == haystack.end() ? std::string::npos
                                  : static_cast<std::size_t>(found - haystack.begin());
+}
+
+// The hit of one article when its text, else its title, else its chapter's title holds the
+// folded needle; each text comes with its folded form.
+struct ArticleTexts {
+  const std::string& plainText;
+  const std::string& foldedText;
+  const std::string& title;
+  const std::string& foldedTitle;
+  const std::string& chapterTitle;
+  const std::string& foldedChapterTitle;
+  bool chapterMatches;
+};
+
+std::optional<SearchHit> MatchArticle(const ArticleTexts& article, const Searcher& searcher,
+                                      std::size_t needleSize) {
+  const std::string* text = &article.plainText;
+  MatchPlace place = MatchPlace::Text;
+  std::size_t found = FindIn(article.foldedText, searcher, needleSize);
+  if (found == std::string::npos) {
+    text = &article.title;
+    place = MatchPlace::Title;
+    found = FindIn(article.foldedTitle, searcher, needleSize);
+  }
+  if (found == std::string::npos) {
+    if (!article.chapterMatches) return std::nullopt;
+    text = &article.chapterTitle;
+    place = MatchPlace::Chapter;
+    found = FindIn(article.foldedChapterTitle, searcher, needleSize);
+  }
+  const TextPlace start = PlaceOfFolded(*text, found);
+  const TextPlace end = EndOfFolded(*text, found + needleSize);
+  SearchHit hit;
+  hit.Place = place;
+  hit.Snippet = Snippet(*text, start.Byte, end.Byte);
+  if (place == MatchPlace::Text) {
+    hit.TextOffset = start.Character;
+    hit.TextLength = end.Character - start.Character;
+  }
+  return hit;
 }
 
 }  // namespace
@@ -172,31 +213,68 @@ std::vector<SearchHit> SearchIndex::Find(std::string_view query) const {
   std::vector<SearchHit> hits;
   for (std::size_t i = 0; i < m_articles.size(); ++i) {
     const Article& article = m_articles[i];
-    const std::string* text = &article.plainText;
-    MatchPlace place = MatchPlace::Text;
-    std::size_t found = FindIn(article.foldedText, searcher, needle.size());
-    if (found == std::string::npos) {
-      text = &article.title;
-      place = MatchPlace::Title;
-      found = FindIn(article.foldedTitle, searcher, needle.size());
-    }
-    if (found == std::string::npos) {
-      if (!chapterMatches[article.chapter]) continue;
-      text = &m_chapters[article.chapter].title;
-      place = MatchPlace::Chapter;
-      found = FindIn(m_chapters[article.chapter].foldedTitle, searcher, needle.size());
-    }
-    const TextPlace start = PlaceOfFolded(*text, found);
-    const TextPlace end = EndOfFolded(*text, found + needle.size());
-    SearchHit& hit = hits.emplace_back();
-    hit.Article = i;
-    hit.Place = place;
-    hit.Snippet = Snippet(*text, start.Byte, end.Byte);
-    if (place == MatchPlace::Text) {
-      hit.TextOffset = start.Character;
-      hit.TextLength = end.Character - start.Character;
-    }
+    const Chapter& chapter = m_chapters[article.chapter];
+    std::optional<SearchHit> hit =
+        MatchArticle({article.plainText, article.foldedText, article.title, article.foldedTitle,
+                      chapter.title, chapter.foldedTitle, chapterMatches[article.chapter]},
+                     searcher, needle.size());
+    if (!hit) continue;
+    hit->Article = i;
+    hits.push_back(std::move(*hit));
   }
+  return hits;
+}
+
+std::size_t SearchArticles(
+    Table& articles, std::string_view query,
+    const std::function<void(const OutlineArticle& article, const SearchHit& hit)>& found) {
+  const std::string needle = Folded(query);
+  if (IsBlank(needle)) return 0;
+  const Searcher searcher(needle.begin(), needle.end());
+  Field& numArti = articles.FieldByName("NumArti");
+  Field& desArti = articles.FieldByName("DesArti");
+  Field& numCap = articles.FieldByName("NumCap");
+  Field& desCap = articles.FieldByName("DesCap");
+  const Field& testomemo = articles.FieldByName("testomemo");
+  // The chapter's title is folded once per run of its articles.
+  std::string chapterTitle;
+  std::string foldedChapterTitle;
+  bool chapterMatches = false;
+  bool chapterRead = false;
+  std::size_t hits = 0;
+  std::size_t index = 0;
+  // Each text is read through one handle moved from row to row, which holds the file's read
+  // lock for the walk: a statement per text would take and drop the lock every time.
+  const Table::TextsOnDemand textsOnDemand(articles);
+  VisitEveryRecord(articles, [&] {
+    // The builder of an outline of this one article gives its entry as the outline shows it.
+    OutlineBuilder builder;
+    builder.Add(articles.RecNo(), articles.CurrentRowId(), numArti.AsValue(), desArti.AsValue(),
+                numCap.AsValue(), desCap.AsValue());
+    const Outline entry = builder.Finish({});
+    const OutlineArticle& article = entry.Articles.front();
+    const std::string& title = entry.Chapters.front().Title;
+    if (!chapterRead || title != chapterTitle) {
+      chapterTitle = title;
+      foldedChapterTitle = Folded(chapterTitle);
+      chapterMatches = FindIn(foldedChapterTitle, searcher, needle.size()) != std::string::npos;
+      chapterRead = true;
+    }
+    const Table::TextHead stored =
+        articles.LongTextHead(testomemo, std::numeric_limits<std::size_t>::max());
+    const std::string plainText =
+        stored.null || stored.number ? std::string() : PlainTextOf(stored.bytes);
+    std::optional<SearchHit> hit =
+        MatchArticle({plainText, Folded(plainText), article.Title, Folded(article.Title),
+                      chapterTitle, foldedChapterTitle, chapterMatches},
+                     searcher, needle.size());
+    if (hit) {
+      hit->Article = index;
+      ++hits;
+      found(article, *hit);
+    }
+    ++index;
+  });
   return hits;
 }
 

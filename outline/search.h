@@ -17,6 +17,7 @@
 // one that tells most. It is one line of about 60 characters around the first match, with
 // "…" where it is cut.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,16 @@ class SearchIndex {
   std::vector<Article> m_articles;
   std::vector<Chapter> m_chapters;
 };
+
+// The same search without an index, for a single run over a file of any size: walks the record
+// set once (as Build does), reading one text at a time, and hands every matching article to
+// `found` as the walk meets it, in record order, with its entry as the outline shows it (its
+// number, title and caption; marks that need the whole outline, such as a repeated number,
+// are not set). Memory holds one article's text, whatever the number of articles. Returns the
+// number of hits; a failure of the table propagates.
+std::size_t SearchArticles(
+    Table& articles, std::string_view query,
+    const std::function<void(const OutlineArticle& article, const SearchHit& hit)>& found);
 
 // The plain text of a stored text, as the editor shows it: read by the RTF reader, lines
 // joined by "\n".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -82,6 +83,14 @@ void DocumentAssembler::AppendParagraph(Paragraph paragraph) {
   m_document.Paragraphs.push_back(std::move(next));
 }
 
+std::vector<Paragraph> DocumentAssembler::TakeFinishedParagraphs() {
+  auto& paragraphs = m_document.Paragraphs;
+  std::vector<Paragraph> finished(std::make_move_iterator(paragraphs.begin()),
+                                  std::make_move_iterator(paragraphs.end() - 1));
+  paragraphs.erase(paragraphs.begin(), paragraphs.end() - 1);
+  return finished;
+}
+
 void DocumentAssembler::AppendArticle(std::int32_t numArti, std::string_view desArti,
                                       std::string_view testomemo) {
   AppendGroup(HeadingGroup(numArti, desArti));
@@ -116,6 +125,26 @@ bool AssembleDocument(Table& table, RichText& document, const TFontParams& defau
   document = assembler.TakeDocument();
   if (stamps) *stamps = std::move(stamped);
   return true;
+}
+
+int AssembleDocumentTo(Table& table, const std::function<void(std::string_view)>& write,
+                       const TFontParams& defaultFont) {
+  table.First();
+  const int count = table.RecordCount();
+  Field& numArti = table.FieldByName("NumArti");
+  Field& desArti = table.FieldByName("DesArti");
+  Field& testomemo = table.FieldByName("testomemo");
+  DocumentAssembler assembler(defaultFont);
+  RtfStreamWriter writer(write);
+  for (int i = 0; i < count; ++i) {
+    assembler.AppendArticle(numArti.AsInteger(), desArti.AsString(), testomemo.AsString());
+    for (Paragraph& paragraph : assembler.TakeFinishedParagraphs()) writer.Add(std::move(paragraph));
+    table.Next();
+  }
+  RichText last = assembler.TakeDocument();
+  for (Paragraph& paragraph : last.Paragraphs) writer.Add(std::move(paragraph));
+  writer.Finish();
+  return count;
 }
 
 ArticleStamp StampArticle(std::int64_t rowId, std::string_view numArti, std::string_view desArti,

@@ -63,6 +63,10 @@ class DocumentAssembler {
   // The heading group, then the text group.
   void AppendArticle(std::int32_t numArti, std::string_view desArti, std::string_view testomemo);
 
+  // Hands over every paragraph but the last, which the next group may continue: the document
+  // then holds its last paragraph only (the tables still know the paragraphs handed over).
+  std::vector<Paragraph> TakeFinishedParagraphs();
+
   const RichText& Document() const { return m_document; }
   // Hands the document over; the assembler is spent.
   RichText TakeDocument() { return std::move(m_document); }
@@ -91,6 +95,13 @@ using AssemblyProgress = std::function<bool(int done, int count)>;
 bool AssembleDocument(Table& table, RichText& document,
                       const TFontParams& defaultFont = RtfDefaultFont(),
                       const AssemblyProgress& onProgress = {}, ArticleStamps* stamps = nullptr);
+
+// The same assembly written out as the export form while it goes, for a document of any size:
+// `write` receives, in pieces, the bytes WriteRtf gives for AssembleDocument's document, while
+// one article's paragraphs are held at a time (RtfStreamWriter: nothing is written before the
+// walk's end). Returns the number of articles; a failure of the table propagates.
+int AssembleDocumentTo(Table& table, const std::function<void(std::string_view)>& write,
+                       const TFontParams& defaultFont = RtfDefaultFont());
 
 // What one article gave the document (its row, its number as text, and a digest of number,
 // title and text), so that a document touched up since can tell which articles changed after

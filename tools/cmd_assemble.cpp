@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "platform/file/savefile.h"
-#include "platform/rtf/rtf.h"
 #include "preview/assembly.h"
 #include "store/articlestore.h"
 #include "tools/cli.h"
@@ -17,12 +16,16 @@ int RunAssemble(const Args& args) {
   const std::string& out = args.positional.front();
   ArticleStore store(args.db);
   WarnBeforeOutput(store, args);
-  RichText document;
-  AssembleDocument(store.ZTable1, document);
-  const std::string rtf = WriteRtf(document);
-  SaveFile(out, rtf);
-  std::cout << "Assemblati " << store.ZTable1.RecordCount() << " articoli in \u00ab" << out
-            << "\u00bb (" << rtf.size() << " byte)\n";
+  // Written as it is assembled: the document is never held whole.
+  FileSave save(out);
+  std::size_t bytes = 0;
+  const int articles = AssembleDocumentTo(store.ZTable1, [&](std::string_view piece) {
+    save.Write(piece);
+    bytes += piece.size();
+  });
+  save.Commit();
+  std::cout << "Assemblati " << articles << " articoli in \u00ab" << out << "\u00bb (" << bytes
+            << " byte)\n";
   return 0;
 }
 

@@ -33,18 +33,20 @@ int RunSearch(const Args& args) {
   if (query.find_first_not_of(" \t") == std::string::npos)
     throw UsageError("indicare il testo da cercare");
   ArticleStore store(args.db);
-  Outline outline;
-  const SearchIndex index = SearchIndex::Build(store.ZTable1, outline);
-  const std::vector<SearchHit> hits = index.Find(query);
-  if (hits.empty()) {
+  // The texts are read one at a time; only the lines of the hits are kept, printed once the
+  // walk is through (a walk stopped by a bad value prints nothing).
+  std::string lines;
+  const std::size_t hits = SearchArticles(
+      store.ZTable1, query, [&lines](const OutlineArticle& article, const SearchHit& hit) {
+        lines += "Art. ";
+        lines += article.NumberText.empty() ? "\u2014" : article.NumberText;
+        lines += '\t' + AsField(article.Title) + '\t' + AsField(hit.Snippet) + '\n';
+      });
+  if (hits == 0) {
     std::cerr << "Nessun articolo contiene " << Quoted(query) << "\n";
     return 1;
   }
-  for (const SearchHit& hit : hits) {
-    const OutlineArticle& article = outline.Articles[hit.Article];
-    std::cout << "Art. " << (article.NumberText.empty() ? "\u2014" : article.NumberText) << '\t'
-              << AsField(article.Title) << '\t' << AsField(hit.Snippet) << '\n';
-  }
+  std::cout << lines;
   return 0;
 }
 

@@ -55,6 +55,7 @@ Value ReadColumn(const SQLite::Column& column) {
 Table::TextHead HeadOf(const Value& value, std::size_t bytes) {
   Table::TextHead head;
   head.null = std::holds_alternative<std::monostate>(value);
+  head.number = std::holds_alternative<std::int64_t>(value) || std::holds_alternative<double>(value);
   head.bytes = RawText(value);
   head.size = head.bytes.size();
   if (head.size > bytes) head.bytes.resize(bytes);

@@ -169,6 +169,7 @@ class Table {
     std::string bytes;
     std::size_t size = 0;
     bool null = false;
+    bool number = false;  // a number stored in the field: `bytes` spell it
   };
   TextHead LongTextHead(const Field& field, std::size_t bytes);
 

@@ -101,21 +101,36 @@ std::vector<RichText> PageTexts(const PreparedReport& report) {
   return pages;
 }
 
-std::string ToRtf(const PageStream& report) {
-  RichText whole;
+namespace {
+
+// The pages' text in order, each page's first paragraph after a page break but the first's.
+void WriteRtfPages(const PageStream& report, RtfStreamWriter& writer) {
   bool first = true;
   report.ForEach([&](const Page& prepared) {
     RichText page = PageText(prepared);
     if (page.Paragraphs.empty()) page.Paragraphs.emplace_back();
     page.Paragraphs.front().PageBreakBefore = !first;
     first = false;
-    for (Paragraph& paragraph : page.Paragraphs) whole.Paragraphs.push_back(std::move(paragraph));
+    for (Paragraph& paragraph : page.Paragraphs) writer.Add(std::move(paragraph));
   });
-  return WriteRtf(whole);
+  writer.Finish();
+}
+
+}  // namespace
+
+std::string ToRtf(const PageStream& report) {
+  std::string rtf;
+  RtfStreamWriter writer([&rtf](std::string_view piece) { rtf += piece; });
+  WriteRtfPages(report, writer);
+  return rtf;
 }
 
 void ExportRtf(const PageStream& report, const std::string& path) {
-  SaveFile(path, ToRtf(report));
+  // Page by page into the file: the report's text is never held whole.
+  FileSave file(path);
+  RtfStreamWriter writer([&file](std::string_view piece) { file.Write(piece); });
+  WriteRtfPages(report, writer);
+  file.Commit();
 }
 
 void ExportRtf(const PreparedReport& report, const std::string& path) {

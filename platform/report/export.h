@@ -21,10 +21,11 @@ RichText PageText(const Page& page);
 std::vector<RichText> PageTexts(const PreparedReport& report);
 
 // The pages as one RTF document written by the program's one writer, "\page" between pages.
-// Only the text of the pages is kept until the document is written.
+// One page's text is held at a time (RtfStreamWriter).
 std::string ToRtf(const PageStream& report);
 
-// Saves ToRtf as the file (SaveFile). Throws FileError when the file cannot be written.
+// Writes ToRtf's bytes into the file as the pages come (FileSave), the whole text never held.
+// Throws FileError when the file cannot be written.
 void ExportRtf(const PageStream& report, const std::string& path);
 void ExportRtf(const PreparedReport& report, const std::string& path);
 

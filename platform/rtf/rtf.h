@@ -51,6 +51,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,6 +146,27 @@ struct ExchangeForm {
   std::vector<std::uint8_t> HeadingLevels;
 };
 std::string WriteExchangeRtf(const RichText& document, const ExchangeForm& form);
+
+// The writer for a document handed over a paragraph at a time, too large to hold whole: what
+// `write` receives, in pieces, is WriteRtf's output for the document of every paragraph added,
+// byte for byte, while one paragraph is held. The header lists the whole document's fonts and
+// colours, known only at the end, so the body waits in a temporary file until Finish (a failure
+// of that file is a FileError). Nothing reaches `write` before Finish.
+class RtfStreamWriter {
+ public:
+  explicit RtfStreamWriter(std::function<void(std::string_view)> write);
+  ~RtfStreamWriter();
+  RtfStreamWriter(const RtfStreamWriter&) = delete;
+  RtfStreamWriter& operator=(const RtfStreamWriter&) = delete;
+
+  void Add(Paragraph paragraph);
+  // Writes the header, then the body; the writer is spent.
+  void Finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
 
 // Appends text as the writer writes it inside a run: backslash and braces escaped, a tab as
 // "\tab ", a line break as "\par ", every other character outside printable ASCII as "\uN "

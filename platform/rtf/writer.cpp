@@ -1,8 +1,13 @@
 // The RTF writer: the editor's export form, byte for byte (see rtf.h).
 #include <array>
 #include <charconv>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
 
+#include "platform/file/fileerror.h"
 #include "platform/rtf/codepages.h"
 #include "platform/rtf/exporttables.h"
 #include "platform/rtf/rtf.h"
@@ -120,159 +125,266 @@ const char* StyleWords(std::uint8_t level) {
   }
 }
 
-class Writer {
- public:
-  Writer(const RichText& document, std::string& out, const ExchangeForm* form = nullptr)
-      : m_document(document), m_tables(document), m_out(out), m_form(form) {}
-
-  void Write() {
-    WriteHeader();
-    const auto& paragraphs = m_document.Paragraphs;
-    m_out += "\\pard\\uc0\\plain\\uc0";
-    if (m_form) m_out += "\\lang1040";
-    if (!paragraphs.empty()) m_out += StyleWords(Level(0));
-    const TParaAlignment first = paragraphs.empty() ? paLeft : paragraphs.front().Alignment;
-    m_out += AlignmentWord(first);
-    m_out += ' ';
-    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-      const Paragraph& paragraph = paragraphs[i];
-      if (i > 0 && (paragraph.Alignment != paragraphs[i - 1].Alignment || Level(i) != Level(i - 1))) {
-        m_out += "\\pard\\uc0";
-        m_out += StyleWords(Level(i));
-        m_out += AlignmentWord(paragraph.Alignment);
-        m_out += ' ';
-      }
-      bool paragraphStart = true;
-      if (paragraph.PageBreakBefore) {
-        const TFontParams font = PageBreakFont(paragraph);
-        if (paragraphStart || !SameFormat(font, m_written)) WriteFormat(font);
-        paragraphStart = false;
-        m_out += "\\page ";
-      }
-      for (const TextRun& run : paragraph.Runs) {
-        if (run.Text.empty()) continue;
-        if (paragraphStart || !SameFormat(run.Font, m_written)) WriteFormat(run.Font);
-        paragraphStart = false;
-        AppendEscaped(m_out, run.Text);
-      }
-      if (i + 1 < paragraphs.size()) {
-        if (paragraphStart || !SameFormat(paragraph.BreakFont, m_written)) WriteFormat(paragraph.BreakFont);
-        m_out += "\\par ";
-      }
-    }
-    m_out += '}';
+void AppendExchangeHeader(std::string& out, const ExchangeForm& form) {
+  out +=
+      "{\\stylesheet{\\s0\\lang1040 Normal;}{\\s1\\outlinelevel0\\lang1040\\b\\fs28 heading 1;}"
+      "{\\s2\\outlinelevel1\\lang1040\\b\\fs22 heading 2;}}";
+  out += "{\\info";
+  for (const auto& [word, value] :
+       {std::pair{"{\\title ", &form.Title}, {"{\\subject ", &form.Subject},
+        {"{\\author ", &form.Author}, {"{\\keywords ", &form.Keywords}}) {
+    if (value->empty()) continue;
+    out += word;
+    AppendEscaped(out, *value);
+    out += '}';
   }
+  out += '}';
+  out += "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134";
+  out +=
+      "{\\footer\\pard\\uc0\\plain\\uc0\\qc\\lang1040\\fs18 Pagina "
+      "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} di "
+      "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}";
+}
+
+// `form`: the exchange form's additions, none for the export form.
+void AppendHeader(std::string& out, const ExportTables& tables, const ExchangeForm* form = nullptr) {
+  out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc0 ";
+  if (form) out += "\\deflang1040 ";
+  out += "{\\fonttbl";
+  const auto& fonts = tables.Fonts();
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    AppendWord(out, "{\\f", static_cast<std::int64_t>(i));
+    out += "\\fnil ";
+    std::string_view name = fonts[i];
+    for (std::size_t semicolon; (semicolon = name.find(';')) != std::string_view::npos;) {
+      AppendEscaped(out, name.substr(0, semicolon));
+      out += "\\u59 ";  // a literal ';' would end the name
+      name.remove_prefix(semicolon + 1);
+    }
+    AppendEscaped(out, name);
+    out += ";}";
+  }
+  out += "}{\\colortbl ;";
+  for (std::uint32_t rgb : tables.Colours()) {
+    AppendWord(out, "\\red", rgb & 0xFF);
+    AppendWord(out, "\\green", (rgb >> 8) & 0xFF);
+    AppendWord(out, "\\blue", (rgb >> 16) & 0xFF);
+    out += ';';
+  }
+  out += '}';
+  if (form) AppendExchangeHeader(out, *form);
+}
+
+// The export form's body a paragraph at a time: what follows the header.
+class ParagraphWriter {
+ public:
+  // Appends to `out`, which the caller may empty between calls. `tables` may grow between
+  // paragraphs but must list what each paragraph uses when it is written.
+  ParagraphWriter(const ExportTables& tables, std::string& out, const ExchangeForm* form = nullptr)
+      : m_tables(tables), m_out(out), m_form(form) {}
+  void Write(const Paragraph& paragraph, bool last);
+  void Finish();
 
  private:
-  void WriteHeader() {
-    m_out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc0 ";
-    if (m_form) m_out += "\\deflang1040 ";
-    m_out += "{\\fonttbl";
-    const auto& fonts = m_tables.Fonts();
-    for (std::size_t i = 0; i < fonts.size(); ++i) {
-      AppendWord(m_out, "{\\f", static_cast<std::int64_t>(i));
-      m_out += "\\fnil ";
-      std::string_view name = fonts[i];
-      for (std::size_t semicolon; (semicolon = name.find(';')) != std::string_view::npos;) {
-        AppendEscaped(m_out, name.substr(0, semicolon));
-        m_out += "\\u59 ";  // a literal ';' would end the name
-        name.remove_prefix(semicolon + 1);
-      }
-      AppendEscaped(m_out, name);
-      m_out += ";}";
-    }
-    m_out += "}{\\colortbl ;";
-    for (std::uint32_t rgb : m_tables.Colours()) {
-      AppendWord(m_out, "\\red", rgb & 0xFF);
-      AppendWord(m_out, "\\green", (rgb >> 8) & 0xFF);
-      AppendWord(m_out, "\\blue", (rgb >> 16) & 0xFF);
-      m_out += ';';
-    }
-    m_out += '}';
-    if (m_form) WriteExchangeHeader();
-  }
-
+  void Begin(TParaAlignment alignment, std::uint8_t level);
+  void WriteFormat(const TFontParams& font);
   // The heading level of paragraph i in the exchange form; 0 for body text.
   std::uint8_t Level(std::size_t i) const {
     return m_form && i < m_form->HeadingLevels.size() ? m_form->HeadingLevels[i] : 0;
   }
 
-  void WriteExchangeHeader() {
-    m_out +=
-        "{\\stylesheet{\\s0\\lang1040 Normal;}{\\s1\\outlinelevel0\\lang1040\\b\\fs28 heading 1;}"
-        "{\\s2\\outlinelevel1\\lang1040\\b\\fs22 heading 2;}}";
-    m_out += "{\\info";
-    for (const auto& [word, value] :
-         {std::pair{"{\\title ", &m_form->Title}, {"{\\subject ", &m_form->Subject},
-          {"{\\author ", &m_form->Author}, {"{\\keywords ", &m_form->Keywords}}) {
-      if (value->empty()) continue;
-      m_out += word;
-      AppendEscaped(m_out, *value);
-      m_out += '}';
-    }
-    m_out += '}';
-    m_out += "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134";
-    m_out +=
-        "{\\footer\\pard\\uc0\\plain\\uc0\\qc\\lang1040\\fs18 Pagina "
-        "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} di "
-        "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}";
-  }
-
-  void WriteFormat(const TFontParams& font) {
-    AppendWord(m_out, "\\f", m_tables.FontNumber(font.Name));
-    AppendWord(m_out, "\\fs", static_cast<std::int64_t>(font.Size) * 2);
-    const TFontStyles changed = (font.Style ^ m_written.Style) & kStyleBits;
-    auto toggle = [&](TFontStyle bit, const char* on, const char* off) {
-      if (changed & bit) m_out += (font.Style & bit) ? on : off;
-    };
-    toggle(fsBold, "\\b", "\\b0");
-    toggle(fsItalic, "\\i", "\\i0");
-    toggle(fsUnderline, "\\ul", "\\ulnone");
-    toggle(fsStrikeOut, "\\strike", "\\strike0");
-    if (Rgb(font.Color) != Rgb(m_written.Color)) AppendWord(m_out, "\\cf", m_tables.ForegroundIndex(font.Color));
-    if (font.HasBkClr != m_written.HasBkClr || (font.HasBkClr && Rgb(font.BkColor) != Rgb(m_written.BkColor)))
-      AppendWord(m_out, "\\cb", m_tables.BackgroundIndex(font));
-    if (font.VScriptPos != m_written.VScriptPos) {
-      switch (font.VScriptPos) {
-        case TVScriptPos::vpSuperScript:
-          m_out += "\\super";
-          break;
-        case TVScriptPos::vpSubScript:
-          m_out += "\\sub";
-          break;
-        default:
-          m_out += "\\nosupersub";
-      }
-    }
-    m_out += ' ';
-    m_written = font;
-  }
-
-  const RichText& m_document;
-  ExportTables m_tables;
+  const ExportTables& m_tables;
   std::string& m_out;
   TFontParams m_written;  // what the words written so far set: plain black text at first
-  const ExchangeForm* m_form;  // the exchange form's additions, none for the export form
+  const ExchangeForm* m_form;
+  TParaAlignment m_alignment = paLeft;
+  std::uint8_t m_level = 0;
+  std::size_t m_paragraphsWritten = 0;  // paragraphs written
+  bool m_begun = false;
+};
+
+void ParagraphWriter::Begin(TParaAlignment alignment, std::uint8_t level) {
+  m_out += "\\pard\\uc0\\plain\\uc0";
+  if (m_form) m_out += "\\lang1040";
+  m_out += StyleWords(level);
+  m_out += AlignmentWord(alignment);
+  m_out += ' ';
+  m_alignment = alignment;
+  m_level = level;
+  m_begun = true;
+}
+
+void ParagraphWriter::Write(const Paragraph& paragraph, bool last) {
+  const std::uint8_t level = Level(m_paragraphsWritten++);
+  if (!m_begun) {
+    Begin(paragraph.Alignment, level);
+  } else if (paragraph.Alignment != m_alignment || level != m_level) {
+    m_out += "\\pard\\uc0";
+    m_out += StyleWords(level);
+    m_out += AlignmentWord(paragraph.Alignment);
+    m_out += ' ';
+    m_alignment = paragraph.Alignment;
+    m_level = level;
+  }
+  bool paragraphStart = true;
+  if (paragraph.PageBreakBefore) {
+    const TFontParams font = PageBreakFont(paragraph);
+    if (paragraphStart || !SameFormat(font, m_written)) WriteFormat(font);
+    paragraphStart = false;
+    m_out += "\\page ";
+  }
+  for (const TextRun& run : paragraph.Runs) {
+    if (run.Text.empty()) continue;
+    if (paragraphStart || !SameFormat(run.Font, m_written)) WriteFormat(run.Font);
+    paragraphStart = false;
+    AppendEscaped(m_out, run.Text);
+  }
+  if (!last) {
+    if (paragraphStart || !SameFormat(paragraph.BreakFont, m_written)) WriteFormat(paragraph.BreakFont);
+    m_out += "\\par ";
+  }
+}
+
+void ParagraphWriter::Finish() {
+  if (!m_begun) Begin(paLeft, 0);
+  m_out += '}';
+}
+
+void ParagraphWriter::WriteFormat(const TFontParams& font) {
+  AppendWord(m_out, "\\f", m_tables.FontNumber(font.Name));
+  AppendWord(m_out, "\\fs", static_cast<std::int64_t>(font.Size) * 2);
+  const TFontStyles changed = (font.Style ^ m_written.Style) & kStyleBits;
+  auto toggle = [&](TFontStyle bit, const char* on, const char* off) {
+    if (changed & bit) m_out += (font.Style & bit) ? on : off;
+  };
+  toggle(fsBold, "\\b", "\\b0");
+  toggle(fsItalic, "\\i", "\\i0");
+  toggle(fsUnderline, "\\ul", "\\ulnone");
+  toggle(fsStrikeOut, "\\strike", "\\strike0");
+  if (Rgb(font.Color) != Rgb(m_written.Color)) AppendWord(m_out, "\\cf", m_tables.ForegroundIndex(font.Color));
+  if (font.HasBkClr != m_written.HasBkClr || (font.HasBkClr && Rgb(font.BkColor) != Rgb(m_written.BkColor)))
+    AppendWord(m_out, "\\cb", m_tables.BackgroundIndex(font));
+  if (font.VScriptPos != m_written.VScriptPos) {
+    switch (font.VScriptPos) {
+      case TVScriptPos::vpSuperScript:
+        m_out += "\\super";
+        break;
+      case TVScriptPos::vpSubScript:
+        m_out += "\\sub";
+        break;
+      default:
+        m_out += "\\nosupersub";
+    }
+  }
+  m_out += ' ';
+  m_written = font;
+}
+
+// The body of a streamed document, waiting for its header.
+class Spool {
+ public:
+  Spool() : m_file(std::tmpfile()) {
+    if (!m_file) Fail(FileOperation::Create);
+  }
+  void Write(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file.get()) != bytes.size())
+      Fail(FileOperation::Write);
+  }
+  void CopyTo(const std::function<void(std::string_view)>& write) {
+    if (std::fflush(m_file.get()) != 0 || std::fseek(m_file.get(), 0, SEEK_SET) != 0)
+      Fail(FileOperation::Write);
+    std::string buffer(kSpoolPiece, '\0');
+    while (const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), m_file.get()))
+      write(std::string_view(buffer.data(), read));
+    if (std::ferror(m_file.get())) Fail(FileOperation::Read);
+  }
+
+  static constexpr std::size_t kSpoolPiece = 1 << 16;
+
+ private:
+  [[noreturn]] static void Fail(FileOperation operation) {
+    throw FileError("(file temporaneo del documento)", errno, operation);
+  }
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> m_file;
 };
 
 }  // namespace
 
 void AppendRtfText(std::string& out, std::string_view text) { AppendEscaped(out, text); }
 
-std::string WriteRtf(const RichText& document) {
+namespace {
+
+std::string WriteWhole(const RichText& document, const ExchangeForm* form) {
   std::string out;
   std::size_t estimate = 256;
   for (const Paragraph& paragraph : document.Paragraphs)
     for (const TextRun& run : paragraph.Runs) estimate += run.Text.size() + 16;
   out.reserve(estimate + estimate / 8);
-  Writer(document, out).Write();
+  const ExportTables tables(document);
+  AppendHeader(out, tables, form);
+  ParagraphWriter writer(tables, out, form);
+  const auto& paragraphs = document.Paragraphs;
+  for (std::size_t i = 0; i < paragraphs.size(); ++i)
+    writer.Write(paragraphs[i], i + 1 == paragraphs.size());
+  writer.Finish();
   return out;
 }
 
+}  // namespace
+
+std::string WriteRtf(const RichText& document) { return WriteWhole(document, nullptr); }
+
 std::string WriteExchangeRtf(const RichText& document, const ExchangeForm& form) {
-  std::string out;
-  Writer(document, out, &form).Write();
-  return out;
+  return WriteWhole(document, &form);
+}
+
+struct RtfStreamWriter::Impl {
+  std::function<void(std::string_view)> write;
+  ExportTables tables;
+  std::string pending;
+  ParagraphWriter body{tables, pending};
+  Spool spool;
+  std::optional<Paragraph> held;  // the last paragraph so far: whether it has a break waits
+};
+
+RtfStreamWriter::RtfStreamWriter(std::function<void(std::string_view)> write)
+    : m_impl(std::make_unique<Impl>()) {
+  m_impl->write = std::move(write);
+}
+
+RtfStreamWriter::~RtfStreamWriter() = default;
+
+void RtfStreamWriter::Add(Paragraph paragraph) {
+  Impl& impl = *m_impl;
+  // The tables take note in the export's order: a paragraph's runs, then its break once
+  // another paragraph follows.
+  if (impl.held) {
+    impl.tables.Add(impl.held->BreakFont);
+    impl.body.Write(*impl.held, false);
+    if (impl.pending.size() >= Spool::kSpoolPiece) {
+      impl.spool.Write(impl.pending);
+      impl.pending.clear();
+    }
+  }
+  if (paragraph.PageBreakBefore) impl.tables.Add(PageBreakFont(paragraph));
+  for (const TextRun& run : paragraph.Runs)
+    if (!run.Text.empty()) impl.tables.Add(run.Font);
+  impl.held = std::move(paragraph);
+}
+
+void RtfStreamWriter::Finish() {
+  Impl& impl = *m_impl;
+  if (impl.held) impl.body.Write(*impl.held, true);
+  impl.body.Finish();
+  impl.spool.Write(impl.pending);
+  impl.pending.clear();
+  std::string header;
+  AppendHeader(header, impl.tables);
+  impl.write(header);
+  impl.spool.CopyTo(impl.write);
 }
 
 }  // namespace pattario

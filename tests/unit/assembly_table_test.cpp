@@ -119,6 +119,18 @@ TEST_F(AssemblyTableTest, RecordsInTableOrderWithTheirHeadings) {
                                       "Art. 12   Oneri"}));
   EXPECT_EQ(WriteRtf(document), WriteRtf(Stepwise(m_db, RtfDefaultFont())));
   EXPECT_EQ(store.ZTable1.FieldByName("NumArti").AsInteger(), 12);
+
+  // Written out as it is assembled, a piece at a time: the same bytes.
+  std::string streamed;
+  std::size_t pieces = 0;
+  EXPECT_EQ(AssembleDocumentTo(store.ZTable1,
+                               [&](std::string_view piece) {
+                                 streamed += piece;
+                                 ++pieces;
+                               }),
+            5);
+  EXPECT_EQ(streamed, WriteRtf(document));
+  EXPECT_GE(pieces, 2u);
 }
 
 TEST_F(AssemblyTableTest, PendingRecordResolvedFirst) {

@@ -84,6 +84,28 @@ TEST(RtfWriterTest, WritesTheExportFormByteForByte) {
   for (const WriterCase& c : WriterCases()) EXPECT_EQ(WriteRtf(c.document), c.expected) << c.name;
 }
 
+// Handed over a paragraph at a time, in pieces: the same bytes, page breaks and a break font
+// met first at a paragraph's end included.
+TEST(RtfWriterTest, StreamedWritingGivesTheSameBytes) {
+  std::vector<WriterCase> cases = WriterCases();
+  RichText pages = Doc({Para({{"uno", kFreeSans10}}), Para({{"due", Font("Arial", 12, 0, 0x00FF00)}}),
+                        Para({{"tre", kFreeSans10}})});
+  pages.Paragraphs[0].BreakFont = Font("Liberation Serif", 9, fsBold, 0x0000FF);
+  pages.Paragraphs[1].PageBreakBefore = true;
+  pages.Paragraphs[2].PageBreakBefore = true;
+  pages.Paragraphs[2].Alignment = paJustify;
+  cases.push_back({"PageBreaks", pages, ""});
+  cases.push_back({"NoParagraph", RichText{}, ""});
+  for (const WriterCase& c : cases) {
+    std::string streamed;
+    RtfStreamWriter writer([&](std::string_view piece) { streamed += piece; });
+    for (const Paragraph& paragraph : c.document.Paragraphs) writer.Add(paragraph);
+    EXPECT_EQ(streamed, "") << c.name;  // nothing before the end: the header comes first
+    writer.Finish();
+    EXPECT_EQ(streamed, WriteRtf(c.document)) << c.name;
+  }
+}
+
 TEST(RtfWriterTest, WritesEveryDocumentItReadsBackUnchanged) {
   for (const WriterCase& c : WriterCases()) {
     RichText expected = c.document;
