@@ -113,7 +113,9 @@ void TPattarioF::BuildLayout() {
   // Panel6: print-text preparation, light green.
   Panel6.set_size_request(-1, 35);
   Panel6.modify_bg(Gtk::STATE_NORMAL, Rgb(192, 220, 192));
-  Panel6.add(Panel6Row);
+  Panel6Fit.add(Panel6Row);
+  Panel6.add(Panel6Fit);
+  PropertiesButton.set_tooltip_text("Proprietà del documento: titolo, oggetto, autore, parole chiave");
   SizeButton(Button1, 248);
   SizeButton(Button5, 267);
   SizeButton(Button6, 190);

@@ -80,12 +80,13 @@ class TPattarioF : public Gtk::Window {
   Gtk::Button BitBtn4{"Salva un Record"};
 
   Gtk::EventBox Panel6;
+  WideRow Panel6Fit;  // lets the window keep its width when the buttons need more
   Gtk::HBox Panel6Row;
   Gtk::Button Button1{"Adatta il testo per le stampe"};
   Gtk::Button Button5{"Modifica testo per Fortes"};
   Gtk::Button Button6{"Stampa Tutti i records"};
   Gtk::Button PublishButton{"Pubblica PDF/A…"};
-  Gtk::Button PropertiesButton{"Proprietà del documento…"};
+  Gtk::Button PropertiesButton{"Proprietà…"};  // of the document: its tooltip says so
   Gtk::Button ReplaceButton{"Sostituisci\u2026"};
   Gtk::Button RenumberButton{"Rinumera articoli\u2026"};
 
