@@ -124,6 +124,8 @@ TEST_F(PublishCommandTest, ThePropertiesDialogStoresWhatTheUserTyped) {
   EXPECT_TRUE(stored.Subject.empty());
 
   const fs::path pdf = out.Path() / "capitolato.pdf";
+  const testing::ScopedConnection carryOn{
+      testing::AnswerBoxes([](GtkWidget* box) { testing::PressMnemonic(box, GDK_c); })};
   PublishTo(pdf);
   EXPECT_EQ(PdfText(pdf.string()).rfind("Capitolato \u00abscuola\u00bb", 0), 0u)
       << "the title page comes first";
