@@ -59,7 +59,13 @@ class RunList {
   RunList(std::initializer_list<TextRun> runs) : RunList(runs.begin(), runs.end()) {}
   template <std::input_iterator It>
   RunList(It first, It last) {
-    for (; first != last; ++first) push_back(*first);
+    try {
+      for (; first != last; ++first) push_back(*first);
+    } catch (...) {  // out of memory half-way: no destructor runs for an unfinished object
+      clear();
+      ::operator delete(m_block);
+      throw;
+    }
   }
   RunList(const std::vector<TextRun>& runs) : RunList(runs.begin(), runs.end()) {}
   RunList(std::vector<TextRun>&& runs) : RunList(std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end())) {}
