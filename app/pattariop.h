@@ -205,6 +205,10 @@ class TPattarioF : public Gtk::Window {
   void OpenTenderClick();
   void OpenRecentTender(const std::string& path);
   void CopyTenderClick();
+  // "Aiuto": every key of the menus, a line each ("Label: key"), then the editor's own; the
+  // program's name and version.
+  std::string ShortcutsText() const;
+  static std::string AboutText();
   // "Pattario — NAME", with " *" while changes are pending.
   void UpdateTitle();
 
@@ -276,6 +280,7 @@ class TPattarioF : public Gtk::Window {
   TenderOpener m_openTender;
   Glib::RefPtr<Gtk::AccelGroup> m_accelerators = Gtk::AccelGroup::create();
   Gtk::Menu m_recentMenu;
+  std::vector<std::string> m_shortcuts;
   std::string m_title;
   std::size_t m_editorTextLimit = kEditorTextLimit;
   std::size_t m_editorRunsLimit = kEditorRunsLimit;

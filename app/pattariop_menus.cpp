@@ -39,8 +39,10 @@ const Glib::RefPtr<Gtk::AccelGroup>& ShownKeys() {
   return keys;
 }
 
+// Appends the commands to the menu; each command with a key joins `shortcuts` as
+// "Label: key".
 void Fill(Gtk::Menu& menu, const Glib::RefPtr<Gtk::AccelGroup>& accelerators,
-          const std::vector<MenuCommand>& commands) {
+          const std::vector<MenuCommand>& commands, std::vector<std::string>& shortcuts) {
   menu.set_accel_group(accelerators);
   for (const MenuCommand& command : commands) {
     if (!command.label) {
@@ -51,6 +53,11 @@ void Fill(Gtk::Menu& menu, const Glib::RefPtr<Gtk::AccelGroup>& accelerators,
     guint key = 0;
     Gdk::ModifierType modifiers{};
     if (*command.key) Gtk::AccelGroup::parse(command.key, key, modifiers);
+    if (key) {
+      std::string label = command.label;
+      std::erase(label, '_');
+      shortcuts.push_back(label + ": " + Gtk::AccelGroup::get_label(key, modifiers));
+    }
     if (key)
       item->add_accelerator("activate", command.path == KeyPath::Accelerator ? accelerators : ShownKeys(), key,
                             modifiers, Gtk::ACCEL_VISIBLE);
@@ -68,7 +75,8 @@ void TPattarioF::BuildMenus() {
        {
            {"_Nuovo\u2026", "<Control>n", KeyPath::Accelerator, [this] { NewTenderClick(); }},
            {"_Apri\u2026", "<Control>o", KeyPath::Accelerator, [this] { OpenTenderClick(); }},
-       });
+       },
+       m_shortcuts);
   auto* recent = Gtk::manage(new Gtk::MenuItem("_Recenti", true));
   recent->set_submenu(m_recentMenu);
   tender.append(*recent);
@@ -77,10 +85,90 @@ void TPattarioF::BuildMenus() {
            {"Salva una _copia come\u2026", "", KeyPath::Accelerator, [this] { CopyTenderClick(); }},
            {kSeparator, "", KeyPath::Accelerator, {}},
            {"_Esci", "<Control>q", KeyPath::Accelerator, [this] { SpeedButton2Click(); }},
-       });
+       },
+       m_shortcuts);
   // The list is read when the menu opens: another window of the program may have changed it.
   tender.signal_show().connect([this] { FillRecentMenu(); });
   FillRecentMenu();
+
+  // A navigator's button, pressed only where the user could press it.
+  auto press = [this](TNavigateBtn button) {
+    return [this, button] {
+      if (DBNavigator1.Button(button).is_sensitive()) DBNavigator1.BtnClick(button);
+    };
+  };
+  Fill(AddMenu(MenuBar1, "_Modifica"), m_accelerators,
+       {
+           {"_Annulla", "<Control>z", KeyPath::ShownOnly, [this] { RichMemo1.Undo(); }},
+           {"_Ripeti", "<Control>y", KeyPath::ShownOnly, [this] { RichMemo1.Redo(); }},
+           {kSeparator, "", KeyPath::Accelerator, {}},
+           {"Seleziona _paragrafo", "", KeyPath::Accelerator, [this] { ToolBar1.Button2Click(); }},
+           {"Seleziona _tutto", "", KeyPath::Accelerator, [this] { ToolBar1.Button4Click(); }},
+           {"_Carattere\u2026", "", KeyPath::Accelerator, [this] { ToolBar1.Button3Click(); }},
+           {kSeparator, "", KeyPath::Accelerator, {}},
+           {"C_erca negli articoli", "<Control>f", KeyPath::ShownOnly, [this] { ArticleOutline.FocusSearch(); }},
+           {"_Vai all'articolo\u2026", "<Control>g", KeyPath::ShownOnly, [this] { GoToArticleNumber(); }},
+       },
+       m_shortcuts);
+  Fill(AddMenu(MenuBar1, "_Articolo"), m_accelerators,
+       {
+           {"_Primo", "<Alt>Home", KeyPath::Accelerator, press(nbFirst)},
+           {"P_recedente", "<Alt>Page_Up", KeyPath::Accelerator, press(nbPrior)},
+           {"_Successivo", "<Alt>Page_Down", KeyPath::Accelerator, press(nbNext)},
+           {"_Ultimo", "<Alt>End", KeyPath::Accelerator, press(nbLast)},
+           {kSeparator, "", KeyPath::Accelerator, {}},
+           {"_Nuovo articolo", "", KeyPath::Accelerator, press(nbInsert)},
+           {"_Elimina articolo", "", KeyPath::Accelerator, press(nbDelete)},
+           {"_Modifica", "", KeyPath::Accelerator, press(nbEdit)},
+           {"Sal_va", "<Control>s", KeyPath::ShownOnly, press(nbPost)},
+           {"Annulla le m_odifiche", "", KeyPath::Accelerator, press(nbCancel)},
+           {"Ri_leggi", "", KeyPath::Accelerator, press(nbRefresh)},
+           {kSeparator, "", KeyPath::Accelerator, {}},
+           {"Testo dell'editor nel campo (RTF to DBMemo)", "", KeyPath::Accelerator, [this] { btnRTFtoMemoClick(); }},
+           {"Campo nell'editor (RDBMemo To RTF)", "", KeyPath::Accelerator, [this] { btnRTFtoMemo1Click(); }},
+           {"A_datta il testo per le stampe", "", KeyPath::Accelerator, [this] { Button1Click(); }},
+           {"Modifica testo per _Fortes", "", KeyPath::Accelerator, [this] { Button5Click(); }},
+           {"Salva un _record\u2026", "", KeyPath::Accelerator, [this] { BitBtn4Click(); }},
+       },
+       m_shortcuts);
+  Fill(AddMenu(MenuBar1, "_Stampa"), m_accelerators,
+       {
+           {"Con Fortes _RTF", "", KeyPath::Accelerator, [this] { BitBtn1Click(); }},
+           {"_Anteprima con codici", "", KeyPath::Accelerator, [this] { BitBtn2Click(); }},
+           {"Con Fortes _non DB-RTF", "", KeyPath::Accelerator, [this] { BitBtn3Click(); }},
+           {"_Documento completo", "", KeyPath::Accelerator, [this] { Button6Click(); }},
+           {kSeparator, "", KeyPath::Accelerator, {}},
+           {"_Stampante\u2026", "<Control>p", KeyPath::Accelerator, [this] { ToolButton11Click(); }},
+       },
+       m_shortcuts);
+  Fill(AddMenu(MenuBar1, "A_iuto"), m_accelerators,
+       {
+           {"_Scorciatoie da tastiera", "F1", KeyPath::Accelerator,
+            [this] { ShowInfoBox("Scorciatoie da tastiera\n\n" + ShortcutsText(), this); }},
+           {"_Informazioni su Pattario", "", KeyPath::Accelerator, [this] { ShowInfoBox(AboutText(), this); }},
+       },
+       m_shortcuts);
+
+  // The navigator's buttons and the post name their keys.
+  for (auto [button, hint] : {std::pair{nbFirst, "Primo articolo (Alt+Home)"},
+                              std::pair{nbPrior, "Articolo precedente (Alt+Page Up)"},
+                              std::pair{nbNext, "Articolo successivo (Alt+Page Down)"},
+                              std::pair{nbLast, "Ultimo articolo (Alt+End)"},
+                              std::pair{nbPost, "Salva (Ctrl+S)"}})
+    DBNavigator1.Button(button).set_tooltip_text(hint);
+  ToolBar1.ToolButton11.set_tooltip_text("Stampa (Ctrl+P)");
+}
+
+std::string TPattarioF::ShortcutsText() const {
+  std::string text;
+  for (const std::string& line : m_shortcuts) text += line + "\n";
+  // Keys of the editor that no menu holds.
+  text += "Grassetto: Ctrl+B\nItalico: Ctrl+I\nSottoliniato: Ctrl+U\n";
+  return text;
+}
+
+std::string TPattarioF::AboutText() {
+  return "Pattario " PATTARIO_VERSION "\nEditor degli articoli del capitolato d'appalto";
 }
 
 void TPattarioF::FillRecentMenu() {

@@ -36,7 +36,9 @@ inline std::string ShownKey(Gtk::MenuItem& item) {
   auto* label = dynamic_cast<Gtk::AccelLabel*>(item.get_child());
   if (!label) return {};
   gtk_accel_label_refetch(label->gobj());
-  return label->gobj()->accel_string ? label->gobj()->accel_string : "";
+  std::string key = label->gobj()->accel_string ? label->gobj()->accel_string : "";
+  key.erase(0, key.find_first_not_of(' '));  // the label's own padding
+  return key;
 }
 
 }  // namespace pattario::testing
