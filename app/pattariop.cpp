@@ -54,10 +54,9 @@ TPattarioF::TPattarioF(const std::string& databasePath)
       ZTable2(Store.ZTable2),
       Datasource2(Store.Datasource2),
       ToolBar1(RichMemo1, *this, EditorWindow::Main) {
-  set_title("Pattario");
-  set_default_size(1145, 819);
   set_position(Gtk::WIN_POS_CENTER);
   BuildLayout();
+  set_default_size(1145, 819 + MenuBar1.size_request().height);
   // The record set goes to the article the window opens on before the controls are bound: bound
   // on the first record, the memos would read its texts, however long, only to be moved on.
   FormCreate();
@@ -66,6 +65,7 @@ TPattarioF::TPattarioF(const std::string& databasePath)
                                                          &m_recordLink})
     link->SetDataSource(&Datasource1);
   ConnectHandlers();
+  RereadDocumentTitle();
 }
 
 TPattarioF::~TPattarioF() {
@@ -78,6 +78,8 @@ TPattarioF::~TPattarioF() {
 
 void TPattarioF::BuildLayout() {
   add(Layout);
+  BuildMenus();
+  Layout.pack_start(MenuBar1, false, false, 0);
 
   // Panel1: editing and record buttons, the navigator, the close button at the right end.
   Panel1.set_size_request(-1, 29);
@@ -496,6 +498,7 @@ void TPattarioF::UpdateRecordStatus() {
   if (HasPendingChanges()) text += " \u00b7 modifiche non salvate";
   DBNavigator1.SetPendingElsewhere(RichMemo1.Modified() && !m_editorLeftOut);
   if (RecordStatus.get_text() != text) RecordStatus.set_text(text);
+  UpdateTitle();
 }
 
 void TPattarioF::DBNavigator1Click(TNavigateBtn button) {

@@ -58,6 +58,9 @@ class TPattarioF : public Gtk::Window {
 
   // Bands, top to bottom, then left to right.
   Gtk::VBox Layout;
+  // Above Panel1 (app/pattariop_menus.cpp); the window is taller by its height, so every band
+  // below keeps its designed place and size.
+  Gtk::MenuBar MenuBar1;
   Gtk::EventBox Panel1;
   WideRow Panel1Fit;
   Gtk::HBox Panel1Row;
@@ -225,6 +228,27 @@ class TPattarioF : public Gtk::Window {
   // every second. Answers whether the editor was loaded again.
   bool FollowFile();
 
+  // Tender files (app/pattariop_tenders.cpp). The opener puts another tender file in place of
+  // this one (the program's Tenders): it answers false when the file stays closed, this
+  // window then left as it was. Without one the commands that open a file say so.
+  using TenderOpener = std::function<bool(const std::string& path)>;
+  void SetTenderOpener(TenderOpener opener) { m_openTender = std::move(opener); }
+  const std::string& TenderPath() const { return ZConnection1.Database(); }
+  // "Capitolato" menu: a new file (empty, a copy of this one or of another file) opened in
+  // place of this one; another file; one of the recent ones; a copy of this one; closing.
+  void NewTenderClick();
+  void OpenTenderClick();
+  void OpenRecentTender(const std::string& path);
+  void CopyTenderClick();
+  // "Aiuto": every key of the menus, a line each ("Label: key"), then the editor's own; the
+  // program's name and version.
+  std::string ShortcutsText() const;
+  static std::string AboutText();
+  // "Pattario — NAME" (the document's title, else the file's name), with " *" while changes
+  // are pending; the title is read again from the properties after they change.
+  void UpdateTitle();
+  void RereadDocumentTitle();
+
   // Changes that closing would drop: a changed field or bound control (the preview's memo
   // too) of a record in edit or insert state, or an editor modified since it was loaded.
   bool HasPendingChanges();
@@ -238,6 +262,11 @@ class TPattarioF : public Gtk::Window {
  private:
   void BuildLayout();
   bool ConfirmCloseArticle();
+  void BuildMenus();              // app/pattariop_menus.cpp
+  void FillRecentMenu();          // app/pattariop_menus.cpp
+  bool OpenTender(const std::string& path);
+  // Writes a tender image as a new file chosen by the user; answers its path.
+  std::optional<std::string> WriteNewTender(const std::string& title, const std::function<std::string()>& image);
   bool ConfirmCloseDocument();  // app/pattariop_preview.cpp
   void ConnectHandlers();
   void LoadEditor();   // RichMemo1 from testomemo of the current record
@@ -291,6 +320,12 @@ class TPattarioF : public Gtk::Window {
 
   SaveDialogRunner m_runSaveDialog;
   PublishDialogRunner m_runPublishDialog;
+  TenderOpener m_openTender;
+  Glib::RefPtr<Gtk::AccelGroup> m_accelerators = Gtk::AccelGroup::create();
+  Gtk::Menu m_recentMenu;
+  std::vector<std::string> m_shortcuts;
+  std::string m_title;
+  std::string m_documentTitle;  // from the document's properties; empty: the file's name
   std::size_t m_editorTextLimit = kEditorTextLimit;
   std::size_t m_editorRunsLimit = kEditorRunsLimit;
   ModelLimits m_editorModelLimits = kEditorModelLimits;

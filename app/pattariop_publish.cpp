@@ -68,6 +68,7 @@ void TPattarioF::PropertiesButtonClick() {
   if (dialog.run() != Gtk::RESPONSE_OK) return;
   dialog.hide();
   WriteDocumentProperties(ZConnection1, dialog.Properties());
+  RereadDocumentTitle();
 }
 
 // The pending edit is stored by the walk's first move, as for a report; the table goes back to

@@ -114,10 +114,10 @@ FormatToolBar::FormatToolBar(RichMemo& memo, Gtk::Window& owner, EditorWindow wi
   addSpace(ToolButton27, kSeparatorWidth, false);
   addList({CBSize, m_sizeItem, kSizeBoxWidth, "Tamanho da Fonte", &FormatToolBar::CBSizeChange});
   addSpace(ToolButton4, kDividerWidth, true);
-  addButton({ToolButton1, "Grassetto", &FormatToolBar::ToolButton1Click});
+  addButton({ToolButton1, "Grassetto (Ctrl+B)", &FormatToolBar::ToolButton1Click});
   addSpace(ToolButton5, kSeparatorWidth, false);
-  addButton({ToolButton2, "Italico", &FormatToolBar::ToolButton2Click});
-  addButton({ToolButton3, "Sottoliniato", &FormatToolBar::ToolButton3Click});
+  addButton({ToolButton2, "Italico (Ctrl+I)", &FormatToolBar::ToolButton2Click});
+  addButton({ToolButton3, "Sottoliniato (Ctrl+U)", &FormatToolBar::ToolButton3Click});
 
   ColorButton1.set_size_request(kButtonWidth, kItemHeight);
   ColorButton1.set_tooltip_text("Colore");

@@ -8,7 +8,7 @@ packages=(build-essential cmake pkg-config
   fonts-freefont-ttf fonts-liberation fonts-dejavu-core xdg-utils)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-apps x11-utils
-    openbox xclip e2fsprogs unzip
+    openbox xclip e2fsprogs unzip desktop-file-utils appstream
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils dbus
     sqlite3 pandoc libreoffice-writer-nogui abiword unrtf)
 fi

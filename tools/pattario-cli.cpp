@@ -27,7 +27,7 @@ void PrintHelp(std::ostream& out) {
          "Database predefinito: " PATTARIO_DATABASE_PATH "\n\nComandi:\n";
   for (const auto& [name, command] : Registry())
     out << "  " << command.usage << "\n      " << command.summary << "\n";
-  out << "  --help\n      mostra questo aiuto\n";
+  out << "  --help\n      mostra questo aiuto\n  --version\n      mostra la versione\n";
 }
 }  // namespace
 
@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
       }
       if (looksLikeOption && (word == "--help" || word == "-h")) {
         PrintHelp(std::cout);
+        return 0;
+      }
+      if (looksLikeOption && word == "--version") {
+        std::cout << "pattario-cli " PATTARIO_VERSION "\n";
         return 0;
       }
       if (looksLikeOption) {

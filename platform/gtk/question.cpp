@@ -54,4 +54,29 @@ Answer AskChoice(Gtk::Window* parent, const std::string& text, const ChoiceLabel
 
 void SetQuestionHook(QuestionHook hook) { Hook() = std::move(hook); }
 
+namespace {
+AmongHook& ChoiceHook() {
+  static AmongHook hook;
+  return hook;
+}
+}  // namespace
+
+std::size_t AskAmong(Gtk::Window* parent, const std::string& text, const std::vector<std::string>& buttons,
+                     std::size_t defaultAnswer, std::size_t escapeAnswer) {
+  if (ChoiceHook()) return ChoiceHook()(text, buttons);
+  Gtk::MessageDialog box(text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+  box.set_title(ApplicationTitle);
+  if (parent) {
+    box.set_transient_for(*parent);
+    box.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+  }
+  for (std::size_t i = 0; i < buttons.size(); ++i) box.add_button(buttons[i], static_cast<int>(i));
+  box.set_default_response(static_cast<int>(defaultAnswer));
+  const int response = box.run();
+  if (response < 0 || static_cast<std::size_t>(response) >= buttons.size()) return escapeAnswer;
+  return static_cast<std::size_t>(response);
+}
+
+void SetAmongHook(AmongHook hook) { ChoiceHook() = std::move(hook); }
+
 }  // namespace pattario

@@ -1,8 +1,10 @@
 #pragma once
 // Questions the program asks before it drops or keeps the user's work: a modal box with
 // "Sì" and "No" (and "Annulla" where the user may step back), over the window it concerns.
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Gtk {
 class Window;
@@ -27,8 +29,15 @@ struct ChoiceLabels {
 Answer AskChoice(Gtk::Window* parent, const std::string& text, const ChoiceLabels& labels,
                  Answer defaultAnswer);
 
+// A question with as many buttons as answers, in order: answers the index of the button
+// pressed; Escape and the close box answer `escapeAnswer`, Enter `defaultAnswer`.
+std::size_t AskAmong(Gtk::Window* parent, const std::string& text, const std::vector<std::string>& buttons,
+                     std::size_t defaultAnswer, std::size_t escapeAnswer);
+
 // Tests answer without a person; an empty hook restores the real box.
 using QuestionHook = std::function<Answer(const std::string& text)>;
 void SetQuestionHook(QuestionHook hook);
+using AmongHook = std::function<std::size_t(const std::string& text, const std::vector<std::string>& buttons)>;
+void SetAmongHook(AmongHook hook);
 
 }  // namespace pattario

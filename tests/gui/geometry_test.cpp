@@ -63,31 +63,35 @@ class GeometryTest : public MainWindowTest {};
 TEST_F(GeometryTest, MainWindowOpensAtItsSizeShrinksForALaptopAndGrowsItsEditors) {
   if (!WindowManagerRuns()) GTEST_SKIP() << "needs a window manager";
   Open(ThreeArticles());
+  // The menu bar sits above the designed window: every band below keeps its place and size.
+  const int menu = Height(window->MenuBar1);
+  EXPECT_GT(menu, 10);
+  EXPECT_EQ(window->Panel1.get_allocation().get_y(), menu);
   EXPECT_EQ(window->get_allocation().get_width(), 1145);
-  EXPECT_EQ(window->get_allocation().get_height(), 819);
+  EXPECT_EQ(window->get_allocation().get_height(), 819 + menu);
   EXPECT_EQ(window->Panel5.get_allocation().get_width(), 351);
   EXPECT_EQ(window->Panel4.get_allocation().get_width(), 640);
-  EXPECT_EQ(window->Panel2.get_allocation().get_y(), 819 - 29);
+  EXPECT_EQ(window->Panel2.get_allocation().get_y(), 819 + menu - 29);
   const int editor = Height(window->RichMemo1), memo1 = Height(window->DBMemo1), memo2 = Height(window->DBMemo2);
   EXPECT_NEAR(editor, 234, 2);
   EXPECT_NEAR(memo1, 192, 2);
   EXPECT_NEAR(memo2, 184, 4);
 
   // A 1366x768 laptop, less the title bar and a panel: everything stays in the window.
-  ASSERT_TRUE(ResizeFromOutside(*window, 1000, 700));
-  EXPECT_EQ(window->Panel2.get_allocation().get_y(), 700 - 29);
+  ASSERT_TRUE(ResizeFromOutside(*window, 1000, 700 + menu));
+  EXPECT_EQ(window->Panel2.get_allocation().get_y(), 700 + menu - 29);
   EXPECT_LT(Height(window->RichMemo1), editor);
   EXPECT_LT(Height(window->DBMemo2), memo2);
   EXPECT_GE(Height(window->DBMemo2), 48);
-  EXPECT_LE(window->DBMemo2.get_allocation().get_y() + Height(window->DBMemo2), 700 - 29);
+  EXPECT_LE(window->DBMemo2.get_allocation().get_y() + Height(window->DBMemo2), 700 + menu - 29);
   EXPECT_EQ(window->Panel5.get_allocation().get_width(), 1000 - 154 - 640);
 
   // Taller than designed: the three views take the added height.
-  ASSERT_TRUE(ResizeFromOutside(*window, 1145, 1019));
+  ASSERT_TRUE(ResizeFromOutside(*window, 1145, 1019 + menu));
   EXPECT_GT(Height(window->RichMemo1), editor + 50);
   EXPECT_GT(Height(window->DBMemo1), memo1 + 50);
   EXPECT_GT(Height(window->DBMemo2), memo2 + 50);
-  EXPECT_EQ(window->Panel2.get_allocation().get_y(), 1019 - 29);
+  EXPECT_EQ(window->Panel2.get_allocation().get_y(), 1019 + menu - 29);
 }
 
 TEST_F(GeometryTest, PreviewWindowShrinksToAShortScreen) {

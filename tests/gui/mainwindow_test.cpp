@@ -26,7 +26,7 @@ using pattario::testing::ReadFile;
 
 TEST_F(MainWindowTest, StartsOnTheLastArticleShowingItsMemoText) {
   Open(ThreeArticles());
-  EXPECT_EQ(window->get_title(), "Pattario");
+  EXPECT_EQ(window->get_title(), "Pattario \u2014 datigenerali.sdb");
   EXPECT_EQ(window->DBEdit3.get_text(), "3");
   EXPECT_EQ(window->DBEdit2.get_text(), "Ammontare");
   EXPECT_EQ(window->DBEdit4.get_text(), "Prezzi");

@@ -122,6 +122,8 @@ TEST_F(PublishCommandTest, ThePropertiesDialogStoresWhatTheUserTyped) {
   EXPECT_EQ(stored.Title, "Capitolato \u00abscuola\u00bb");
   EXPECT_EQ(stored.Author, "Ufficio tecnico");
   EXPECT_TRUE(stored.Subject.empty());
+  EXPECT_EQ(window->get_title(), "Pattario \u2014 Capitolato \u00abscuola\u00bb")
+      << "the title bar names the document by its title";
 
   const fs::path pdf = out.Path() / "capitolato.pdf";
   const testing::ScopedConnection carryOn{

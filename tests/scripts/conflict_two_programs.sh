@@ -46,8 +46,9 @@ shot() { sleep 0.5; import -window root "$shots/$1"; }
 start_program() {  # $1: its data folder; sets pid and win
   XDG_DATA_HOME="$1" "$build/pattario" &
   pid=$!
-  win="$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Pattario$' | head -1)"
+  win="$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Pattario — ' | head -1)"
   [ -n "$win" ] || fail "a main window did not appear"
+  menu_bar="$(menu_height "$win")"
 }
 is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 activate() {
@@ -55,7 +56,9 @@ activate() {
   wait_until 5 is_active "$1" || fail "window $1 did not become active"
   sleep 0.2
 }
-click() { activate "$1"; xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.1; }
+# The menu bar above the designed window (1145x819 at its start) moves every control down by its height.
+menu_height() { echo $(( $(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p') - 819 )); }
+click() { activate "$1"; xdotool mousemove --window "$1" "$2" $(( $3 + menu_bar )) click 1; sleep 0.1; }
 key() { activate "$1"; shift; xdotool key "$@"; sleep 0.1; }
 type_at_end() {  # $1 window, $2 word: a new paragraph at the end of the editor
   click "$1" 475 300

@@ -61,14 +61,17 @@ show_fields() {  # the ends of article $1's texts, for a failure's report
 start_program() {
   "$build/pattario" &
   pid=$!
-  wid="$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Pattario$' |
+  wid="$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Pattario — ' |
     head -1)"
   [ -n "$wid" ] || fail "the main window did not appear"
   sleep 1
+  menu_bar="$(menu_height "$wid")"
 }
 running() { kill -0 "$pid" 2>/dev/null; }
 ended() { ! running; }
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.1; }
+# The menu bar above the designed window (1145x819 at its start) moves every control down by its height.
+menu_height() { echo $(( $(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p') - 819 )); }
+click() { xdotool mousemove --window "$wid" "$1" $(( $2 + menu_bar )) click 1; sleep 0.1; }
 key() { xdotool windowactivate --sync "$wid" key "$@"; sleep 0.1; }
 
 is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }

@@ -16,11 +16,14 @@ out="$(mktemp -d)"
 "$build/pattario" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true; rm -rf "$out"' EXIT
-wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Pattario$' | head -1)"
+wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Pattario — ' | head -1)"
 sleep 1
 import -window root "$shots/main.png"
 
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
+# The menu bar above the designed window (1145x819 at its start) moves every control down by its height.
+menu_height() { echo $(( $(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p') - 819 )); }
+menu_bar="$(menu_height "$wid")"
+click() { xdotool mousemove --window "$wid" "$1" $(( $2 + menu_bar )) click 1; }
 answer() {  # waits for the named window, then sends it a key
   local box
   box="$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1)"

@@ -15,10 +15,13 @@ rm -f "$db"
 "$build/pattario" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Pattario$' | head -1)"
+wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Pattario — ' | head -1)"
 sleep 1
 
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
+# The menu bar above the designed window (1145x819 at its start) moves every control down by its height.
+menu_height() { echo $(( $(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p') - 819 )); }
+menu_bar="$(menu_height "$wid")"
+click() { xdotool mousemove --window "$wid" "$1" $(( $2 + menu_bar )) click 1; sleep 0.3; }
 box=""
 dialog() {  # waits for the named dialog, takes its picture and gives it the focus
   box="$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1)"
@@ -38,7 +41,7 @@ closed() {  # waits until the named dialog is gone
 pixel() {  # the colour of window $1 at x y of its client area, as #RRGGBB
   import -window "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1
 }
-swatch() { pixel "$wid" 310 43; }
+swatch() { pixel "$wid" 310 $((43 + menu_bar)); }
 current() { pixel "$1" 60 210; }  # the dialog's swatch of the chosen colour
 
 click 260 14  # "Seleziona Tutto"

@@ -1,0 +1,30 @@
+#pragma once
+// The tender files opened last, newest first, kept between runs in the user's XDG config
+// folder ($XDG_CONFIG_HOME/pattario/recenti.txt, else ~/.config/pattario/recenti.txt), one
+// full path a line.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace pattario {
+
+std::string RecentTendersPath();
+
+class RecentTenders {
+ public:
+  static constexpr std::size_t kMost = 10;
+
+  // Reads the list; a missing or unreadable file is an empty list.
+  explicit RecentTenders(std::string listPath = RecentTendersPath());
+
+  const std::vector<std::string>& Paths() const { return m_paths; }
+  // Puts the file (made absolute) first, once, keeps the newest kMost and saves the list;
+  // a list that cannot be saved throws a FileError after the list in memory has changed.
+  void Add(const std::string& path);
+
+ private:
+  std::string m_listPath;
+  std::vector<std::string> m_paths;
+};
+
+}  // namespace pattario
