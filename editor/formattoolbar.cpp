@@ -17,7 +17,7 @@ constexpr int kDividerWidth = 5;
 constexpr int kFontBoxWidth = 151;
 constexpr int kSizeBoxWidth = 52;
 
-// The title of the class library's font dialog, which the program was designed on.
+// The font dialog's title, as the program has always shown it.
 constexpr const char* kFontDialogTitle = "Select a font";
 
 // ImageList1: the toolbar's pictures by index. Only these indices are used.

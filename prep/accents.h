@@ -41,20 +41,20 @@ inline constexpr std::array<AccentRow, 6> kAccentTable{{
 inline constexpr std::string_view kEmptyLineSequence = "\\f1\\fs20  \\f0\\fs22 \\par ";
 static_assert(kEmptyLineSequence.size() == 24);
 
-// Step 1 of Button1Click, for Label4: the 1-based byte position of the first "\u232" in the
-// text (of DBMemo2, before anything changes), 0 when there is none. A plain substring search:
+// For Label4: the 1-based byte position of the first "\u232" in the text (of DBMemo2, before
+// anything changes), 0 when there is none. A plain substring search:
 // nothing else uses the number.
 std::size_t FirstU232Position(std::string_view testomemo);
 
-// Step 3 for one row: every escape of the row that is followed by a non-digit (or ends the
-// text) becomes the row's letter; one blank right after the escape goes with it.
+// The accent pass for one row: every escape of the row that is followed by a non-digit (or ends
+// the text) becomes the row's letter; one blank right after the escape goes with it.
 std::string ReplaceAccentEscape(std::string_view text, const AccentRow& row);
 
-// Step 4: every occurrence of the empty-line sequence removed (left to right, no rescan).
+// The empty-line pass: every occurrence of the sequence removed (left to right, no rescan).
 std::string RemoveEmptyLineSequence(std::string_view text);
 
-// Steps 3 and 4 on TestoArti, each stage as Button1Click writes it into DBMemo1: rows 1 to 6,
-// then the removal (seven stages). Only a text on which that pass would still change something
+// The accent and empty-line passes on TestoArti, each stage as Button1Click writes it into
+// DBMemo1: rows 1 to 6, then the removal (seven stages). Only a text on which that pass would still change something
 // (a removal that joined digits to a "\u", or sequences nested inside one another — never the
 // editor's export) gets further passes of seven stages until the text is settled. The last
 // stage is the text to store. Never empty.

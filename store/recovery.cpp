@@ -52,15 +52,6 @@ void AppendText(RichText& document, const std::string& text) {
   AppendRtf(document, rtf);
 }
 
-void AppendLines(RichText& document, const std::vector<std::string>& lines) {
-  std::string rtf;
-  for (const std::string& line : lines) {
-    AppendRtfText(rtf, line);
-    rtf += "\\par ";
-  }
-  AppendRtf(document, rtf);
-}
-
 std::string Timestamp() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -115,10 +106,10 @@ std::string WriteRecoveryFile(const ArticleVersion& version, const std::string& 
   std::vector<std::string> lines{heading, ""};
   for (const std::string& line : TitleLines(version)) lines.push_back(line);
   lines.push_back("");
-  AppendLines(document, lines);
+  AppendPlainLines(document, lines);
   AppendText(document, version.text);
   if (PrintTextDiffers(version)) {
-    AppendLines(document, {"", "", "TestoArti (testo per le stampe):"});
+    AppendPlainLines(document, {"", "", "TestoArti (testo per le stampe):"});
     AppendText(document, version.printText);
   }
 

@@ -2,8 +2,8 @@
 // Connection: the program's one link to the SQLite 3 database file (ZConnection1).
 //
 // - Opens an EXISTING file for reading and writing. It never creates one: a missing file is an
-//   error and no empty file is left behind (a decided departure from the original, which let
-//   SQLite create it). A file that is not a SQLite 3 database fails here too.
+//   error and no empty file is left behind (SQLite alone would create an empty one). A file that
+//   is not a SQLite 3 database fails here too.
 // - Sets the encoding pragma to UTF-8 (no effect on an existing file); text is UTF-8 both ways.
 // - Begins no transaction, ever: every statement the record sets send commits on its own.
 // - Waits up to BusyTimeoutMs() for a file locked by another program before failing.

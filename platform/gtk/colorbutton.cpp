@@ -4,7 +4,7 @@ namespace pattario {
 
 namespace {
 
-// The title of the class library's colour dialog, which the program was designed on.
+// The colour dialog's title, as the program has always shown it.
 constexpr const char* kDialogTitle = "Select color";
 
 }  // namespace

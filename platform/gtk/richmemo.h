@@ -28,14 +28,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/gtk/richbuffer.h"
+#include "platform/rtf/edithistory.h"
 #include "platform/rtf/richtext.h"
 
 namespace pattario {
@@ -106,7 +106,7 @@ class RichMemo : public Gtk::ScrolledWindow {
   // RtfDefaultFont(), the font the batch tool assembles and reads with, at whole pixels
   // ("FreeSans" at 13 pixels), so that a window writes what the batch tool writes.
   static Pango::FontDescription DocumentFont();
-  const TFontParams& DefaultAttributes() const { return m_defaultAttributes; }
+  const TFontParams& DefaultAttributes() const { return m_rich.DefaultAttributes; }
 
   // The user or a command changed the content since it was last loaded: typing, deleting,
   // pasting, SetTextAttributes and SetParaAlignment set it; SetRtf, SetRichText and Clear
@@ -120,12 +120,12 @@ class RichMemo : public Gtk::ScrolledWindow {
   // what was taken back. Nothing happens inside a user action of the view.
   void Undo();
   void Redo();
-  bool CanUndo() const { return !m_undo.empty(); }
-  bool CanRedo() const { return !m_redo.empty(); }
+  bool CanUndo() const { return m_history.CanUndo(); }
+  bool CanRedo() const { return m_history.CanRedo(); }
   // The history keeps at most this many steps, and the paragraphs they hold at most this many
   // bytes (about); the oldest steps go first, and a step larger than the bound is not kept.
-  static constexpr std::size_t kUndoSteps = 500;
-  static constexpr std::size_t kUndoBytes = std::size_t{32} << 20;
+  static constexpr std::size_t kUndoSteps = EditHistory::kSteps;
+  static constexpr std::size_t kUndoBytes = EditHistory::kBytes;
   void SetUndoLimits(std::size_t steps, std::size_t bytes);
 
   // The text changed (typing, pasting, Rtf written, cleared).
@@ -141,64 +141,15 @@ class RichMemo : public Gtk::ScrolledWindow {
   Glib::RefPtr<Gtk::TextBuffer> Buffer() const { return m_buffer; }
 
  private:
-  enum class TagKind {
-    Family,
-    Size,
-    Bold,
-    Italic,
-    Underline,
-    StrikeOut,
-    Color,
-    BkColor,
-    HiddenBkColor,
-    VScript,
-    Alignment
-  };
-  struct TagInfo {
-    TagKind kind;
-    std::string name;        // Family
-    std::int64_t value = 0;  // Size, colours, vertical position, alignment
-  };
-  // What the tags on one character say.
-  struct CharFormat {
-    bool tagged = false;  // carries attribute tags (always a family and a size tag)
-    TFontParams font;
-    std::optional<TParaAlignment> alignment;
-  };
   // Text inserted by the user, given its neighbours' attributes when the user action ends.
   struct PendingInsert {
     Glib::RefPtr<Gtk::TextMark> start, end;
     TParaAlignment alignment;
   };
   class InternalChange;
-  // Whole paragraphs (buffer lines) as they stand at one moment; when they reach the end of
-  // the text, also what the last paragraph keeps outside its characters.
-  struct LineSnapshot {
-    std::vector<Paragraph> paragraphs;
-    std::optional<TFontParams> tailFont;
-    TParaAlignment tailAlignment = paLeft;
-    bool operator==(const LineSnapshot&) const = default;
-  };
-  enum class StepKind { Other, Typing, Deleting };
-  struct Selection {
-    int start = 0, end = 0;
-  };
-  // One step of the history: the lines from firstLine on, before and after the change
-  // (the lines after them are the same both times).
-  struct UndoStep {
-    int firstLine = 0;
-    bool toEnd = false;  // the lines reach the end of the text
-    LineSnapshot before, after;
-    Selection selectionBefore, selectionAfter;
-    // What a following edit continues: typing, where it went on; deleting, the last deletion.
-    StepKind kind = StepKind::Other;
-    int editStart = 0, editEnd = 0;
-    bool wordEnded = false;  // the typing ended with a blank or a break
-    std::size_t bytes = 0;
-  };
   // The user's edit in the making, from its first change to the end of its user action.
   struct Recording {
-    UndoStep step;
+    EditHistory::Step step;
     int lastLine = 0;     // the range's last line, counted before the edit
     int linesBefore = 0;  // the buffer's lines before the edit
     int inserts = 0, deletes = 0;
@@ -207,30 +158,19 @@ class RichMemo : public Gtk::ScrolledWindow {
     gunichar typed = 0;
   };
 
-  GtkTextTag* Tag(TagKind kind, std::int64_t value, const std::string& name = {});
-  std::vector<GtkTextTag*> TagsFor(const TFontParams& params);
-  CharFormat FormatAt(const GtkTextIter& iter) const;
-  // The tags in the order gtk_text_iter_get_tags gives them (rising priority).
-  CharFormat FormatOf(const std::vector<GtkTextTag*>& tags) const;
-  void RemoveAttributeTags(const GtkTextIter& start, const GtkTextIter& end);
-  void AlignParagraphs(int firstLine, int lastLine, TParaAlignment alignment);
-  TParaAlignment LineAlignment(int line) const;
-  // Lines [firstLine, firstLine + count) as paragraphs; the last line of the buffer gives
-  // the last paragraph, with the break font and the alignment it keeps outside its text.
-  std::vector<Paragraph> LineParagraphs(int firstLine, int count) const;
   // Inserts the paragraphs with their tags at the offset, each closed by its break except the
   // last one when openEnd (it ends the text).
   void InsertParagraphs(int offset, const std::vector<Paragraph>& paragraphs, bool openEnd,
                         bool tagAwayFromView = false);
-  LineSnapshot SnapshotOf(int firstLine, int count) const;
-  void ReplaceLines(int firstLine, std::size_t count, bool toEnd, const LineSnapshot& with);
-  Selection CurrentSelection() const;
-  void Select(Selection selection);
-  UndoStep StartStep(int firstLine, int lastLine) const;
-  void FinishStep(UndoStep step, int lineDelta);
-  void PushStep(UndoStep step);
-  bool Continues(const UndoStep& last, const UndoStep& next) const;
-  void TrimHistory();
+  EditHistory::Snapshot SnapshotOf(int firstLine, int count) const;
+  void ReplaceLines(int firstLine, std::size_t count, bool toEnd, const EditHistory::Snapshot& with);
+  EditHistory::Selection CurrentSelection() const;
+  void Select(EditHistory::Selection selection);
+  EditHistory::Step StartStep(int firstLine, int lastLine) const;
+  void FinishStep(EditHistory::Step step, int lineDelta);
+  // Carries out a step of the history (undo or redo).
+  void PutBack(const EditHistory::Step& step, std::size_t count, const EditHistory::Snapshot& with,
+               EditHistory::Selection selection);
   void ClearHistory();
   void NoteUserEdit(int firstLine, int lastLine);
   void FinishUserEdit();
@@ -251,15 +191,7 @@ class RichMemo : public Gtk::ScrolledWindow {
 
   Gtk::TextView m_view;
   Glib::RefPtr<Gtk::TextBuffer> m_buffer;
-  std::unordered_map<std::string, GtkTextTag*> m_tagsByKey;
-  std::unordered_map<GtkTextTag*, TagInfo> m_tagInfo;
-  std::vector<GtkTextTag*> m_attributeTags;
-  std::vector<GtkTextTag*> m_alignmentTags;
-  TFontParams m_defaultAttributes;
-  // The alignment of the last paragraph while it is empty (it has no character to tag).
-  TParaAlignment m_tailAlignment = paLeft;
-  // The BreakFont of the last paragraph, when the document set held one other than the default.
-  std::optional<TFontParams> m_tailFont;
+  RichBuffer m_rich{m_buffer->gobj()};  // the buffer's text as paragraphs, and its tags
   int m_internal = 0;
   bool m_inUserAction = false;
   bool m_textChangedInside = false;
@@ -275,13 +207,7 @@ class RichMemo : public Gtk::ScrolledWindow {
   bool m_modified = false;
   sigc::signal<void> m_signalModifiedChanged;
   bool m_primaryWithdrawn = false;  // the buffer's selection is not offered as PRIMARY
-  std::deque<UndoStep> m_undo;
-  std::vector<UndoStep> m_redo;
-  std::size_t m_historyBytes = 0;  // of m_undo and m_redo
-  std::size_t m_undoStepsLimit = kUndoSteps;
-  std::size_t m_undoBytesLimit = kUndoBytes;
-  // The next typing or deleting may join the last step (nothing was undone or done since).
-  bool m_extendLastStep = false;
+  EditHistory m_history;
   std::optional<Recording> m_recording;
 };
 

@@ -38,7 +38,8 @@ struct ControlWord {
   char32_t character = 0;  // WordId::Character: the character the word stands for
 };
 
-// Sorted by name (checked below): looked up by binary search.
+// Sorted by name (checked below), so that a duplicate name stands next to its twin; looked up
+// through the hash table further down.
 inline constexpr ControlWord kControlWords[] = {
     {"aftncn", WordKind::Destination, WordId::Skip},
     {"aftnsep", WordKind::Destination, WordId::Skip},

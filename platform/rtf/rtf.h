@@ -173,6 +173,9 @@ class RtfStreamWriter {
 // (invalid UTF-8 read through code page 1252), carriage returns and NUL bytes dropped.
 void AppendRtfText(std::string& out, std::string_view text);
 
+// Appends each line as a paragraph of plain text, read as the reader reads the writer's text.
+void AppendPlainLines(RichText& document, const std::vector<std::string>& lines);
+
 // The text's lines as the editor's Lines gives them: breaks split lines, a final empty
 // line is not counted.
 std::vector<std::string> PlainLines(const RichText& document);

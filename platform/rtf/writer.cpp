@@ -315,6 +315,15 @@ class Spool {
 
 void AppendRtfText(std::string& out, std::string_view text) { AppendEscaped(out, text); }
 
+void AppendPlainLines(RichText& document, const std::vector<std::string>& lines) {
+  std::string rtf;
+  for (const std::string& line : lines) {
+    AppendEscaped(rtf, line);
+    rtf += "\\par ";
+  }
+  AppendRtf(document, rtf);
+}
+
 namespace {
 
 std::string WriteWhole(const RichText& document, const ExchangeForm* form) {
