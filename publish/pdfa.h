@@ -25,8 +25,9 @@ struct PdfaStamp {
 };
 
 // The PDF that cairo wrote into `pdf` (a seekable file, read as it is needed) made PDF/A-2b,
-// handed piece by piece to `write` as it is written, so that neither file is held in memory.
-// Stream data is copied as cairo compressed it; objects go into compressed object streams.
+// handed piece by piece to `write`: cairo's bytes as they are, then an incremental update
+// with the objects above and a cross-reference section for them, so that only the catalog,
+// the page tree and the annotations are ever parsed.
 // Throws std::runtime_error in Italian when the profile cannot be read or the PDF cannot be
 // rewritten; an exception of `write` propagates.
 void WritePdfA(std::FILE* pdf, const PdfaStamp& stamp,

@@ -44,6 +44,7 @@ std::string CollapseBlanks(const std::string& text) {
 class PublishedPdf {
  public:
   explicit PublishedPdf(const std::string& path) : m_path(path) {
+    m_pdf.setAttemptRecovery(false);  // a wrong cross-reference fails instead of being mended
     m_pdf.processFile(path.c_str());
     int index = 0;
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(m_pdf).getAllPages())
@@ -151,6 +152,11 @@ TEST_F(PublishTest, CatalogAndTrailerCarryThePdfAParts) {
   ASSERT_TRUE(id.isArray());
   EXPECT_EQ(id.getArrayNItems(), 2);
   EXPECT_EQ(id.getArrayItem(0).getStringValue().size(), 16u);
+  // Every object of the file and of its update is where the cross-references say.
+  std::vector<QPDFObjectHandle> objects = published.Pdf().getAllObjects();
+  EXPECT_GT(objects.size(), 10u);
+  for (QPDFObjectHandle& object : objects) EXPECT_FALSE(object.isNull()) << object.unparse();
+  EXPECT_FALSE(published.Pdf().anyWarnings());
 
   // The Info dictionary and the XMP packet say the same.
   QPDFObjectHandle info = published.Pdf().getTrailer().getKey("/Info");
