@@ -6,7 +6,8 @@
 // report (goal: within 1.3 times the batch tool); a move onto an article of 1 and 10 MB; the
 // outline band over 10,000 articles: a search from the end of the typing's pause to the
 // narrowed outline, and a click on an article far from the current one; a key typed into a
-// memo holding a long one-line field. Needs a display.
+// memo holding a long one-line field; the Repo preview of 10,000 and 100,000 articles (time
+// to the first page, to the last, memory). Needs a display.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -417,6 +419,73 @@ void BM_RepoPreviewFromTheWindow(benchmark::State& state) {
   PattarioF = nullptr;
 }
 BENCHMARK(BM_RepoPreviewFromTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Memory in use and the peak so far, in MB, from the kernel's account of the process.
+std::pair<double, double> ResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  double now = 0, peak = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) now = std::stod(line.substr(6)) / 1024;
+    if (line.rfind("VmHWM:", 0) == 0) peak = std::stod(line.substr(6)) / 1024;
+  }
+  return {now, peak};
+}
+
+// The Repo preview of 10,000 and 100,000 articles of 2 KB from the window: the time until the
+// preview shows its first page, until every page is counted, and the memory (goal for 100,000:
+// under 300 MB; the pages wait on disk, the preview holds the one it shows). Run it alone
+// (--benchmark_filter) for a peak of its own.
+void BM_RepoPreviewOfManyArticles(benchmark::State& state) {
+  const int articles = static_cast<int>(state.range(0));
+  const std::string path = MakeDatabase(articles, 2000);
+  TPattarioF window(path);
+  PattarioF = &window;
+  TRepF reports(window.ReportArticles);
+  RepF = &reports;
+  window.show();
+  Settle();
+  const double before = ResidentMegabytes().first;
+  using Clock = std::chrono::steady_clock;
+  struct FirstShown {
+    Clock::time_point at;
+    bool seen = false;
+  } first;
+  const guint map = g_signal_lookup("map", GTK_TYPE_WIDGET);
+  const gulong hook = g_signal_add_emission_hook(
+      map, 0,
+      [](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+        auto* first = static_cast<FirstShown*>(data);
+        if (!first->seen && GTK_IS_WINDOW(g_value_get_object(&params[0])) &&
+            !ReportPreview::OpenPreviews().empty()) {
+          first->at = Clock::now();
+          first->seen = true;
+        }
+        return TRUE;
+      },
+      &first, nullptr);
+  for (auto _ : state) {
+    first.seen = false;
+    const auto start = Clock::now();
+    window.BitBtn1.clicked();
+    Settle();
+    const auto end = Clock::now();
+    state.counters["first_page_s"] =
+        first.seen ? std::chrono::duration<double>(first.at - start).count() : -1;
+    state.counters["all_pages_s"] = std::chrono::duration<double>(end - start).count();
+    const std::vector<ReportPreview*> open = ReportPreview::OpenPreviews();
+    state.counters["pages"] = open.empty() ? 0 : open.front()->PageCount();
+    const auto [now, peak] = ResidentMegabytes();
+    state.counters["rss_MB"] = now;
+    state.counters["peak_MB"] = peak;
+    state.counters["grown_MB"] = now - before;
+    ReportPreview::CloseAll();
+    Settle();
+  }
+  g_signal_remove_emission_hook(map, hook);
+  RepF = nullptr;
+  PattarioF = nullptr;
+}
+BENCHMARK(BM_RepoPreviewOfManyArticles)->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // One key typed into DBMemo1 holding a field of `bytes` of raw RTF on one line, until the
 // toolkit has nothing left to do (goal: under 50 ms a key for 326 KB); the memo was clicked

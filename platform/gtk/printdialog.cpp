@@ -55,10 +55,10 @@ bool IsFilePrinter(const Glib::RefPtr<Gtk::PrintSettings>& settings) {
 }
 
 // The pages the settings choose: all, the one shown, or the ranges typed (from 0).
-std::vector<std::size_t> ChosenPages(const report::PreparedReport& report,
+std::vector<std::size_t> ChosenPages(const report::PageSpool& report,
                                      const Glib::RefPtr<Gtk::PrintSettings>& settings, int currentPage) {
   std::vector<std::size_t> pages;
-  const std::size_t count = report.Pages.size();
+  const std::size_t count = static_cast<std::size_t>(report.Count());
   switch (settings->get_print_pages()) {
     case Gtk::PRINT_PAGES_CURRENT:
       if (currentPage >= 0 && static_cast<std::size_t>(currentPage) < count) pages.push_back(currentPage);
@@ -76,7 +76,7 @@ std::vector<std::size_t> ChosenPages(const report::PreparedReport& report,
 
 }  // namespace
 
-Gtk::PrintOperationResult PrintReport(const report::PreparedReport& report,
+Gtk::PrintOperationResult PrintReport(const report::PageSpool& report,
                                       const PrintDialog::Choice& choice, Gtk::Window* parent) {
   // "Print to File" as PDF is written here, through the program's own save, so that its file is
   // there or the user is told why: GTK's file printer, run without its dialog, ends "finished"
@@ -86,25 +86,28 @@ Gtk::PrintOperationResult PrintReport(const report::PreparedReport& report,
     const Glib::ustring format = choice.Settings->get(Gtk::PrintSettings::Keys::OUTPUT_FILE_FORMAT);
     if (Glib::str_has_prefix(uri, "file://") && (format.empty() || format == "pdf")) {
       const std::vector<std::size_t> pages = ChosenPages(report, choice.Settings, choice.CurrentPage);
-      report::ExportPdf(report::PageStream(report.Title,
+      report::ExportPdf(report::PageStream(report.Title(),
                                            [&](const report::PageStream::Visitor& visit) {
-                                             for (std::size_t page : pages) visit(report.Pages[page]);
+                                             for (std::size_t page : pages)
+                                               visit(report.Load(static_cast<int>(page)));
                                            }),
                         Glib::filename_from_uri(uri));
       return Gtk::PRINT_OPERATION_RESULT_APPLY;
     }
   }
   Glib::RefPtr<Gtk::PrintOperation> operation = Gtk::PrintOperation::create();
-  operation->set_job_name(report.Title.empty() ? "Pattario" : report.Title);
+  operation->set_job_name(report.Title().empty() ? "Pattario" : report.Title());
   operation->set_print_settings(choice.Settings ? choice.Settings : Gtk::PrintSettings::create());
   operation->set_default_page_setup(choice.PageSetup ? choice.PageSetup : A4Portrait());
   // The pages carry their own margins: paint on the whole sheet.
   operation->set_use_full_page(true);
-  operation->set_n_pages(static_cast<int>(report.Pages.size()));
+  operation->set_n_pages(std::max(report.Count(), 1));
   if (choice.CurrentPage >= 0) operation->set_current_page(choice.CurrentPage);
   operation->signal_draw_page().connect(
       [&report](const Glib::RefPtr<Gtk::PrintContext>& context, int pageNumber) {
-        const report::Page& page = report.Pages.at(static_cast<std::size_t>(pageNumber));
+        // Each page is read back as it is printed: one page in memory.
+        const report::Page page =
+            pageNumber < report.Count() ? report.Load(pageNumber) : report::Page{};
         Cairo::RefPtr<Cairo::Context> cr = context->get_cairo_context();
         const double scale = context->get_width() / page.Width;
         cr->scale(scale, scale);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/report/page.h"
+#include "platform/report/pagespool.h"
 
 namespace pattario {
 
@@ -38,7 +39,7 @@ class PrintDialog {
 // GTK print operation on the chosen printer, without a further dialog; each page is painted by
 // report::PaintPage scaled to the paper. The job is handed to the print system when this returns.
 // Throws std::runtime_error when GTK reports an error.
-Gtk::PrintOperationResult PrintReport(const report::PreparedReport& report,
+Gtk::PrintOperationResult PrintReport(const report::PageSpool& report,
                                       const PrintDialog::Choice& choice, Gtk::Window* parent);
 
 }  // namespace pattario

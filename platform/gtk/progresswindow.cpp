@@ -93,4 +93,24 @@ std::optional<report::PreparedReport> PrepareWithProgress(report::Report& report
   return pages;
 }
 
+bool SpoolWithProgress(report::Report& report, report::PageSpool& pages, Gtk::Window* parent,
+                       const std::function<void(ProgressWindow&)>& onPage) {
+  ProgressWindow window(report.Name, parent);
+  window.show();
+  RunPendingEvents();
+  if (window.Cancelled()) return false;
+  report::PrepareOptions options;
+  options.OnProgress = [&window](const report::PrepareProgress& progress) {
+    return window.Step(progress);
+  };
+  const std::optional<int> count = report.PrepareEach(
+      [&](report::Page page) {
+        pages.Add(page);
+        if (onPage) onPage(window);
+      },
+      options);
+  window.hide();
+  return count && !window.Cancelled();
+}
+
 }  // namespace pattario

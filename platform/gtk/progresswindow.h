@@ -5,9 +5,11 @@
 #include <gtkmm.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/report/pagespool.h"
 #include "platform/report/report.h"
 
 namespace pattario {
@@ -51,5 +53,11 @@ class ProgressWindow : public Gtk::Window {
 // an error of the preparation reaches the caller after the window has gone.
 std::optional<report::PreparedReport> PrepareWithProgress(report::Report& report,
                                                           Gtk::Window* parent);
+
+// The same, each page kept in `pages` as soon as it is finished (memory for one page at a
+// time); `onPage` runs after each page is kept, with the window, so that the first pages can
+// be shown while the rest are prepared. False when the user cancelled.
+bool SpoolWithProgress(report::Report& report, report::PageSpool& pages, Gtk::Window* parent,
+                       const std::function<void(ProgressWindow&)>& onPage = {});
 
 }  // namespace pattario

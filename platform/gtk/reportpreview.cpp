@@ -97,10 +97,10 @@ bool PageView::on_expose_event(GdkEventExpose* event) {
   return true;
 }
 
-ReportPreview::ReportPreview(report::PreparedReport pages, std::vector<report::SaveFormat> formats)
+ReportPreview::ReportPreview(std::shared_ptr<const report::PageSpool> pages,
+                             std::vector<report::SaveFormat> formats)
     : m_pages(std::move(pages)), m_formats(std::move(formats)) {
-  if (m_pages.Pages.empty()) m_pages.Pages.emplace_back();
-  set_title("Anteprima" + (m_pages.Title.empty() ? std::string() : " - " + m_pages.Title));
+  set_title("Anteprima" + (m_pages->Title().empty() ? std::string() : " - " + m_pages->Title()));
 
   Label(FirstPageButton, "Prima pagina", "Inizio");
   Label(PriorPageButton, "Pagina precedente", "PagSu");
@@ -164,11 +164,13 @@ ReportPreview::ReportPreview(report::PreparedReport pages, std::vector<report::S
 
 ReportPreview::~ReportPreview() { m_closeWithParent.disconnect(); }
 
-void ReportPreview::Open(report::PreparedReport pages,
-                         const std::vector<report::SaveFormat>& formats, bool modal,
-                         Gtk::Window* parent) {
+ReportPreview* ReportPreview::Open(std::shared_ptr<const report::PageSpool> pages,
+                                   const std::vector<report::SaveFormat>& formats, bool modal,
+                                   Gtk::Window* parent, bool counting) {
   Previews().push_back(std::make_unique<ReportPreview>(std::move(pages), formats));
   ReportPreview& preview = *Previews().back();
+  preview.m_counting = counting;
+  preview.Refresh();
   if (parent) {
     preview.set_transient_for(*parent);
     preview.m_closeWithParent = parent->signal_hide().connect(&ReportPreview::CloseAll);
@@ -184,13 +186,19 @@ void ReportPreview::Open(report::PreparedReport pages,
       [closed] { Glib::signal_idle().connect_once([closed] { Forget(closed); }); });
   if (!modal) {
     preview.show();
-    return;
+    return &preview;
   }
   Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
   sigc::connection quit = preview.signal_hide().connect([loop] { loop->quit(); });
   preview.show();
   loop->run();
   quit.disconnect();
+  return nullptr;
+}
+
+void ReportPreview::PagesComplete() {
+  m_counting = false;
+  Refresh();
 }
 
 std::vector<ReportPreview*> ReportPreview::OpenPreviews() {
@@ -256,7 +264,7 @@ std::optional<double> ReportPreview::FittedZoom() const {
   // One pixel to spare: the sheet's size is rounded up.
   const double width = room.get_width() - frameWidth - 1;
   const double height = room.get_height() - frameHeight - 1;
-  const report::Page& page = m_pages.Pages[static_cast<std::size_t>(m_pageIndex)];
+  const report::Page& page = m_shown;
   if (width <= 0 || height <= 0 || page.Width <= 0 || page.Height <= 0) return std::nullopt;
   double zoom = width / page.Width;
   if (m_fit == ZoomFit::Page) return std::min(zoom, height / page.Height);
@@ -305,10 +313,26 @@ void ReportPreview::Refresh() {
   FitPageButton.set_active(m_fit == ZoomFit::Page);
   FitWidthButton.set_active(m_fit == ZoomFit::Width);
   m_showingFit = false;
+  PrintButton.set_sensitive(!m_counting);
+  SaveButton.set_sensitive(!m_counting && !m_formats.empty());
   PageLabel.set_text("Pagina " + std::to_string(m_pageIndex + 1) + " di " +
-                     std::to_string(PageCount()));
+                     std::to_string(PageCount()) + (m_counting ? "…" : ""));
   ZoomLabel.set_text(std::to_string(static_cast<int>(std::lround(m_zoom * 100))) + "%");
-  Sheet.Show(&m_pages.Pages[static_cast<std::size_t>(m_pageIndex)], m_zoom);
+  // Only the page shown is held; another is read back when it is asked for.
+  if (m_shownIndex != m_pageIndex) {
+    if (m_pageIndex < m_pages->Count()) {
+      try {
+        m_shown = m_pages->Load(m_pageIndex);
+      } catch (const std::exception& e) {
+        m_shown = report::Page{};
+        ShowErrorBox(std::string("Impossibile mostrare la pagina.\n\n") + e.what(), this);
+      }
+      m_shownIndex = m_pageIndex;
+    } else {
+      m_shown = report::Page{};  // a report of no page shows one blank sheet
+    }
+  }
+  Sheet.Show(&m_shown, m_zoom);
 }
 
 bool ReportPreview::on_key_press_event(GdkEventKey* event) {
@@ -371,25 +395,27 @@ bool ReportPreview::HandleKey(const GdkEventKey& event) {
 }
 
 void ReportPreview::PrintPages() {
+  if (m_counting) return;
   std::optional<PrintDialog::Choice> choice = PrintDialog1.Execute(this, m_pageIndex);
   if (!choice) return;
-  PrintReport(m_pages, *choice, this);
+  PrintReport(*m_pages, *choice, this);
 }
 
 void ReportPreview::SavePages() {
+  if (m_counting) return;
   std::optional<SaveChoice> choice =
       m_runSaveDialog ? m_runSaveDialog(*this, m_formats) : AskWhereToSave();
   if (!choice || choice->Path.empty() || choice->Format >= m_formats.size()) return;
   const SaveChoice target = ResolveSaveName(choice->Path, FileFormats(m_formats), choice->Format);
   try {
-    m_formats[target.Format].Save(m_pages, target.Path);
+    m_formats[target.Format].Save(m_pages->Stream(), target.Path);
   } catch (const std::exception& e) {
     ShowErrorBox(std::string("Impossibile salvare il report.\n\n") + e.what(), this);
   }
 }
 
 std::optional<ReportPreview::SaveChoice> ReportPreview::AskWhereToSave() {
-  return RunSaveDialog(this, "Salva il report", m_pages.Title.empty() ? "report" : m_pages.Title,
+  return RunSaveDialog(this, "Salva il report", m_pages->Title().empty() ? "report" : m_pages->Title(),
                        FileFormats(m_formats));
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The report preview: the prepared pages of a report on screen, one at a time, with paging,
+// each page read from where the preparation keeps it when it is shown (one page in memory),
 // zoom (steps, whole page, page width), printing (the print dialog first) and saving in the
 // offered formats. Keys: PgUp/PgDn, Home/End page; Ctrl with +, =, - and 0 (also on the
 // keypad) zoom; Ctrl+P prints; Escape closes.
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "platform/gtk/savedialog.h"
 #include "platform/report/export.h"
 #include "platform/report/page.h"
+#include "platform/report/pagespool.h"
 
 namespace pattario {
 
@@ -36,18 +39,22 @@ class ReportPreview : public Gtk::Window {
   using SaveDialogRunner = std::function<std::optional<SaveChoice>(
       Gtk::Window& parent, const std::vector<report::SaveFormat>& formats)>;
 
-  ReportPreview(report::PreparedReport pages, std::vector<report::SaveFormat> formats);
+  ReportPreview(std::shared_ptr<const report::PageSpool> pages,
+                std::vector<report::SaveFormat> formats);
   ReportPreview(const ReportPreview&) = delete;
   ReportPreview& operator=(const ReportPreview&) = delete;
 
   ~ReportPreview() override;
 
   // Opens a preview of the pages, maximised and centred. A modal one blocks every other window
-  // and returns when it is closed; otherwise it stays open beside parent and this returns at
+  // and returns when it is closed; otherwise it stays open beside parent and this returns it at
   // once. The preview lives until it is closed, or until parent is hidden: the main window
-  // closing ends the program.
-  static void Open(report::PreparedReport pages, const std::vector<report::SaveFormat>& formats,
-                   bool modal, Gtk::Window* parent);
+  // closing ends the program. A preview opened with `counting` shows the pages kept so far
+  // while more are being prepared (PagesAdded, PagesComplete); printing and saving wait for
+  // the last page.
+  static ReportPreview* Open(std::shared_ptr<const report::PageSpool> pages,
+                             const std::vector<report::SaveFormat>& formats, bool modal,
+                             Gtk::Window* parent, bool counting = false);
   // The previews open now, oldest first.
   static std::vector<ReportPreview*> OpenPreviews();
   static void CloseAll();
@@ -78,9 +85,13 @@ class ReportPreview : public Gtk::Window {
   PageView Sheet;
   PrintDialog PrintDialog1;
 
-  const report::PreparedReport& Pages() const { return m_pages; }
+  const report::PageSpool& Pages() const { return *m_pages; }
+  const report::Page& ShownPage() const { return m_shown; }
   int PageIndex() const { return m_pageIndex; }  // from 0
-  int PageCount() const { return static_cast<int>(m_pages.Pages.size()); }
+  int PageCount() const { return std::max(m_pages->Count(), 1); }
+  bool Counting() const { return m_counting; }
+  void PagesAdded() { Refresh(); }
+  void PagesComplete();
   void ShowPage(int index);
   void FirstPage() { ShowPage(0); }
   void PriorPage() { ShowPage(m_pageIndex - 1); }
@@ -123,7 +134,10 @@ class ReportPreview : public Gtk::Window {
   void OnFitToggled(Gtk::ToggleToolButton& button, ZoomFit fit);
   std::optional<SaveChoice> AskWhereToSave();
 
-  report::PreparedReport m_pages;
+  std::shared_ptr<const report::PageSpool> m_pages;
+  report::Page m_shown;  // page m_pageIndex, read back (a blank page while none is kept)
+  int m_shownIndex = -1;
+  bool m_counting = false;
   std::vector<report::SaveFormat> m_formats;
   int m_pageIndex = 0;
   double m_zoom = 1;

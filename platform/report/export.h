@@ -33,7 +33,7 @@ void ExportRtf(const PreparedReport& report, const std::string& path);
 struct SaveFormat {
   std::string DisplayName;
   std::string Extension;  // with its dot
-  void (*Save)(const PreparedReport& report, const std::string& path);
+  void (*Save)(const PageStream& report, const std::string& path);
 };
 
 // The report engine's rich-text save format (the main window's RLRichFilter1) and PDF.

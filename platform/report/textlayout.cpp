@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <list>
+#include <stdexcept>
 
 namespace pattario::report {
 
@@ -198,6 +199,28 @@ ParagraphLayout::ParagraphLayout(Paragraph paragraph, const Font& controlFont, d
       m_controlFont(controlFont),
       m_wrapWidth(width),
       m_ellipsize(ellipsize) {
+  IndexRuns();
+  Measure(pieces);
+}
+
+ParagraphLayout::ParagraphLayout(Paragraph paragraph, const Font& controlFont, double width,
+                                 bool ellipsize, Measured measured)
+    : m_source(std::move(paragraph)),
+      m_controlFont(controlFont),
+      m_wrapWidth(width),
+      m_ellipsize(ellipsize),
+      m_pieces(std::move(measured.Pieces)),
+      m_lines(std::move(measured.Lines)),
+      m_width(measured.Width) {
+  IndexRuns();
+  for (const Piece& piece : m_pieces)
+    if (piece.TextStart > piece.TextEnd || piece.TextEnd > m_text.size() || piece.FirstLine < 0)
+      throw std::runtime_error("pagina conservata illeggibile: parti del paragrafo fuori testo");
+  m_layouts.resize(std::max<std::size_t>(m_pieces.size(), 1));
+  m_height = m_lines.empty() ? 0 : m_lines.back().Bottom;
+}
+
+void ParagraphLayout::IndexRuns() {
   std::size_t length = 0;
   for (const TextRun& run : m_source.Runs) length += run.Text.size();
   m_text.reserve(length);
@@ -206,7 +229,6 @@ ParagraphLayout::ParagraphLayout(Paragraph paragraph, const Font& controlFont, d
     m_runStarts.push_back(m_text.size());
     m_text += run.Text;
   }
-  Measure(pieces);
 }
 
 ParagraphLayout::~ParagraphLayout() {

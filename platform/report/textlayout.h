@@ -47,14 +47,37 @@ struct LayoutSlot;
 
 class ParagraphLayout {
  public:
+  // The lines from FirstLine on (up to the next piece's) are those of a layout of the bytes
+  // [TextStart, TextEnd) alone.
+  struct Piece {
+    std::size_t TextStart = 0;
+    std::size_t TextEnd = 0;
+    int FirstLine = 0;
+  };
+  // What measuring found: enough to paint the lines again without measuring anew.
+  struct Measured {
+    std::vector<LineMetrics> Lines;
+    std::vector<Piece> Pieces;  // empty when the paragraph is one piece
+    double Width = 0;
+  };
+
   // width > 0 wraps at word boundaries to that width (breaking a word only when it alone is
   // wider); ellipsize cuts a single unwrapped line at width with "…" instead.
   ParagraphLayout(Paragraph paragraph, const Font& controlFont, double width,
                   bool ellipsize = false, LayoutPieces pieces = LayoutPieces::WhenLong);
+  // A layout measured before (a page kept on disk, read back): the lines are taken as they
+  // were measured, the text is laid out again only to paint them.
+  ParagraphLayout(Paragraph paragraph, const Font& controlFont, double width, bool ellipsize,
+                  Measured measured);
   ~ParagraphLayout();
   ParagraphLayout(const ParagraphLayout&) = delete;
   ParagraphLayout& operator=(const ParagraphLayout&) = delete;
 
+  const Paragraph& Source() const { return m_source; }
+  const Font& ControlFont() const { return m_controlFont; }
+  double WrapWidth() const { return m_wrapWidth; }
+  bool Ellipsized() const { return m_ellipsize; }
+  const std::vector<Piece>& Pieces() const { return m_pieces; }
   double Width() const { return m_width; }    // the widest line
   double Height() const { return m_height; }  // all lines
   const std::vector<LineMetrics>& Lines() const { return m_lines; }
@@ -67,14 +90,8 @@ class ParagraphLayout {
   Paragraph Slice(int first, int count) const;
 
  private:
-  // The lines from FirstLine on (up to the next piece's) are those of a layout of the bytes
-  // [TextStart, TextEnd) alone.
-  struct Piece {
-    std::size_t TextStart = 0;
-    std::size_t TextEnd = 0;
-    int FirstLine = 0;
-  };
 
+  void IndexRuns();
   std::unique_ptr<PangoLayout, GObjectUnref> NewLayout(std::size_t start, std::size_t end) const;
   // The layout of a piece: one of the recently used ones, or made anew (layouts of every
   // paragraph of a long report would not fit in memory).

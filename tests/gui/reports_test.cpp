@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <gtk/gtkunixprint.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -112,7 +114,7 @@ sigc::connection VisitAndClosePreview(ModalVisit& visit) {
         visit.seen = true;
         visit.modal = preview.get_modal();
         visit.holdsTheGrab = gtk_grab_get_current() == GTK_WIDGET(preview.gobj());
-        visit.text = PagesText(preview.Pages());
+        visit.text = PagesText(preview.Pages().All());
         g_signal_emit_by_name(preview.CloseButton.gobj(), "clicked");
         return false;
       },
@@ -162,11 +164,11 @@ TEST_F(ReportCommandsTest, EachCommandOpensItsPreviewAndLeavesTheTableOnTheLastR
     ReportPreview& preview = OnlyPreview();
     EXPECT_FALSE(preview.get_modal());
     EXPECT_EQ(gtk_grab_get_current(), nullptr);  // the main window takes input
-    EXPECT_EQ(preview.Pages().Title, command.report);
+    EXPECT_EQ(preview.Pages().Title(), command.report);
     EXPECT_EQ(preview.PageCount(), 1);
     EXPECT_EQ(preview.PageLabel.get_text(), "Pagina 1 di 1");
     EXPECT_GE(preview.get_width(), window->get_screen()->get_width() * 9 / 10);
-    std::string text = PagesText(preview.Pages());
+    std::string text = PagesText(preview.Pages().All());
     EXPECT_NE(text.find(command.firstCaption), std::string::npos) << text;
     EXPECT_LT(text.find("Definizioni"), text.find("Oggetto dell'appalto"));
     EXPECT_LT(text.find("Oggetto dell'appalto"), text.find("Ammontare"));
@@ -196,7 +198,7 @@ TEST_F(ReportCommandsTest, ARecordChangedInEditStateIsPostedBeforeThePages) {
 
   EXPECT_EQ(window->ZTable1.State(), dsBrowse);
   EXPECT_EQ(db->Column(1, "DesArti"), "Definizioni generali");
-  std::string text = PagesText(OnlyPreview().Pages());
+  std::string text = PagesText(OnlyPreview().Pages().All());
   EXPECT_NE(text.find("Art. 1.  Definizioni generali"), std::string::npos) << text;
   EXPECT_EQ(window->DBEdit3.get_text(), "3");
 }
@@ -320,6 +322,97 @@ TEST_F(ReportCommandsTest, PreviewPagesAndZooms) {
   };
   testing::RunUntil([&] { return darkPixels() > 200; });
   EXPECT_GT(darkPixels(), 200);
+}
+
+// The preview holds one page in memory and reads the others back from where the preparation
+// kept them: any page it shows has the words of the batch tool's page of that number.
+TEST_F(ReportCommandsTest, APreviewPageHasTheWordsOfTheBatchToolsPage) {
+  std::vector<ArticleRow> rows;
+  for (int i = 1; i <= 40; ++i) {
+    std::string body;
+    for (int k = 0; k < 120; ++k) body += "a" + std::to_string(i) + "w" + std::to_string(k) + " ";
+    rows.push_back({i, "Articolo " + std::to_string(i), testing::Rtf(body), body, (i - 1) / 10 + 1,
+                    "Capitolo " + std::to_string((i - 1) / 10 + 1)});
+  }
+  OpenReports(rows);
+  const std::filesystem::path pdf = db->Dir() / "batch.pdf";
+  auto batch = RunProgram(
+      {PATTARIO_CLI, "--db", db->Path(), "report", "--layout", "Repo", "--pdf", pdf.string()});
+  ASSERT_EQ(batch.Status, 0) << batch.Output;
+  Click(window->BitBtn1);
+  ReportPreview& preview = OnlyPreview();
+  EXPECT_FALSE(preview.Counting());
+  ASSERT_GE(preview.PageCount(), 8);
+  auto sortedWords = [](const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+    std::sort(words.begin(), words.end());
+    return words;
+  };
+  for (int number : {preview.PageCount(), 1, 7, preview.PageCount() / 2}) {
+    SCOPED_TRACE("page " + std::to_string(number));
+    preview.ShowPage(number - 1);
+    std::string shown;
+    for (const std::string& line : PlainLines(report::PageText(preview.ShownPage())))
+      shown += line + "\n";
+    auto printed = RunProgram({"pdftotext", "-f", std::to_string(number), "-l",
+                               std::to_string(number), pdf.string(), "-"});
+    ASSERT_EQ(printed.Status, 0) << printed.Output;
+    const std::vector<std::string> words = sortedWords(shown);
+    EXPECT_GT(words.size(), 50u);
+    EXPECT_EQ(words, sortedWords(printed.Output));
+  }
+}
+
+// A report that is not modal opens on its first page while the rest are prepared; "Annulla"
+// in the progress window then closes it again.
+TEST_F(ReportCommandsTest, TheFirstPageShowsWhileTheRestArePrepared) {
+  std::vector<ArticleRow> rows;
+  for (int i = 1; i <= 60; ++i) {
+    std::string body;
+    for (int k = 0; k < 150; ++k) body += "parola" + std::to_string(k) + " ";
+    rows.push_back({i, "Articolo " + std::to_string(i), testing::Rtf(body), body, 1, "Capo"});
+  }
+  OpenReports(rows);
+  struct Seen {
+    bool counting = false;
+    int pages = 0;
+    std::string label;
+  } seen;
+  // When the preview is mapped, the preparation is still running: note what it shows, then
+  // cancel the rest.
+  const guint map = g_signal_lookup("map", GTK_TYPE_WIDGET);
+  const gulong hook = g_signal_add_emission_hook(
+      map, 0,
+      [](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+        auto* seen = static_cast<Seen*>(data);
+        for (ReportPreview* preview : ReportPreview::OpenPreviews())
+          if (g_value_get_object(&params[0]) == G_OBJECT(preview->gobj()) &&
+              ProgressWindow::Current()) {
+            seen->counting = preview->Counting();
+            seen->pages = preview->Pages().Count();
+            seen->label = preview->PageLabel.get_text();
+            ProgressWindow::Current()->CancelButton.clicked();
+          }
+        return TRUE;
+      },
+      &seen, nullptr);
+  Click(window->BitBtn1);
+  g_signal_remove_emission_hook(map, hook);
+  EXPECT_TRUE(seen.counting);
+  EXPECT_GE(seen.pages, 1);
+  EXPECT_EQ(seen.label, "Pagina 1 di " + std::to_string(seen.pages) + "\u2026");
+  RunPendingEvents();
+  EXPECT_TRUE(ReportPreview::OpenPreviews().empty()) << "Annulla closes the first pages too";
+  EXPECT_EQ(ProgressWindow::Current(), nullptr);
+
+  // Not stopped, the same report ends with every page counted.
+  Click(window->BitBtn1);
+  ReportPreview& preview = OnlyPreview();
+  EXPECT_FALSE(preview.Counting());
+  EXPECT_GT(preview.PageCount(), seen.pages);
+  EXPECT_EQ(preview.PageLabel.get_text(), "Pagina 1 di " + std::to_string(preview.PageCount()));
+  EXPECT_TRUE(preview.PrintButton.get_sensitive());
 }
 
 // The window walks and prepares the report as the batch tool does, whatever the progress
@@ -629,7 +722,7 @@ TEST_F(ReportPrintTest, CurrentPageChosenInGtksPrintDialogPrintsThePageShown) {
   ASSERT_GE(preview.PageCount(), 3);
   ClickTool(preview.NextPageButton);
   ASSERT_EQ(preview.PageIndex(), 1);
-  const std::vector<RichText> pages = report::PageTexts(preview.Pages());
+  const std::vector<RichText> pages = report::PageTexts(preview.Pages().All());
   auto captions = [](const RichText& page) {
     std::set<std::string> found;
     for (const std::string& line : PlainLines(page))

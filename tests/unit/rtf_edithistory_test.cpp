@@ -146,7 +146,7 @@ TEST(EditHistoryTest, LimitsDropTheOldestStepsThenTheFarthestRedo) {
   const std::size_t oneStep = small.Bytes();
   small.SetLimits(EditHistory::kSteps, oneStep * 3);
   text.Edit(small, 0, "c");
-  text.Edit(small, 0, std::string(oneStep * 2, 'x'));
+  text.Edit(small, 0, std::string(oneStep * 3, 'x'));
   EXPECT_LE(small.Bytes(), oneStep * 3);
   EXPECT_EQ(small.UndoCount(), 0u) << "a step larger than the limit keeps nothing";
   text.text[0] = "d";
