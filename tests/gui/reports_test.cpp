@@ -594,6 +594,37 @@ class ReportPrintTest : public ReportCommandsTest {
 CupsPdfPrinter* ReportPrintTest::s_printer = nullptr;
 std::string ReportPrintTest::s_unavailable;
 
+// The tests leave the machine's printers as they found them: the queue they add goes at the
+// end, and a "PDF" queue of the machine's own is used, never changed or removed.
+TEST(CupsTestQueue, TheTestQueueGoesAndAMachinesOwnStays) {
+  auto described = [] {
+    auto queue = RunProgram({"lpstat", "-l", "-p", CupsPdfPrinter::kQueue});
+    return queue.Status == 0 ? queue.Output : std::string();
+  };
+  CupsPdfPrinter scheduler;  // keeps cupsd running through the test
+  if (std::string why = scheduler.Start(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_NE(described().find(CupsPdfPrinter::kTestQueueInfo), std::string::npos);
+  {
+    CupsPdfPrinter again;  // a second start over the test queue, as after a crashed run
+    ASSERT_EQ(again.Start(), "");
+    again.Stop();
+  }
+  EXPECT_EQ(described(), "") << "the test queue is removed at the end";
+
+  ASSERT_EQ(RunProgram({"lpadmin", "-p", CupsPdfPrinter::kQueue, "-E", "-v", "cups-pdf:/",
+                        "-D", "Stampante dell'ufficio"})
+                .Status,
+            0);
+  {
+    CupsPdfPrinter own;
+    EXPECT_EQ(own.Start(), "");
+    own.Stop();
+  }
+  EXPECT_NE(described().find("Stampante dell'ufficio"), std::string::npos)
+      << "a queue of the machine's own stays as it was";
+  RunProgram({"lpadmin", "-x", CupsPdfPrinter::kQueue});
+}
+
 TEST_F(ReportPrintTest, PreviewPrintsEveryPageThroughCups) {
   OpenReports(LongArticles(6));
   Click(window->BitBtn1);

@@ -1,7 +1,9 @@
 #pragma once
 // A CUPS queue "PDF" (cups-pdf, keeping text) for print tests: starts the system bus and cupsd
-// when they are not running, and stops only what it started. Every wait is bounded: without a
-// running cupsd, GTK's printing waits forever.
+// when they are not running, and stops only what it started. The queue is added with a
+// description of its own and removed at the end; a "PDF" queue of the machine's own is used
+// as it is and never changed or removed. Every wait is bounded: without a running cupsd, GTK's
+// printing waits forever.
 #include <fcntl.h>
 #include <glibmm.h>
 #include <signal.h>
@@ -44,6 +46,7 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv) {
 class CupsPdfPrinter {
  public:
   static constexpr const char* kQueue = "PDF";
+  static constexpr const char* kTestQueueInfo = "Coda di prova di Pattario";
 
   CupsPdfPrinter() = default;
   CupsPdfPrinter(const CupsPdfPrinter&) = delete;
@@ -57,15 +60,20 @@ class CupsPdfPrinter {
       return "the cups-pdf backend is not installed";
     if (std::string why = StartSystemBus(); !why.empty()) return why;
     if (std::string why = StartCupsd(); !why.empty()) return why;
+    const bool exists = RunProgram({"lpstat", "-p", kQueue}).Status == 0;
+    if (exists && !OursIsThere()) return {};  // the machine's own: used, not touched
     ProgramResult added =
         RunProgram({"lpadmin", "-p", kQueue, "-E", "-v", "cups-pdf:/", "-m",
                     "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd", "-o", "printer-is-shared=false", "-o",
-                    "pdftops-renderer-default=pdftops"});
+                    "pdftops-renderer-default=pdftops", "-D", kTestQueueInfo});
     if (added.Status != 0) return "lpadmin failed: " + added.Output;
     return {};
   }
 
   void Stop() {
+    // The queue goes while its scheduler still runs; left by a run that crashed, the next
+    // run's end takes it.
+    if (OursIsThere()) RunProgram({"lpadmin", "-x", kQueue});
     if (m_cupsd > 0) {
       kill(m_cupsd, SIGTERM);
       if (!Reaped(m_cupsd, std::chrono::seconds(5))) {
@@ -102,6 +110,12 @@ class CupsPdfPrinter {
   }
 
  private:
+  // The "PDF" queue there is was added by these tests (its description says so).
+  static bool OursIsThere() {
+    ProgramResult queue = RunProgram({"lpstat", "-l", "-p", kQueue});
+    return queue.Status == 0 && queue.Output.find(kTestQueueInfo) != std::string::npos;
+  }
+
   static bool SystemBusAnswers() {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) return false;
