@@ -162,7 +162,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const report::PageSpool> pages,
   Refresh();
 }
 
-ReportPreview::~ReportPreview() { m_closeWithParent.disconnect(); }
+ReportPreview::~ReportPreview() = default;
 
 ReportPreview* ReportPreview::Open(std::shared_ptr<const report::PageSpool> pages,
                                    const std::vector<report::SaveFormat>& formats, bool modal,
@@ -189,10 +189,9 @@ ReportPreview* ReportPreview::Open(std::shared_ptr<const report::PageSpool> page
     return &preview;
   }
   Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
-  sigc::connection quit = preview.signal_hide().connect([loop] { loop->quit(); });
+  const ScopedConnection quit = preview.signal_hide().connect([loop] { loop->quit(); });
   preview.show();
   loop->run();
-  quit.disconnect();
   return nullptr;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/gtk/printdialog.h"
 #include "platform/gtk/savedialog.h"
+#include "platform/gtk/scopedconnection.h"
 #include "platform/report/export.h"
 #include "platform/report/page.h"
 #include "platform/report/pagespool.h"
@@ -144,7 +145,7 @@ class ReportPreview : public Gtk::Window {
   ZoomFit m_fit = ZoomFit::None;
   bool m_showingFit = false;  // the fit buttons are being set to the fit, not clicked
   SaveDialogRunner m_runSaveDialog;
-  sigc::connection m_closeWithParent;
+  ScopedConnection m_closeWithParent;
 };
 
 }  // namespace pattario

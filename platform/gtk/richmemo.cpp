@@ -49,7 +49,7 @@ RichMemo::RichMemo() : m_buffer(m_view.get_buffer()) {
   m_rich.DefaultAttributes = FontParamsOf(m_view.get_style()->get_font());
 
   GtkTextBuffer* b = m_buffer->gobj();
-  m_handlerIds = {
+  m_handlers = ScopedHandlers(b, {
       g_signal_connect(b, "insert-text", G_CALLBACK(OnInsertText), this),
       g_signal_connect_after(b, "insert-text", G_CALLBACK(OnInsertTextAfter), this),
       g_signal_connect(b, "delete-range", G_CALLBACK(OnDeleteRange), this),
@@ -57,7 +57,7 @@ RichMemo::RichMemo() : m_buffer(m_view.get_buffer()) {
       g_signal_connect(b, "begin-user-action", G_CALLBACK(OnBeginUserAction), this),
       g_signal_connect(b, "end-user-action", G_CALLBACK(OnEndUserAction), this),
       g_signal_connect(b, "mark-set", G_CALLBACK(OnMarkSet), this),
-  };
+  });
   m_changedConnection = m_buffer->signal_changed().connect([this] {
     if (m_internal > 0)
       m_textChangedInside = true;
@@ -87,8 +87,6 @@ RichMemo::RichMemo() : m_buffer(m_view.get_buffer()) {
 
 RichMemo::~RichMemo() {
   OfferPrimarySelection(true);  // the view takes it back as it goes, with no handler of ours left
-  m_changedConnection.disconnect();
-  for (gulong id : m_handlerIds) g_signal_handler_disconnect(m_buffer->gobj(), id);
   for (const PendingInsert& p : m_pending) {
     m_buffer->delete_mark(p.start);
     m_buffer->delete_mark(p.end);

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/gtk/richbuffer.h"
+#include "platform/gtk/scopedconnection.h"
 #include "platform/rtf/edithistory.h"
 #include "platform/rtf/richtext.h"
 
@@ -199,8 +200,8 @@ class RichMemo : public Gtk::ScrolledWindow {
   TParaAlignment m_capturedAlignment = paLeft;
   bool m_restyling = false;
   std::vector<PendingInsert> m_pending;
-  std::vector<gulong> m_handlerIds;
-  sigc::connection m_changedConnection;
+  ScopedHandlers m_handlers;  // on m_buffer, which outlives them
+  ScopedConnection m_changedConnection;
   sigc::signal<void> m_signalChanged;
   sigc::signal<void> m_signalEdited;
   sigc::signal<void> m_signalClick;

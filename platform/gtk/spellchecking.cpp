@@ -75,10 +75,10 @@ SpellChecking::SpellChecking(RichMemo& memo) : m_memo(memo) {
   m_dirtyStart = gtk_text_buffer_create_mark(b, nullptr, &start, TRUE);
   m_dirtyEnd = gtk_text_buffer_create_mark(b, nullptr, &start, FALSE);
   m_sweep = gtk_text_buffer_create_mark(b, nullptr, &start, TRUE);
-  m_handlerIds = {
+  m_handlers = ScopedHandlers(b, {
       g_signal_connect_after(b, "insert-text", G_CALLBACK(OnInsertTextAfter), this),
       g_signal_connect_after(b, "delete-range", G_CALLBACK(OnDeleteRangeAfter), this),
-  };
+  });
   Gtk::TextView& view = m_memo.View();
   m_pressed = view.signal_button_press_event().connect(
       sigc::mem_fun(*this, &SpellChecking::OnButtonPress), false);
@@ -93,10 +93,7 @@ SpellChecking::SpellChecking(RichMemo& memo) : m_memo(memo) {
 
 SpellChecking::~SpellChecking() {
   std::erase(Editors(), this);
-  for (sigc::connection* c : {&m_editIdle, &m_visibleIdle, &m_sweepIdle, &m_scrolled, &m_pressed, &m_popup})
-    c->disconnect();
   GtkTextBuffer* b = Buffer();
-  for (gulong id : m_handlerIds) g_signal_handler_disconnect(b, id);
   for (GtkTextMark* mark : {m_dirtyStart, m_dirtyEnd, m_sweep}) gtk_text_buffer_delete_mark(b, mark);
   gtk_text_tag_table_remove(gtk_text_buffer_get_tag_table(b), m_tag);
 }

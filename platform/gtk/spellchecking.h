@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/gtk/richmemo.h"
+#include "platform/gtk/scopedconnection.h"
 #include "spell/speller.h"
 
 namespace pattario {
@@ -86,8 +87,8 @@ class SpellChecking {
   GtkTextMark* m_sweep = nullptr;  // where the background check goes on
   bool m_sweeping = false;
   std::optional<int> m_menuOffset;  // where the right button was pressed
-  std::vector<gulong> m_handlerIds;
-  sigc::connection m_editIdle, m_visibleIdle, m_sweepIdle, m_scrolled, m_pressed, m_popup;
+  ScopedHandlers m_handlers;  // on the memo's buffer, which outlives them
+  ScopedConnection m_editIdle, m_visibleIdle, m_sweepIdle, m_scrolled, m_pressed, m_popup;
 };
 
 }  // namespace pattario
