@@ -6,9 +6,6 @@
 // for 10,000 (the body's pages are painted as they come and dropped).
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,62 +16,17 @@
 
 #include "platform/rtf/rtf.h"
 #include "tests/support/articledb.h"
+#include "tests/support/benchdb.h"
 #include "tests/support/tempdir.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace pattario;
 namespace fs = std::filesystem;
 
-std::string Cli() {
-  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "pattario-cli").string();
-}
-
 const fs::path& Folder() {
   static const pattario::testing::TempDir folder("publish-tool-bench");
   return folder.Path();
-}
-
-// About targetBytes of RTF in the editor's export form: numbered paragraphs, alternately
-// left-aligned and justified, a bold run, accented letters and a euro sign.
-std::string ArticleRtf(int number, std::size_t targetBytes) {
-  TFontParams plain{"FreeSans", 11};
-  TFontParams bold = plain;
-  bold.Style = fsBold;
-  RichText text;
-  std::string rtf;
-  for (int i = 0; rtf.size() < targetBytes; ++i) {
-    Paragraph paragraph;
-    paragraph.Alignment = i % 2 ? paJustify : paLeft;
-    paragraph.Runs.push_back({"Art. " + std::to_string(number) + "." + std::to_string(i) + " ", bold});
-    paragraph.Runs.push_back({"L'appaltatore \xC3\xA8 tenuto a eseguire le opere a regola d'arte; "
-                              "l'importo \xC3\xA8 di \xE2\x82\xAC 12.500,00 pi\xC3\xB9 IVA, "
-                              "perch\xC3\xA9 la citt\xC3\xA0 lo richiede. ",
-                              plain});
-    text.Paragraphs.push_back(std::move(paragraph));
-    rtf = WriteRtf(text);
-  }
-  return rtf;
-}
-
-int Spawn(const std::vector<std::string>& argv, const std::string& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Made once per size by the program's own init, filled with bound parameters; 25 articles a
@@ -83,40 +35,11 @@ std::string Database(int articles) {
   static std::map<int, std::string> made;
   if (auto found = made.find(articles); found != made.end()) return found->second;
   const std::string path = (Folder() / ("datigenerali-" + std::to_string(articles) + ".sdb")).string();
-  if (Spawn({Cli(), "init", path}, "/dev/null") != 0) return {};
-  SQLite::Database db(path, SQLite::OPEN_READWRITE);
-  pattario::testing::ArticleInserter inserter(db);
-  for (int i = 1; i <= articles; ++i) {
-    const std::string text = ArticleRtf(i, 2000);
-    inserter.Add({i, "Articolo " + std::to_string(i), text, text, (i - 1) / 25 + 1,
-                  "Capitolo " + std::to_string((i - 1) / 25 + 1)});
-  }
-  inserter.Commit();
+  if (!testing::MakeBenchDatabase(testing::BuiltCli(), path, articles,
+                                  [](int i) { return testing::BenchArticleRtf(i, 2000); }))
+    return {};
   made[articles] = path;
   return path;
-}
-
-struct ProcessRun {
-  bool ran = false;
-  double wallSeconds = 0;
-  double cpuSeconds = 0;
-  double peakMegabytes = 0;
-};
-
-ProcessRun Timed(const std::vector<std::string>& argv) {
-  const std::string times = (Folder() / "time.txt").string();
-  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%e %U %S %M", "-o", times};
-  timed.insert(timed.end(), argv.begin(), argv.end());
-  ProcessRun run;
-  if (Spawn(timed, (Folder() / "stdout.txt").string()) != 0) return run;
-  double user = 0, system = 0;
-  long peakKb = 0;
-  std::ifstream in(times);
-  if (!(in >> run.wallSeconds >> user >> system >> peakKb)) return run;
-  run.cpuSeconds = user + system;
-  run.peakMegabytes = peakKb / 1024.0;
-  run.ran = true;
-  return run;
 }
 
 enum Tool { kReportPdf, kPublishPdf, kPublishRtf };
@@ -133,11 +56,11 @@ void BM_PublishTool(benchmark::State& state) {
   const std::string out = (Folder() / (tool == kPublishRtf ? "out.rtf" : "out.pdf")).string();
   const std::vector<std::string> argv =
       tool == kReportPdf
-          ? std::vector<std::string>{Cli(), "--db", database, "report", "--layout", "Repo", "--pdf", out}
-          : std::vector<std::string>{Cli(), "--db", database, "publish", out, "--title", "Capitolato"};
-  ProcessRun best;
+          ? std::vector<std::string>{testing::BuiltCli(), "--db", database, "report", "--layout", "Repo", "--pdf", out}
+          : std::vector<std::string>{testing::BuiltCli(), "--db", database, "publish", out, "--title", "Capitolato"};
+  testing::ProcessRun best;
   for (auto _ : state) {
-    ProcessRun run = Timed(argv);
+    testing::ProcessRun run = testing::TimedRun(argv, Folder());
     if (!run.ran) {
       state.SkipWithError("pattario-cli failed");
       return;

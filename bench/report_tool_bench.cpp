@@ -7,10 +7,6 @@
 // each (under 15 s on a machine of two cores), memory of a few hundred MB.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,62 +17,18 @@
 
 #include "platform/rtf/rtf.h"
 #include "tests/support/articledb.h"
+#include "tests/support/benchdb.h"
 #include "tests/support/tempdir.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace pattario;
 namespace fs = std::filesystem;
 
-std::string Cli() {
-  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "pattario-cli").string();
-}
-
 // Removed when the process ends.
 const fs::path& Folder() {
   static const pattario::testing::TempDir folder("report-tool-bench");
   return folder.Path();
-}
-
-// An article of about targetBytes of RTF in the editor's export form: numbered paragraphs,
-// alternately left-aligned and justified, with a bold run, accented letters and a euro sign.
-std::string ArticleRtf(int number, std::size_t targetBytes) {
-  TFontParams plain{"FreeSans", 11};
-  TFontParams bold = plain;
-  bold.Style = fsBold;
-  RichText text;
-  std::string rtf;
-  for (int i = 0; rtf.size() < targetBytes; ++i) {
-    Paragraph paragraph;
-    paragraph.Alignment = i % 2 ? paJustify : paLeft;
-    paragraph.Runs = {{"Art. " + std::to_string(number) + "." + std::to_string(i) + " ", bold},
-                      {"L'appaltatore è tenuto a eseguire le opere a regola d'arte; l'importo è "
-                       "di € 12.500,00 più IVA, perché la città lo richiede. ",
-                       plain}};
-    text.Paragraphs.push_back(std::move(paragraph));
-    rtf = WriteRtf(text);
-  }
-  return WriteRtf(text);
-}
-
-int Spawn(const std::vector<std::string>& argv, const std::string& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A database made by the program's own init, filled with bound parameters; made once per size.
@@ -85,46 +37,11 @@ std::string Database(int articles) {
   if (auto found = made.find(articles); found != made.end()) return found->second;
   const std::string path =
       (Folder() / ("datigenerali-" + std::to_string(articles) + ".sdb")).string();
-  if (Spawn({Cli(), "init", path}, "/dev/null") != 0) return {};
-  SQLite::Database db(path, SQLite::OPEN_READWRITE);
-  pattario::testing::ArticleInserter inserter(db);
-  for (int i = 1; i <= articles; ++i) {
-    const std::string text = ArticleRtf(i, 2000);
-    inserter.Add({i, "Articolo " + std::to_string(i), text, text, (i - 1) / 25 + 1,
-                  "Capitolo " + std::to_string((i - 1) / 25 + 1)});
-  }
-  inserter.Commit();
+  if (!testing::MakeBenchDatabase(testing::BuiltCli(), path, articles,
+                                  [](int i) { return testing::BenchArticleRtf(i, 2000); }))
+    return {};
   made[articles] = path;
   return path;
-}
-
-struct ProcessRun {
-  bool ran = false;
-  double wallSeconds = 0;
-  double cpuSeconds = 0;  // user and system
-  double peakMegabytes = 0;
-  std::string output;
-};
-
-// GNU time's own small process leaves the peak resident set to the program alone.
-ProcessRun Timed(const std::vector<std::string>& argv) {
-  const std::string times = (Folder() / "time.txt").string();
-  const std::string output = (Folder() / "stdout.txt").string();
-  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%e %U %S %M", "-o", times};
-  timed.insert(timed.end(), argv.begin(), argv.end());
-  ProcessRun run;
-  if (Spawn(timed, output) != 0) return run;
-  double user = 0, system = 0;
-  long peakKb = 0;
-  std::ifstream in(times);
-  if (!(in >> run.wallSeconds >> user >> system >> peakKb)) return run;
-  run.cpuSeconds = user + system;
-  run.peakMegabytes = peakKb / 1024.0;
-  std::ostringstream text;
-  text << std::ifstream(output).rdbuf();
-  run.output = text.str();
-  run.ran = true;
-  return run;
 }
 
 int PageCount(const std::string& toolOutput) {
@@ -146,10 +63,10 @@ void BM_ReportTool(benchmark::State& state) {
     return;
   }
   const std::string out = (Folder() / (rtf ? "repo.rtf" : "repo.pdf")).string();
-  ProcessRun best;
+  testing::ProcessRun best;
   for (auto _ : state) {
-    ProcessRun run = Timed(
-        {Cli(), "--db", database, "report", "--layout", "Repo", rtf ? "--rtf" : "--pdf", out});
+    testing::ProcessRun run = testing::TimedRun(
+        {testing::BuiltCli(), "--db", database, "report", "--layout", "Repo", rtf ? "--rtf" : "--pdf", out}, Folder());
     if (!run.ran) {
       state.SkipWithError("pattario-cli report failed");
       return;
@@ -224,7 +141,7 @@ std::string LongArticleDatabase(int kind) {
   static std::map<int, std::string> made;
   if (auto found = made.find(kind); found != made.end()) return found->second;
   const std::string path = (Folder() / ("lungo-" + std::to_string(kind) + ".sdb")).string();
-  if (Spawn({Cli(), "init", path}, "/dev/null") != 0) return {};
+  if (testing::SpawnTo({testing::BuiltCli(), "init", path}, "/dev/null") != 0) return {};
   const LongText text = LongArticle(kind);
   SQLite::Database db(path, SQLite::OPEN_READWRITE);
   SQLite::Statement insert(db,
@@ -248,9 +165,9 @@ void BM_LongArticleTool(benchmark::State& state) {
     return;
   }
   const std::string out = (Folder() / "lungo.pdf").string();
-  ProcessRun run;
+  testing::ProcessRun run;
   for (auto _ : state) {
-    run = Timed({Cli(), "--db", database, "report", "--layout", layout, "--pdf", out});
+    run = testing::TimedRun({testing::BuiltCli(), "--db", database, "report", "--layout", layout, "--pdf", out}, Folder());
     if (!run.ran) {
       state.SkipWithError("pattario-cli report failed");
       return;

@@ -22,8 +22,7 @@
 #include "tests/support/articledb.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
-
-extern char** environ;
+#include "tests/support/toolrun.h"
 
 namespace {
 
@@ -123,27 +122,9 @@ void BM_Suggestions(benchmark::State& state) {
 }
 BENCHMARK(BM_Suggestions)->Unit(benchmark::kMillisecond);
 
-int Spawn(const std::vector<std::string>& argv, const std::string& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void BM_SpellTool(benchmark::State& state) {
   const int articles = static_cast<int>(state.range(0));
-  const std::string cli = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "pattario-cli").string();
+  const std::string cli = testing::BuiltCli();
   const std::string path = (Folder() / "datigenerali.sdb").string();
   pattario::testing::CreateArticleDb(path);
   std::size_t bytes = 0;
@@ -169,7 +150,7 @@ void BM_SpellTool(benchmark::State& state) {
   for (auto _ : state) {
     const double cpuBefore = childCpu();
     const auto start = std::chrono::steady_clock::now();
-    if (Spawn({cli, "--db", path, "spell"}, output) != 0) {
+    if (testing::SpawnTo({cli, "--db", path, "spell"}, output) != 0) {
       state.SkipWithError("pattario-cli spell failed");
       return;
     }

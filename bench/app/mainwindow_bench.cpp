@@ -28,40 +28,11 @@
 #include "preview/vistastampa.h"
 #include "reports/repp.h"
 #include "tests/support/articledb.h"
+#include "tests/support/benchdocs.h"
 #include "tests/support/tempdir.h"
 
 namespace pattario {
 namespace {
-
-std::string ArticleRtf(int number, std::size_t targetBytes) {
-  TFontParams plain{"FreeSans", 11};
-  TFontParams bold = plain;
-  bold.Style = fsBold;
-  RichText text;
-  std::string rtf;
-  auto addParagraph = [&](int i) {
-    Paragraph p;
-    p.Alignment = i % 2 ? paJustify : paLeft;
-    p.Runs = {{"Art. " + std::to_string(number) + "." + std::to_string(i) + " ", bold},
-              {"L'appaltatore è tenuto a eseguire le opere a regola d'arte; l'importo è di "
-               "€ 12.500,00 più IVA, perché la città lo richiede. ",
-               plain}};
-    text.Paragraphs.push_back(p);
-  };
-  int i = 0;
-  for (; rtf.size() < targetBytes && i < 1024; ++i) {
-    addParagraph(i);
-    if (i % 16 == 15) rtf = WriteRtf(text);
-  }
-  // Beyond that the size grows by the paragraph's size: writing again every few paragraphs
-  // would cost the square of the size.
-  if (rtf.size() < targetBytes) {
-    const std::size_t perParagraph = rtf.size() / text.Paragraphs.size();
-    for (const int last = i + static_cast<int>((targetBytes - rtf.size()) / perParagraph); i <= last; ++i)
-      addParagraph(i);
-  }
-  return WriteRtf(text);
-}
 
 // `articles` articles of about `textBytes` of RTF each; the last one of `lastBytes` when given.
 // The benchmarks' files, removed when the process ends.
@@ -78,7 +49,7 @@ std::string MakeDatabase(int articles, std::size_t textBytes, std::size_t lastBy
   SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
   testing::ArticleInserter inserter(db);
   for (int i = 1; i <= articles; ++i) {
-    std::string text = ArticleRtf(i, i == articles && lastBytes ? lastBytes : textBytes);
+    std::string text = testing::BenchArticleRtf(i, i == articles && lastBytes ? lastBytes : textBytes);
     inserter.Add({i, "Articolo " + std::to_string(i), text, text, (i - 1) / 25 + 1,
                   "Capitolo " + std::to_string((i - 1) / 25 + 1)});
   }
@@ -121,7 +92,7 @@ std::string MakeLargeDatabase(int chapters) {
   std::filesystem::remove(path);
   testing::CreateArticleDb(path.string());
   std::vector<std::string> texts;
-  for (int variant = 1; variant <= 5; ++variant) texts.push_back(ArticleRtf(variant, 2000));
+  for (int variant = 1; variant <= 5; ++variant) texts.push_back(testing::BenchArticleRtf(variant, 2000));
   SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
   testing::ArticleInserter inserter(db);
   const int perChapter = kArticles / chapters;
@@ -237,7 +208,7 @@ void BM_StartUpBesideA200MbArticle(benchmark::State& state) {
   {
     SQLite::Database db(path, SQLite::OPEN_READWRITE);
     testing::ArticleInserter second(db);
-    const std::string text = ArticleRtf(2, 2000);
+    const std::string text = testing::BenchArticleRtf(2, 2000);
     second.Add({2, "Articolo 2", text, text, 1, "Capo"});
     second.Commit();
   }
@@ -270,7 +241,7 @@ void BM_MoveOntoCostlyArticle(benchmark::State& state) {
   {
     SQLite::Database db(path, SQLite::OPEN_READWRITE);
     testing::ArticleInserter inserter(db);
-    const std::string small = ArticleRtf(1, 2000);
+    const std::string small = testing::BenchArticleRtf(1, 2000);
     inserter.Add({1, "Breve", small, small, 1, "Capo"});
     inserter.Add({2, "Costoso", costly, costly, 1, "Capo"});
     inserter.Commit();
@@ -454,11 +425,11 @@ void BM_RepoPreviewOfManyArticles(benchmark::State& state) {
   const gulong hook = g_signal_add_emission_hook(
       map, 0,
       [](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
-        auto* first = static_cast<FirstShown*>(data);
-        if (!first->seen && GTK_IS_WINDOW(g_value_get_object(&params[0])) &&
+        auto* shown = static_cast<FirstShown*>(data);
+        if (!shown->seen && GTK_IS_WINDOW(g_value_get_object(&params[0])) &&
             !ReportPreview::OpenPreviews().empty()) {
-          first->at = Clock::now();
-          first->seen = true;
+          shown->at = Clock::now();
+          shown->seen = true;
         }
         return TRUE;
       },

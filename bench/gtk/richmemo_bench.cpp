@@ -16,48 +16,14 @@
 
 #include "platform/gtk/richmemo.h"
 #include "platform/rtf/rtf.h"
+#include "tests/support/benchdocs.h"
 
 namespace pattario {
 namespace {
 
-TFontParams Font(TFontStyles style = 0, TColor color = 0, int size = 11) {
-  TFontParams font;
-  font.Name = "FreeSans";
-  font.Size = size;
-  font.Style = style;
-  font.Color = color;
-  return font;
-}
+using testing::BenchLargeArticle;
 
-// An article of about 200 KB in the export form: paragraphs of tender text with accents and
-// the euro sign, a bold number, an italic reference, a coloured amount, every alignment, and
-// an empty line after every tenth paragraph.
-RichText LargeArticle() {
-  const std::string sentences[] = {
-      "L'appaltatore è tenuto a eseguire i lavori a perfetta regola d'arte.",
-      "L'importo complessivo è di € 1.250.000,00 (più IVA), città di Modena.",
-      "Perché le opere siano collaudate, la Direzione dei Lavori verificherà.",
-  };
-  RichText article;
-  for (int i = 0; i < 700; ++i) {
-    Paragraph p;
-    p.Alignment = static_cast<TParaAlignment>(i % 4);
-    p.Runs = {{"Art. " + std::to_string(i + 1) + " ", Font(fsBold)},
-              {sentences[i % 3] + " ", Font()},
-              {"(vedi capitolato)", Font(fsItalic)},
-              {" " + sentences[(i + 1) % 3] + " Importo € " + std::to_string(1000 + i) + ",00.",
-               Font(0, 0x0000C0)}};
-    p.BreakFont = Font();
-    article.Paragraphs.push_back(p);
-    if (i % 10 == 9) {
-      Paragraph empty;
-      empty.BreakFont = Font(0, 0, 10);
-      article.Paragraphs.push_back(empty);
-    }
-  }
-  article.Paragraphs.back().BreakFont = RtfDefaultFont();
-  return article;
-}
+TFontParams Font(TFontStyles style = 0, TColor color = 0) { return testing::BenchFont(style, color); }
 
 // The editor as the main window has it: shown, FreeSans at 13 pixels.
 struct Editor {
@@ -79,7 +45,7 @@ void SetCounters(benchmark::State& state, const std::string& rtf) {
 
 void BM_SetRtf(benchmark::State& state) {
   Editor editor;
-  const std::string rtf = WriteRtf(LargeArticle());
+  const std::string rtf = WriteRtf(BenchLargeArticle());
   for (auto _ : state) editor.memo.SetRtf(rtf);
   if (editor.memo.Rtf() != rtf) state.SkipWithError("the article did not come back");
   SetCounters(state, rtf);
@@ -87,7 +53,7 @@ void BM_SetRtf(benchmark::State& state) {
 
 void BM_Rtf(benchmark::State& state) {
   Editor editor;
-  const std::string rtf = WriteRtf(LargeArticle());
+  const std::string rtf = WriteRtf(BenchLargeArticle());
   editor.memo.SetRtf(rtf);
   for (auto _ : state) benchmark::DoNotOptimize(editor.memo.Rtf());
   SetCounters(state, rtf);
@@ -95,14 +61,14 @@ void BM_Rtf(benchmark::State& state) {
 
 void BM_SetRichText(benchmark::State& state) {
   Editor editor;
-  const RichText article = LargeArticle();
+  const RichText article = BenchLargeArticle();
   for (auto _ : state) editor.memo.SetRichText(article);
   SetCounters(state, WriteRtf(article));
 }
 
 void BM_GetRichText(benchmark::State& state) {
   Editor editor;
-  const RichText article = LargeArticle();
+  const RichText article = BenchLargeArticle();
   editor.memo.SetRichText(article);
   for (auto _ : state) benchmark::DoNotOptimize(editor.memo.GetRichText());
   SetCounters(state, WriteRtf(article));
@@ -111,7 +77,7 @@ void BM_GetRichText(benchmark::State& state) {
 // Loading and then letting the view lay the whole text out, as the user waits for it.
 void BM_SetRtfAndLayOut(benchmark::State& state) {
   Editor editor;
-  const std::string rtf = WriteRtf(LargeArticle());
+  const std::string rtf = WriteRtf(BenchLargeArticle());
   for (auto _ : state) {
     editor.memo.SetRtf(rtf);
     while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
@@ -127,7 +93,7 @@ std::string BigTextRtf(BigText kind) {
   std::string rtf = header;
   switch (kind) {
     case BigText::Article10MB: {
-      const RichText article = LargeArticle();
+      const RichText article = BenchLargeArticle();
       std::string one = WriteRtf(article);
       RichText big;
       while (big.Paragraphs.size() * (one.size() / article.Paragraphs.size()) < (std::size_t{10} << 20))

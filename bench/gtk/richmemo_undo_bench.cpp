@@ -10,40 +10,14 @@
 
 #include "platform/gtk/richmemo.h"
 #include "platform/rtf/rtf.h"
+#include "tests/support/benchdocs.h"
 
 namespace pattario {
 namespace {
 
-TFontParams Font(TFontStyles style = 0, TColor color = 0) {
-  TFontParams font;
-  font.Name = "FreeSans";
-  font.Size = 11;
-  font.Style = style;
-  font.Color = color;
-  return font;
-}
+using testing::BenchLargeArticle;
 
-RichText LargeArticle() {
-  const std::string sentences[] = {
-      "L'appaltatore è tenuto a eseguire i lavori a perfetta regola d'arte.",
-      "L'importo complessivo è di € 1.250.000,00 (più IVA), città di Modena.",
-      "Perché le opere siano collaudate, la Direzione dei Lavori verificherà.",
-  };
-  RichText article;
-  for (int i = 0; i < 700; ++i) {
-    Paragraph p;
-    p.Alignment = static_cast<TParaAlignment>(i % 4);
-    p.Runs = {{"Art. " + std::to_string(i + 1) + " ", Font(fsBold)},
-              {sentences[i % 3] + " ", Font()},
-              {"(vedi capitolato)", Font(fsItalic)},
-              {" " + sentences[(i + 1) % 3], Font(0, 0x0000C0)}};
-    p.BreakFont = Font();
-    article.Paragraphs.push_back(p);
-    if (i % 10 == 9) article.Paragraphs.emplace_back().BreakFont = Font();
-  }
-  article.Paragraphs.back().BreakFont = RtfDefaultFont();
-  return article;
-}
+TFontParams Font(TFontStyles style = 0, TColor color = 0) { return testing::BenchFont(style, color); }
 
 struct Editor {
   Gtk::Window window;
@@ -53,7 +27,7 @@ struct Editor {
     window.add(memo);
     window.set_default_size(800, 600);
     window.show_all();
-    memo.SetRichText(LargeArticle());
+    memo.SetRichText(BenchLargeArticle());
     Settle();
   }
   void Settle() {
@@ -78,7 +52,7 @@ void BM_TypeWordThenUndo(benchmark::State& state) {
     editor.Type("capitolo");
     editor.memo.Undo();
   }
-  if (editor.memo.GetRichText() != LargeArticle()) state.SkipWithError("not taken back");
+  if (editor.memo.GetRichText() != BenchLargeArticle()) state.SkipWithError("not taken back");
 }
 
 void BM_UndoRedoOfAWord(benchmark::State& state) {
@@ -98,7 +72,7 @@ void BM_FormatAllThenUndo(benchmark::State& state) {
     editor.memo.SetTextAttributes(0, editor.memo.CharCount(), Font(fsBold));
     editor.memo.Undo();
   }
-  if (editor.memo.GetRichText() != LargeArticle()) state.SkipWithError("not taken back");
+  if (editor.memo.GetRichText() != BenchLargeArticle()) state.SkipWithError("not taken back");
 }
 
 BENCHMARK(BM_TypeWordThenUndo)->Unit(benchmark::kMillisecond);
