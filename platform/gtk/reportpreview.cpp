@@ -195,6 +195,13 @@ ReportPreview* ReportPreview::Open(std::shared_ptr<const report::PageSpool> page
   return nullptr;
 }
 
+void ReportPreview::PagesAdded() {
+  const bool more = m_pageIndex < PageCount() - 1;
+  NextPageButton.set_sensitive(more);
+  LastPageButton.set_sensitive(more);
+  PageLabel.set_text(PageLabelText());
+}
+
 void ReportPreview::PagesComplete() {
   m_counting = false;
   Refresh();
@@ -314,8 +321,7 @@ void ReportPreview::Refresh() {
   m_showingFit = false;
   PrintButton.set_sensitive(!m_counting);
   SaveButton.set_sensitive(!m_counting && !m_formats.empty());
-  PageLabel.set_text("Pagina " + std::to_string(m_pageIndex + 1) + " di " +
-                     std::to_string(PageCount()) + (m_counting ? "…" : ""));
+  PageLabel.set_text(PageLabelText());
   ZoomLabel.set_text(std::to_string(static_cast<int>(std::lround(m_zoom * 100))) + "%");
   // Only the page shown is held; another is read back when it is asked for.
   if (m_shownIndex != m_pageIndex) {
@@ -332,6 +338,11 @@ void ReportPreview::Refresh() {
     }
   }
   Sheet.Show(&m_shown, m_zoom);
+}
+
+std::string ReportPreview::PageLabelText() const {
+  return "Pagina " + std::to_string(m_pageIndex + 1) + " di " + std::to_string(PageCount()) +
+         (m_counting ? "…" : "");
 }
 
 bool ReportPreview::on_key_press_event(GdkEventKey* event) {

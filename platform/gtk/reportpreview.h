@@ -91,7 +91,7 @@ class ReportPreview : public Gtk::Window {
   int PageIndex() const { return m_pageIndex; }  // from 0
   int PageCount() const { return std::max(m_pages->Count(), 1); }
   bool Counting() const { return m_counting; }
-  void PagesAdded() { Refresh(); }
+  void PagesAdded();  // the count and the paging buttons only: it runs after every page
   void PagesComplete();
   void ShowPage(int index);
   void FirstPage() { ShowPage(0); }
@@ -129,6 +129,7 @@ class ReportPreview : public Gtk::Window {
   bool on_key_press_event(GdkEventKey* event) override;
   bool HandleKey(const GdkEventKey& event);
   void Refresh();
+  std::string PageLabelText() const;
   void ApplyZoom(double zoom);
   std::optional<double> FittedZoom() const;
   void FitToRoom();
