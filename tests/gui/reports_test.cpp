@@ -603,7 +603,17 @@ TEST(CupsTestQueue, TheTestQueueGoesAndAMachinesOwnStays) {
   };
   CupsPdfPrinter scheduler;  // keeps cupsd running through the test
   if (std::string why = scheduler.Start(); !why.empty()) GTEST_SKIP() << why;
-  ASSERT_NE(described().find(CupsPdfPrinter::kTestQueueInfo), std::string::npos);
+  if (const std::string own = described(); own.find(CupsPdfPrinter::kTestQueueInfo) == std::string::npos) {
+    // This machine has a "PDF" queue of its own: the tests print to it and leave it as it is.
+    ASSERT_NE(own, "");
+    {
+      CupsPdfPrinter again;
+      EXPECT_EQ(again.Start(), "");
+      again.Stop();
+    }
+    EXPECT_EQ(described(), own);
+    return;
+  }
   {
     CupsPdfPrinter again;  // a second start over the test queue, as after a crashed run
     ASSERT_EQ(again.Start(), "");
