@@ -181,14 +181,19 @@ std::string Folded(std::string_view text) {
   return folded;
 }
 
-TextPlace PlaceOfFolded(std::string_view text, std::size_t foldedOffset) {
+namespace {
+
+// The place of the first character for which `stop` (the folded length before the character,
+// and the character's own folded length) says so; the text's end if none.
+template <typename Stop>
+TextPlace WalkFolded(std::string_view text, const Stop& stop) {
   std::string scratch;
   std::size_t folded = 0;
   TextPlace place;
   while (place.Byte < text.size()) {
     std::size_t length = 0;
     const std::size_t size = FoldedSize(DecodeAt(text, place.Byte, length), scratch);
-    if (size > 0 && folded + size > foldedOffset) return place;
+    if (stop(folded, size)) return place;
     folded += size;
     place.Byte += length;
     ++place.Character;
@@ -196,20 +201,19 @@ TextPlace PlaceOfFolded(std::string_view text, std::size_t foldedOffset) {
   return place;
 }
 
+}  // namespace
+
+TextPlace PlaceOfFolded(std::string_view text, std::size_t foldedOffset) {
+  return WalkFolded(text, [foldedOffset](std::size_t folded, std::size_t size) {
+    return size > 0 && folded + size > foldedOffset;
+  });
+}
+
 TextPlace EndOfFolded(std::string_view text, std::size_t foldedEnd) {
-  std::string scratch;
-  std::size_t folded = 0;
-  TextPlace place;
-  while (place.Byte < text.size()) {
-    std::size_t length = 0;
-    const std::size_t size = FoldedSize(DecodeAt(text, place.Byte, length), scratch);
-    // Marks that fold to nothing stay with the letter before them.
-    if (folded >= foldedEnd && (size > 0 || foldedEnd == 0)) return place;
-    folded += size;
-    place.Byte += length;
-    ++place.Character;
-  }
-  return place;
+  // Marks that fold to nothing stay with the letter before them.
+  return WalkFolded(text, [foldedEnd](std::size_t folded, std::size_t size) {
+    return folded >= foldedEnd && (size > 0 || foldedEnd == 0);
+  });
 }
 
 }  // namespace pattario
