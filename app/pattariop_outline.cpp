@@ -7,17 +7,13 @@
 #include <exception>
 
 #include "app/pattariop.h"
+#include "outline/search.h"
 #include "platform/gtk/askvalue.h"
 #include "platform/gtk/errormessage.h"
 
 namespace pattario {
 
 namespace {
-
-bool IsBlankQuery(const std::string& query) {
-  return std::all_of(query.begin(), query.end(),
-                     [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
-}
 
 std::string Trimmed(const std::string& text) {
   const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -99,7 +95,7 @@ void TPattarioF::CheckOutline() {
 
 void TPattarioF::RefreshOutline() {
   m_searchIndex.reset();
-  if (!IsBlankQuery(m_query)) {
+  if (!IsBlank(m_query)) {
     RunSearch(m_query);  // the index is built again, and with it the outline
     return;
   }
@@ -127,7 +123,7 @@ void TPattarioF::RunSearch(const std::string& query) {
   // search waits for the walk's end, which the outline's check hears of.
   m_searchWaits = ZTable1.ControlsDisabled();
   if (m_searchWaits) return;
-  if (IsBlankQuery(query)) {
+  if (IsBlank(query)) {
     m_hits.clear();
     ArticleOutline.ShowWholeOutline();
   } else {
@@ -193,7 +189,7 @@ void TPattarioF::GoToArticle(std::size_t article) {
 }
 
 void TPattarioF::ShowMatchInEditor(std::size_t article) {
-  if (IsBlankQuery(m_query) || m_editorLeftOut) return;
+  if (IsBlank(m_query) || m_editorLeftOut) return;
   const auto hit = std::find_if(m_hits.begin(), m_hits.end(),
                                 [&](const SearchHit& h) { return h.Article == article; });
   if (hit == m_hits.end() || !hit->TextOffset) return;
