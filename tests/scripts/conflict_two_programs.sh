@@ -7,14 +7,8 @@
 #    puts B's title onto the clipboard and into a recovery file, as the box says.
 # 3. B idle while A saves, then B types and saves: B showed A's text meanwhile, so B's save
 #    holds both and asks nothing.
-set -euo pipefail
-build="$PATTARIO_BUILD_DIR"
-db="$(sed -n 's/^PATTARIO_DATABASE:FILEPATH=//p' "$build/CMakeCache.txt")"
-case "$db" in "$build"/*) ;; *) echo "the test build must keep its database inside $build"; exit 1 ;; esac
-shots="$build/screenshots"
-mkdir -p "$(dirname "$db")" "$shots"
-rm -f "$db"
-"$build/pattario-cli" init "$db" --sample
+source "$(dirname "$0")/preamble.sh"
+fresh_sample_database
 last="$(sqlite3 "$db" "SELECT max(NumArti) FROM pattcga")"
 
 tmp="$(mktemp -d)"
@@ -33,12 +27,6 @@ fail() {
   import -window root "$shots/conflict_failure.png" 2>/dev/null || true
   exit 1
 }
-wait_until() {  # retries a check every 0.1 s for up to $1 seconds
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  "$@"
-}
 field() { sqlite3 "$db" "SELECT $1 FROM pattcga WHERE NumArti = $last"; }
 both_hold() { field TestoArti | grep -q -- "$1" && field testomemo | grep -q -- "$1"; }
 shot() { sleep 0.5; import -window root "$shots/$1"; }
@@ -56,8 +44,6 @@ activate() {
   wait_until 5 is_active "$1" || fail "window $1 did not become active"
   sleep 0.2
 }
-# The menu bar above the designed window (1145x819 at its start) moves every control down by its height.
-menu_height() { echo $(( $(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p') - 819 )); }
 click() { activate "$1"; xdotool mousemove --window "$1" "$2" $(( $3 + menu_bar )) click 1; sleep 0.1; }
 key() { activate "$1"; shift; xdotool key "$@"; sleep 0.1; }
 type_at_end() {  # $1 window, $2 word: a new paragraph at the end of the editor

@@ -6,14 +6,8 @@
 # window, Sì stores, No drops); with the file locked by another process, posts, moves and Sì
 # fail after the busy timeout with the error box, which OK, Escape and the close box carry on
 # from with the text kept, and only Cancel ends the program.
-set -euo pipefail
-build="$PATTARIO_BUILD_DIR"
-db="$(sed -n 's/^PATTARIO_DATABASE:FILEPATH=//p' "$build/CMakeCache.txt")"
-case "$db" in "$build"/*) ;; *) echo "the test build must keep its database inside $build"; exit 1 ;; esac
-shots="$build/screenshots"
-mkdir -p "$(dirname "$db")" "$shots"
-rm -f "$db"
-"$build/pattario-cli" init "$db" --sample
+source "$(dirname "$0")/preamble.sh"
+fresh_sample_database
 last="$(sqlite3 "$db" "SELECT max(NumArti) FROM pattcga")"
 prior="$(sqlite3 "$db" "SELECT max(NumArti) FROM pattcga WHERE NumArti < $last")"
 # The last article's two texts differ: the window must show testomemo once active.
@@ -43,12 +37,6 @@ await_end() {  # waits for the program to end; its exit status goes into $status
   wait "$pid" || status=$?
   pid=""
 }
-wait_until() {  # retries a check every 0.1 s for up to $1 seconds
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  "$@"
-}
 field() { sqlite3 "$db" "SELECT $2 FROM pattcga WHERE NumArti = $1"; }
 both_hold() {  # both texts of article $1 match the extended regular expression $2
   field "$1" TestoArti | grep -Eq "$2" && field "$1" testomemo | grep -Eq "$2"
@@ -69,8 +57,6 @@ start_program() {
 }
 running() { kill -0 "$pid" 2>/dev/null; }
 ended() { ! running; }
-# The menu bar above the designed window (1145x819 at its start) moves every control down by its height.
-menu_height() { echo $(( $(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p') - 819 )); }
 click() { xdotool mousemove --window "$wid" "$1" $(( $2 + menu_bar )) click 1; sleep 0.1; }
 key() { xdotool windowactivate --sync "$wid" key "$@"; sleep 0.1; }
 

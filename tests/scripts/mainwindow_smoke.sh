@@ -1,14 +1,8 @@
 #!/usr/bin/env bash
 # Drives the built program from outside: the real delete confirmation (cancelled, then
 # accepted), the real file chooser of "Salva un Record", and the close button.
-set -euo pipefail
-build="$PATTARIO_BUILD_DIR"
-db="$(sed -n 's/^PATTARIO_DATABASE:FILEPATH=//p' "$build/CMakeCache.txt")"
-case "$db" in "$build"/*) ;; *) echo "the test build must keep its database inside $build"; exit 1 ;; esac
-shots="$build/screenshots"
-mkdir -p "$(dirname "$db")" "$shots"
-rm -f "$db"
-"$build/pattario-cli" init "$db" --sample
+source "$(dirname "$0")/preamble.sh"
+fresh_sample_database
 count() { sqlite3 "$db" "SELECT count(*) FROM pattcga"; }
 before="$(count)"
 out="$(mktemp -d)"
@@ -20,8 +14,6 @@ wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Pattario — ' | 
 sleep 1
 import -window root "$shots/main.png"
 
-# The menu bar above the designed window (1145x819 at its start) moves every control down by its height.
-menu_height() { echo $(( $(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p') - 819 )); }
 menu_bar="$(menu_height "$wid")"
 click() { xdotool mousemove --window "$wid" "$1" $(( $2 + menu_bar )) click 1; }
 answer() {  # waits for the named window, then sends it a key

@@ -3,11 +3,7 @@
 # non-zero, and neither creates nor changes a file; without a display on standard output, with
 # one also in a box. The text is the error's message alone, with no name of a C++ type before
 # it. Cases: no file at the configured path; an article table that is a view; one WITHOUT ROWID.
-set -euo pipefail
-build="$PATTARIO_BUILD_DIR"
-db="$(sed -n 's/^PATTARIO_DATABASE:FILEPATH=//p' "$build/CMakeCache.txt")"
-case "$db" in "$build"/*) ;; *) echo "the test build must keep its database inside $build"; exit 1 ;; esac
-mkdir -p "$(dirname "$db")" "$build/screenshots"
+source "$(dirname "$0")/preamble.sh"
 trap 'rm -f "$db"' EXIT
 
 # The file's bytes, or "none" when there is no file.

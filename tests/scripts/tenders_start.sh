@@ -2,13 +2,9 @@
 # The built program started as the desktop starts it: with a tender file (`pattario FILE`), and
 # a first start without the installation's file, answered "Crea il capitolato d'esempio" in the
 # real question box; both files then head the recent list, newest first.
-set -euo pipefail
-build="$PATTARIO_BUILD_DIR"
-db="$(sed -n 's/^PATTARIO_DATABASE:FILEPATH=//p' "$build/CMakeCache.txt")"
-case "$db" in "$build"/*) ;; *) echo "the test build must keep its database inside $build"; exit 1 ;; esac
+source "$(dirname "$0")/preamble.sh"
 work="$(mktemp -d)"
 export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$(dirname "$db")" "$build/screenshots"
 pid=
 trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$work"; rm -f "$db"' EXIT
 

@@ -4,22 +4,14 @@
 # open, answer OK and Cancel, the colour dialog starts from the button's colour and the button
 # keeps the colour confirmed; what a confirmed dialog did to the selected text outlasts the
 # dialog (coming back from it does not reload the editor) and Ctrl+S stores it.
-set -euo pipefail
-build="$PATTARIO_BUILD_DIR"
-db="$(sed -n 's/^PATTARIO_DATABASE:FILEPATH=//p' "$build/CMakeCache.txt")"
-case "$db" in "$build"/*) ;; *) echo "the test build must keep its database inside $build"; exit 1 ;; esac
-shots="$build/screenshots"
-mkdir -p "$(dirname "$db")" "$shots"
-rm -f "$db"
-"$build/pattario-cli" init "$db" --sample
+source "$(dirname "$0")/preamble.sh"
+fresh_sample_database
 "$build/pattario" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Pattario — ' | head -1)"
 sleep 1
 
-# The menu bar above the designed window (1145x819 at its start) moves every control down by its height.
-menu_height() { echo $(( $(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p') - 819 )); }
 menu_bar="$(menu_height "$wid")"
 click() { xdotool mousemove --window "$wid" "$1" $(( $2 + menu_bar )) click 1; sleep 0.3; }
 box=""
