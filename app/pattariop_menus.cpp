@@ -132,7 +132,7 @@ void TPattarioF::BuildMenus() {
            {"Campo nell'editor (RDBMemo To RTF)", "", KeyPath::Accelerator, [this] { btnRTFtoMemo1Click(); }},
            {"A_datta il testo per le stampe", "", KeyPath::Accelerator, [this] { Button1Click(); }},
            {"Modifica testo per _Fortes", "", KeyPath::Accelerator, [this] { Button5Click(); }},
-           {"Salva un _record\u2026", "", KeyPath::Accelerator, [this] { BitBtn4Click(); }},
+           {"Salva un re_cord\u2026", "", KeyPath::Accelerator, [this] { BitBtn4Click(); }},
        },
        m_shortcuts);
   Fill(AddMenu(MenuBar1, "_Stampa"), m_accelerators,
