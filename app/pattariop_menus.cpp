@@ -107,6 +107,7 @@ void TPattarioF::BuildMenus() {
            {"Seleziona _paragrafo", "", KeyPath::Accelerator, [this] { ToolBar1.Button2Click(); }},
            {"Seleziona _tutto", "", KeyPath::Accelerator, [this] { ToolBar1.Button4Click(); }},
            {"_Carattere\u2026", "", KeyPath::Accelerator, [this] { ToolBar1.Button3Click(); }},
+           {"C_olore del testo\u2026", "", KeyPath::Accelerator, [this] { ToolBar1.ColorButton1.clicked(); }},
            {kSeparator, "", KeyPath::Accelerator, {}},
            {"C_erca negli articoli", "<Control>f", KeyPath::ShownOnly, [this] { ArticleOutline.FocusSearch(); }},
            {"_Vai all'articolo\u2026", "<Control>g", KeyPath::ShownOnly, [this] { GoToArticleNumber(); }},

@@ -39,6 +39,7 @@ TEST_F(MenusTest, EveryCommandShowsItsKey) {
            {{"Modifica", "Vai all'articolo\u2026"}, "Ctrl+G"},
            {{"Modifica", "Sostituisci\u2026"}, "Ctrl+H"},
            {{"Modifica", "Rinumera articoli\u2026"}, ""},
+           {{"Modifica", "Colore del testo\u2026"}, ""},
            {{"Capitolato", "Propriet\u00e0 del documento\u2026"}, ""},
            {{"Articolo", "Primo"}, "Alt+Home"},
            {{"Articolo", "Precedente"}, "Alt+Page Up"},
@@ -100,6 +101,22 @@ TEST_F(MenusTest, EditCommandsOfTheMenuDoWhatTheirKeysDo) {
   RunPendingEvents();
   ASSERT_NE(window->ReplaceWindow(), nullptr);
   EXPECT_TRUE(window->ReplaceWindow()->get_visible());
+
+  // The colour button's dialog, from the menu: red chosen, the selection turns red.
+  window->ToolBar1.Button4Click();  // "Seleziona Tutto"
+  int dialogs = 0;
+  window->ToolBar1.ColorButton1.SetDialogRunner([&dialogs](Gtk::ColorSelectionDialog& dialog) {
+    ++dialogs;
+    Gdk::Color red;
+    red.set_rgb(0xC800, 0, 0);
+    dialog.get_colorsel()->set_current_color(red);
+    return static_cast<int>(Gtk::RESPONSE_OK);
+  });
+  Item({"Modifica", "Colore del testo\u2026"}).activate();
+  RunPendingEvents();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_NE(window->RichMemo1.Rtf().find("\\red200\\green0\\blue0"), std::string::npos)
+      << window->RichMemo1.Rtf();
 }
 
 TEST_F(MenusTest, HelpListsTheKeysAndTheVersion) {
