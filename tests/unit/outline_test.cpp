@@ -396,6 +396,37 @@ TEST(OutlineTest, AfterTheRecordSetsOwnChangesItsRowsGiveTheFilesOutline) {
   EXPECT_FALSE(table.RowsAsInFile());
 }
 
+// A search that details only the first hits finds the same articles in the same places, the
+// first ones with the same snippets and offsets.
+TEST(OutlineSearchTest, HitsBeyondTheDetailedOnesAreTheSameArticlesAndPlaces) {
+  TempArticleDb db({{1, "Scavi", "", "{\\rtf1 scavo in citt\\'e0\\par}", 1, "Opere"},
+                    {2, "Citt\xc3\xa0 alta", "", "{\\rtf1 altro\\par}", 1, "Opere"},
+                    {3, "Murature", "", "{\\rtf1 muro\\par}", 2, "Citta bassa"},
+                    {4, "Tinte", "", "{\\rtf1 nessuna\\par}", 3, "Finiture"},
+                    {5, "Intonaci", "", "{\\rtf1 la {\\b cit}t\\u224  nuova\\par}", 3,
+                     "Finiture"}});
+  ArticleStore store(db.Path());
+  Outline outline = ReadOutline(store.ZConnection1, store.ZTable1);
+  const SearchIndex index = SearchIndex::Build(store.ZTable1, outline);
+  for (const std::string query : {"citta", "CITT\xc3\x80", "o", "nessuna", "zzz"}) {
+    SCOPED_TRACE(query);
+    const std::vector<SearchHit> whole = index.Find(query);
+    for (std::size_t detailed : {std::size_t{0}, std::size_t{1}, std::size_t{2}, whole.size()}) {
+      const std::vector<SearchHit> hits = index.Find(query, detailed);
+      ASSERT_EQ(hits.size(), whole.size()) << detailed;
+      for (std::size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(hits[i].Article, whole[i].Article);
+        EXPECT_EQ(hits[i].Place, whole[i].Place);
+        if (i >= detailed) continue;
+        EXPECT_EQ(hits[i].Snippet, whole[i].Snippet);
+        EXPECT_EQ(hits[i].TextOffset, whole[i].TextOffset);
+        EXPECT_EQ(hits[i].TextLength, whole[i].TextLength);
+      }
+    }
+  }
+  EXPECT_EQ(index.Find("citta").size(), 4u);
+}
+
 TEST(OutlineTest, EmptyRecordSetHasAnEmptyOutline) {
   TempArticleDb db;
   ArticleStore store(db.Path());
