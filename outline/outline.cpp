@@ -1,5 +1,6 @@
 #include "outline/outline.h"
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -167,14 +168,20 @@ Outline OutlineBuilder::Finish(Table::ContentVersion version) {
   return std::move(m_outline);
 }
 
-// The empty-text mark of the current record of `table`: only a text stored in fewer than
-// kShortText bytes is read (its size comes from the file without the text).
-bool IsEmptyText(const Table::TextHead& head) {
-  return head.null || (head.size < kShortText && IsBlank(PlainTextOf(head.bytes)));
+// The empty-text mark from a text's head: `head(bytes)` reads the size and the first bytes.
+// The size comes first, alone: the bytes of a long text lie in its row's overflow pages,
+// which the size does not need.
+bool IsEmptyText(const std::function<Table::TextHead(std::size_t bytes)>& head) {
+  const Table::TextHead size = head(0);
+  if (size.null) return true;
+  if (size.size >= kShortText) return false;
+  return IsBlank(PlainTextOf(head(kShortText).bytes));
 }
 
+// The empty-text mark of the current record of `table`: only a text stored in fewer than
+// kShortText bytes is read (its size comes from the file without the text).
 bool HasEmptyText(Table& table, const Field& text) {
-  return IsEmptyText(table.LongTextHead(text, kShortText));
+  return IsEmptyText([&](std::size_t bytes) { return table.LongTextHead(text, bytes); });
 }
 
 void MarkEmptyText(OutlineBuilder& builder, bool empty) {
@@ -201,7 +208,9 @@ Outline ReadOutline(Connection& connection, Table& articles) {
       builder.Add(recNo, articles.RowIdAt(recNo), articles.ValueAt(recNo, numArti),
                   articles.ValueAt(recNo, desArti), articles.ValueAt(recNo, numCap),
                   articles.ValueAt(recNo, desCap));
-      MarkEmptyText(builder, IsEmptyText(articles.LongTextHeadAt(recNo, text, kShortText)));
+      MarkEmptyText(builder, IsEmptyText([&](std::size_t bytes) {
+                      return articles.LongTextHeadAt(recNo, text, bytes);
+                    }));
     }
     return builder.Finish(articles.Version());
   }
