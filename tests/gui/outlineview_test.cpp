@@ -5,6 +5,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,68 @@ TEST(OutlineViewTest, RowsPatchedAfterAPostADeleteAndAnInsertAreTheRowsOfAFreshB
     EXPECT_LE(deleted, c.deleted) << c.what;
     EXPECT_LE(changed, c.changed) << c.what;
     EXPECT_GT(inserted + deleted + changed, 0) << c.what;
+  }
+}
+
+// Many readings in a row, each a few random posts, deletes, inserts and moves away from the
+// last (now and then most of the rows changed at once): the patched rows stay the rows of a
+// fresh band.
+TEST(OutlineViewTest, RandomChangesPatchToTheRowsOfAFreshBand) {
+  struct Article {
+    std::int64_t rowId;
+    int number;
+    std::string title;
+    int chapter;
+  };
+  std::mt19937 random(25);
+  const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::vector<Article> articles;
+  std::int64_t nextRowId = 1;
+  for (int n = 1; n <= 60; ++n)
+    articles.push_back({nextRowId++, n, "Articolo " + std::to_string(n), (n - 1) / 8 + 1});
+  const auto outlineOf = [&] {
+    OutlineBuilder builder;
+    int recNo = 0;
+    for (const Article& a : articles)
+      builder.Add(++recNo, a.rowId, Value(std::int64_t{a.number}),
+                  a.title.empty() ? Value() : Value(a.title), Value(std::int64_t{a.chapter}),
+                  Value("Capitolo " + std::to_string(a.chapter)));
+    return builder.Finish({});
+  };
+  Band patched;
+  patched.view.SetOutline(outlineOf());
+  for (int round = 0; round < 60; ++round) {
+    const int edits = round % 15 == 14 ? 50 : 1 + below(3);
+    for (int e = 0; e < edits; ++e) {
+      const auto at = static_cast<std::size_t>(below(static_cast<int>(articles.size())));
+      switch (below(5)) {
+        case 0:
+          if (articles.size() > 1) articles.erase(articles.begin() + static_cast<long>(at));
+          break;
+        case 1:
+          articles.insert(articles.begin() + static_cast<long>(at),
+                          {nextRowId++, below(80), "Nuovo", 1 + below(9)});
+          break;
+        case 2:
+          articles[at].title = below(3) == 0 ? "" : "Titolo " + std::to_string(below(1000));
+          break;
+        case 3:
+          articles[at].chapter = 1 + below(9);
+          break;
+        default:  // a renumbering that moves the article elsewhere
+          Article moved = articles[at];
+          articles.erase(articles.begin() + static_cast<long>(at));
+          moved.number = below(80);
+          articles.insert(
+              articles.begin() + below(static_cast<int>(articles.size()) + 1), moved);
+      }
+    }
+    const Outline outline = outlineOf();
+    patched.view.SetOutline(outline);
+    Settle();
+    Band fresh;
+    fresh.view.SetOutline(outline);
+    ASSERT_EQ(Dump(patched.view), Dump(fresh.view)) << "round " << round;
   }
 }
 
