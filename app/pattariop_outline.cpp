@@ -128,7 +128,7 @@ void TPattarioF::RunSearch(const std::string& query) {
     ArticleOutline.ShowWholeOutline();
   } else {
     EnsureSearchIndex();
-    m_hits = m_searchIndex->Find(query);
+    m_hits = m_searchIndex->Find(query, OutlineView::kHitsListed);  // the listed ones shown whole
     ArticleOutline.ShowHits(m_outline, m_hits);
   }
   FollowCurrentRecord();

@@ -1,13 +1,15 @@
 // The outline of the articles and "Cerca negli articoli" over a real database file of 10,000
-// articles, each with about 2 KB of stored text in testomemo and as much in TestoArti (a move
-// of the record set reads both): reading the outline (short columns; the walk of the record
-// set when the file changed under it), building the search index (every text read and
-// folded), and one search once the index is built.
+// articles (and one of 100,000 for the search), each with about 2 KB of stored text in
+// testomemo and as much in TestoArti (a move of the record set reads both): reading the
+// outline (short columns; the walk of the record set when the file changed under it),
+// building the search index (every text read and folded), and one search once the index is
+// built.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ namespace {
 using namespace pattario;
 
 constexpr int kArticles = 10000;
+constexpr int kManyArticles = 100000;
 
 // A stored text in the editor's export form: justified paragraphs with bold and italic runs,
 // accented letters and curly quotes, about 2 KB; `code` makes it the only text with that word.
@@ -65,14 +68,15 @@ std::string ArticleText(int number, const std::string& code) {
 // The database file, made once for all benchmarks and removed at exit.
 class Database {
  public:
-  Database() : m_path(m_dir.File("datigenerali.sdb")) {
+  explicit Database(int articles = kArticles)
+      : m_articles(articles), m_path(m_dir.File("datigenerali.sdb")) {
     pattario::testing::CreateArticleDb(m_path);
     SQLite::Database db(m_path, SQLite::OPEN_READWRITE);
     // A handful of texts, each made unique by its reference code.
     std::vector<std::string> texts;
     for (int variant = 0; variant < 5; ++variant) texts.push_back(ArticleText(variant, "@@@@@@@@"));
     pattario::testing::ArticleInserter inserter(db);
-    for (int n = 1; n <= kArticles; ++n) {
+    for (int n = 1; n <= articles; ++n) {
       std::string text = texts[n % texts.size()];
       char code[9];
       snprintf(code, sizeof code, "RF%06d", n);
@@ -85,9 +89,12 @@ class Database {
     inserter.Commit();
   }
   const std::string& Path() const { return m_path; }
-  double TextKBPerArticle() const { return static_cast<double>(m_textBytes) / kArticles / 1024.0; }
+  double TextKBPerArticle() const {
+    return static_cast<double>(m_textBytes) / m_articles / 1024.0;
+  }
 
  private:
+  int m_articles;
   pattario::testing::TempDir m_dir{"outline-bench"};
   std::string m_path;
   std::size_t m_textBytes = 0;
@@ -95,6 +102,11 @@ class Database {
 
 Database& TheDatabase() {
   static Database database;
+  return database;
+}
+
+Database& TheLargeDatabase() {
+  static Database database(kManyArticles);
   return database;
 }
 
@@ -146,28 +158,40 @@ void BM_BuildSearchIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSearchIndex)->Unit(benchmark::kMillisecond);
 
-// One keystroke's search once the index is built: a word of every text, a word of one text
-// only, a phrase over a change of formatting, and a word of none.
+// One keystroke's search once the index is built, as the window asks for it (the hits it
+// lists detailed), over 10,000 and 100,000 articles (goal: under 100 ms): a word of every
+// text, a word of one text only, a phrase over a change of formatting, a word of none, and
+// one letter.
+constexpr std::size_t kListed = 200;  // OutlineView::kHitsListed
 void BM_Search(benchmark::State& state, const std::string& query) {
-  static std::unique_ptr<ArticleStore> store;
-  static Outline outline;
-  static SearchIndex index;
-  if (!store) {
-    store = std::make_unique<ArticleStore>(TheDatabase().Path());
-    outline = ReadOutline(store->ZConnection1, store->ZTable1);
-    index = SearchIndex::Build(store->ZTable1, outline);
+  struct Built {
+    std::unique_ptr<ArticleStore> store;
+    Outline outline;
+    SearchIndex index;
+  };
+  static std::map<int, Built> built;
+  const int articles = static_cast<int>(state.range(0));
+  Built& b = built[articles];
+  if (!b.store) {
+    b.store = std::make_unique<ArticleStore>(
+        (articles == kArticles ? TheDatabase() : TheLargeDatabase()).Path());
+    b.outline = ReadOutline(b.store->ZConnection1, b.store->ZTable1);
+    b.index = SearchIndex::Build(b.store->ZTable1, b.outline);
   }
   std::size_t hits = 0;
-  for (auto _ : state) hits = index.Find(query).size();
+  for (auto _ : state) hits = b.index.Find(query, kListed).size();
   state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK_CAPTURE(BM_Search, every_text, std::string("QUALITA CERTIFICATA"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Search, one_text, std::string("rf004321"))->Unit(benchmark::kMillisecond);
+    ->Arg(kArticles)->Arg(kManyArticles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, one_text, std::string("rf004321"))
+    ->Arg(kArticles)->Arg(kManyArticles)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, phrase, std::string("sicurezza; la direzione"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Search, no_text, std::string("perche no"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Search, one_letter, std::string("e"))->Unit(benchmark::kMillisecond);
+    ->Arg(kArticles)->Arg(kManyArticles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, no_text, std::string("perche no"))
+    ->Arg(kArticles)->Arg(kManyArticles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, one_letter, std::string("e"))
+    ->Arg(kArticles)->Arg(kManyArticles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

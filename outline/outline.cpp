@@ -1,5 +1,6 @@
 #include "outline/outline.h"
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -167,11 +168,20 @@ Outline OutlineBuilder::Finish(Table::ContentVersion version) {
   return std::move(m_outline);
 }
 
+// The empty-text mark from a text's head: `head(bytes)` reads the size and the first bytes.
+// The size comes first, alone: the bytes of a long text lie in its row's overflow pages,
+// which the size does not need.
+bool IsEmptyText(const std::function<Table::TextHead(std::size_t bytes)>& head) {
+  const Table::TextHead size = head(0);
+  if (size.null) return true;
+  if (size.size >= kShortText) return false;
+  return IsBlank(PlainTextOf(head(kShortText).bytes));
+}
+
 // The empty-text mark of the current record of `table`: only a text stored in fewer than
 // kShortText bytes is read (its size comes from the file without the text).
 bool HasEmptyText(Table& table, const Field& text) {
-  const Table::TextHead head = table.LongTextHead(text, kShortText);
-  return head.null || (head.size < kShortText && IsBlank(PlainTextOf(head.bytes)));
+  return IsEmptyText([&](std::size_t bytes) { return table.LongTextHead(text, bytes); });
 }
 
 void MarkEmptyText(OutlineBuilder& builder, bool empty) {
@@ -182,6 +192,28 @@ Outline ReadOutline(Connection& connection, Table& articles) {
   articles.ResolvePendingChanges();
   const int count = articles.RecordCount();
   const int home = articles.RecNo();
+
+  // No other program wrote since the record set read its rows: they are the file's, and a
+  // second reading of 100,000 rows (each one's title and chapter behind its first text) would
+  // only give them again.
+  if (articles.RowsAsInFile()) {
+    const Field& numArti = articles.FieldByName("NumArti");
+    const Field& desArti = articles.FieldByName("DesArti");
+    const Field& numCap = articles.FieldByName("NumCap");
+    const Field& desCap = articles.FieldByName("DesCap");
+    const Field& text = articles.FieldByName("testomemo");
+    OutlineBuilder builder;
+    const Table::TextsOnDemand headsOnly(articles);
+    for (int recNo = 1; recNo <= count; ++recNo) {
+      builder.Add(recNo, articles.RowIdAt(recNo), articles.ValueAt(recNo, numArti),
+                  articles.ValueAt(recNo, desArti), articles.ValueAt(recNo, numCap),
+                  articles.ValueAt(recNo, desCap));
+      MarkEmptyText(builder, IsEmptyText([&](std::size_t bytes) {
+                      return articles.LongTextHeadAt(recNo, text, bytes);
+                    }));
+    }
+    return builder.Finish(articles.Version());
+  }
 
   // The short columns through a record set of their own, in the article record set's order,
   // with the text whose heads the empty-text mark reads.

@@ -3,16 +3,20 @@
 // title"), in the order of the article record set, for the main window's side band.
 //
 // Reading:
-// - Only the short columns: NumCap, DesCap, NumArti, DesArti. They are read by a second record
-//   set over the same table and connection, in the same order (ascending NumArti, as the
-//   article record set sorts), which reads no long text and moves no cursor the user sees.
-//   Like every walk it first resolves a pending record of the article record set (posted when
-//   changed, dropped when not).
-// - That reading is taken only when it agrees with the article record set: as many records,
-//   and the current record at the same position. Otherwise (the file changed under the record
-//   set) the record set itself is walked, which gives its own order whatever the file holds:
-//   First, then Next as many times as it counts records, with the bound controls held still,
-//   and back to the record that was current afterwards.
+// - Only the short columns: NumCap, DesCap, NumArti, DesArti. Like every walk it first
+//   resolves a pending record of the article record set (posted when changed, dropped when
+//   not).
+// - When no other program has committed to the file since the article record set read its
+//   rows (Table::RowsAsInFile), those rows are the file's: they are taken as they stand, by
+//   position, without reading the file again and without moving the cursor.
+// - Otherwise they are read by a second record set over the same table and connection, in the
+//   same order (ascending NumArti, as the article record set sorts), which reads no long text
+//   and moves no cursor the user sees. That reading is taken only when it agrees with the
+//   article record set: as many records, and the current record at the same position.
+//   Otherwise (the file changed under the record set) the record set itself is walked, which
+//   gives its own order whatever the file holds: First, then Next as many times as it counts
+//   records, with the bound controls held still, and back to the record that was current
+//   afterwards.
 // - The empty-text mark: each text's size is read from the file without the text
 //   (Table::LongTextHead); texts stored in fewer than kShortText bytes (an empty article's RTF
 //   is its frame alone, a few hundred bytes) are read and checked; a longer text counts as

@@ -1,5 +1,7 @@
 #include "outline/search.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -33,6 +35,9 @@ std::size_t NextCharacter(std::string_view text, std::size_t at) {
 
 bool IsBlankByte(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
 
+// Closes each folded text in the index's buffer: never in UTF-8, so no match runs over it.
+constexpr char kTextEnd = '\xFF';
+
 
 // Where `needle` first occurs in `haystack`, or npos.
 using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
@@ -55,11 +60,15 @@ struct ArticleTexts {
   bool chapterMatches;
 };
 
+// `textFound`: where the folded needle first is in the folded text, when the caller searched
+// it already.
 std::optional<SearchHit> MatchArticle(const ArticleTexts& article, const Searcher& searcher,
-                                      std::size_t needleSize) {
+                                      std::size_t needleSize,
+                                      std::optional<std::size_t> textFound = std::nullopt) {
   const std::string* text = &article.plainText;
   MatchPlace place = MatchPlace::Text;
-  std::size_t found = FindIn(article.foldedText, searcher, needleSize);
+  std::size_t found =
+      textFound ? *textFound : FindIn(article.foldedText, searcher, needleSize);
   if (found == std::string::npos) {
     text = &article.title;
     place = MatchPlace::Title;
@@ -185,22 +194,26 @@ SearchIndex SearchIndex::Build(Table& articles, Outline& outline) {
   for (const OutlineChapter& chapter : read.Chapters)
     index.m_chapters.push_back({chapter.Title, Folded(chapter.Title)});
   index.m_articles.reserve(read.Articles.size());
+  index.m_textStarts.reserve(read.Articles.size() + 1);
   const auto emptyText = static_cast<ArticleMarks>(ArticleMark::EmptyText);
   for (std::size_t i = 0; i < read.Articles.size(); ++i) {
     OutlineArticle& entry = read.Articles[i];
     Article& article = index.m_articles.emplace_back();
     article.plainText = std::move(plainTexts[i]);
-    article.foldedText = Folded(article.plainText);
+    index.m_textStarts.push_back(index.m_foldedTexts.size());
+    index.m_foldedTexts += Folded(article.plainText);
+    index.m_foldedTexts += kTextEnd;
     article.title = entry.Title;
     article.foldedTitle = Folded(entry.Title);
     article.chapter = entry.Chapter;
     if (IsBlank(article.plainText)) entry.Marks |= emptyText;
   }
+  index.m_textStarts.push_back(index.m_foldedTexts.size());
   outline = std::move(read);
   return index;
 }
 
-std::vector<SearchHit> SearchIndex::Find(std::string_view query) const {
+std::vector<SearchHit> SearchIndex::Find(std::string_view query, std::size_t detailed) const {
   const std::string needle = Folded(query);
   if (IsBlank(needle)) return {};
   const Searcher searcher(needle.begin(), needle.end());
@@ -210,14 +223,42 @@ std::vector<SearchHit> SearchIndex::Find(std::string_view query) const {
     chapterMatches[i] =
         FindIn(m_chapters[i].foldedTitle, searcher, needle.size()) != std::string::npos;
 
+  // Each article's first match in its text, in one run through the buffer of folded texts.
+  std::vector<std::size_t> textFound(m_articles.size(), std::string::npos);
+  const char* const buffer = m_foldedTexts.data();
+  const char* const bufferEnd = buffer + m_foldedTexts.size();
+  for (const char* from = buffer; static_cast<std::size_t>(bufferEnd - from) >= needle.size();) {
+    const void* match = memmem(from, static_cast<std::size_t>(bufferEnd - from), needle.data(),
+                               needle.size());
+    if (!match) break;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(match) - buffer);
+    const auto next = std::upper_bound(m_textStarts.begin(), m_textStarts.end(), at);
+    const auto article = static_cast<std::size_t>(next - m_textStarts.begin()) - 1;
+    textFound[article] = at - m_textStarts[article];
+    from = buffer + *next;
+  }
+
+  static const std::string kNone;
   std::vector<SearchHit> hits;
   for (std::size_t i = 0; i < m_articles.size(); ++i) {
     const Article& article = m_articles[i];
     const Chapter& chapter = m_chapters[article.chapter];
+    const bool inTitle = textFound[i] == std::string::npos &&
+                         FindIn(article.foldedTitle, searcher, needle.size()) != std::string::npos;
+    if (textFound[i] == std::string::npos && !inTitle && !chapterMatches[article.chapter])
+      continue;
+    if (hits.size() >= detailed) {
+      SearchHit& hit = hits.emplace_back();
+      hit.Article = i;
+      hit.Place = textFound[i] != std::string::npos ? MatchPlace::Text
+                  : inTitle                         ? MatchPlace::Title
+                                                    : MatchPlace::Chapter;
+      continue;
+    }
     std::optional<SearchHit> hit =
-        MatchArticle({article.plainText, article.foldedText, article.title, article.foldedTitle,
+        MatchArticle({article.plainText, kNone, article.title, article.foldedTitle,
                       chapter.title, chapter.foldedTitle, chapterMatches[article.chapter]},
-                     searcher, needle.size());
+                     searcher, needle.size(), textFound[i]);
     if (!hit) continue;
     hit->Article = i;
     hits.push_back(std::move(*hit));

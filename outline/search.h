@@ -10,7 +10,9 @@
 // The index is built once per outline: it walks the record set once (First, then Next as many
 // times as it counts records, with the bound controls held still, and back to the current
 // record afterwards) and keeps every article's plain text and its folded form in memory, so
-// that a search only scans folded text.
+// that a search only scans folded text: the folded texts lie end to end in one buffer, each
+// closed by a byte no UTF-8 text holds, and a search runs through the buffer once (memmem),
+// skipping to the next article at each article's first match.
 //
 // A hit is one article, in record order. DECIDED: the snippet comes from the text when the
 // text matches, else from the title, else from the chapter's title: the text's snippet is the
@@ -18,6 +20,7 @@
 // "…" where it is cut.
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,8 +61,12 @@ class SearchIndex {
   static SearchIndex Build(Table& articles, Outline& outline);
 
   // The articles matching `query`, in record order. A query that folds to nothing (empty,
-  // blanks only) matches nothing.
-  std::vector<SearchHit> Find(std::string_view query) const;
+  // blanks only) matches nothing. Only the first `detailed` hits get their snippet and their
+  // place in the text (a list that shows the first ones spares the others' cost); the others
+  // say which article and where it matched.
+  std::vector<SearchHit> Find(
+      std::string_view query,
+      std::size_t detailed = std::numeric_limits<std::size_t>::max()) const;
 
   std::size_t ArticleCount() const { return m_articles.size(); }
   // The article's plain text, as searched.
@@ -68,11 +75,14 @@ class SearchIndex {
  private:
   struct Article {
     std::string plainText;
-    std::string foldedText;
     std::string title;
     std::string foldedTitle;
     std::size_t chapter = 0;
   };
+  // The folded text of article i is m_foldedTexts[m_textStarts[i], m_textStarts[i + 1] - 1),
+  // followed by kTextEnd.
+  std::string m_foldedTexts;
+  std::vector<std::size_t> m_textStarts;
   struct Chapter {
     std::string title;
     std::string foldedTitle;

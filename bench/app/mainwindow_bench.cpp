@@ -107,31 +107,53 @@ std::string MakeLargeDatabase(int chapters) {
 }
 
 // Start-up on 100,000 articles in 40 and in 4,000 chapters until the toolkit has nothing left
-// to do (the outline read, its rows made and shown), then the navigator's refresh, which reads
-// the outline again: CPU seconds of the process. Goals: the outline's rows linear in their
-// number, the refresh under 0.5 s.
+// to do (the outline read, its rows made and shown), then the navigator's refresh, a post of
+// one title and a delete, each of which reads the outline again: CPU seconds of the process,
+// and the start-up's wall time. Goals: the outline's rows linear in their number, the window
+// answering within 2 s, a rebuild under 0.5 s.
 void BM_StartUpWith100000Articles(benchmark::State& state) {
   const std::string path = MakeLargeDatabase(static_cast<int>(state.range(0)));
-  double startUp = 0, refresh = 0;
+  double startUp = 0, startUpWall = 0, refresh = 0, post = 0, removal = 0;
   for (auto _ : state) {
+    const auto startWall = std::chrono::steady_clock::now();
     const double start = CpuSeconds();
     TPattarioF window(path);
     PattarioF = &window;
+    window.DBNavigator1.SetConfirmHook([](const std::string&) { return true; });
     window.show();
     Settle();
+    startUpWall +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
     const double shown = CpuSeconds();
     window.DBNavigator1.Button(nbRefresh).clicked();
     Settle();
+    const double refreshed = CpuSeconds();
+    window.ArticleOutline.Tree.set_cursor(window.ArticleOutline.PathOf(49999));  // a click
+    Settle();
+    const double moved = CpuSeconds();
+    window.DBNavigator1.Button(nbEdit).clicked();
+    window.DBEdit2.set_text("Scavi e rinterri");
+    window.DBNavigator1.Button(nbPost).clicked();
+    Settle();
+    const double posted = CpuSeconds();
+    window.DBNavigator1.Button(nbDelete).clicked();
+    Settle();
     startUp += shown - start;
-    refresh += CpuSeconds() - shown;
-    if (window.ArticleOutline.ShownArticles().size() != 100000)
+    refresh += refreshed - shown;
+    post += posted - moved;
+    removal += CpuSeconds() - posted;
+    if (window.ArticleOutline.ShownArticles().size() != 99999)
       state.SkipWithError("the outline is not whole");
     state.PauseTiming();
     PattarioF = nullptr;
     state.ResumeTiming();
   }
-  state.counters["startup_cpu_s"] = startUp / static_cast<double>(state.iterations());
-  state.counters["refresh_cpu_s"] = refresh / static_cast<double>(state.iterations());
+  const auto perRun = [&](double total) { return total / static_cast<double>(state.iterations()); };
+  state.counters["startup_cpu_s"] = perRun(startUp);
+  state.counters["startup_wall_s"] = perRun(startUpWall);
+  state.counters["refresh_cpu_s"] = perRun(refresh);
+  state.counters["post_cpu_s"] = perRun(post);
+  state.counters["delete_cpu_s"] = perRun(removal);
 }
 BENCHMARK(BM_StartUpWith100000Articles)->Arg(40)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

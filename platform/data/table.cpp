@@ -275,6 +275,24 @@ Table::TextHead Table::LongTextHead(const Field& field, std::size_t bytes) {
   return ReadLongTextHead(rowId, index, bytes);
 }
 
+std::int64_t Table::RowIdAt(int recNo) const {
+  return m_rows.at(static_cast<std::size_t>(recNo - 1)).rowId;
+}
+
+const Value& Table::ValueAt(int recNo, const Field& field) const {
+  return m_rows.at(static_cast<std::size_t>(recNo - 1)).values.at(static_cast<std::size_t>(field.Index()));
+}
+
+Table::TextHead Table::LongTextHeadAt(int recNo, const Field& field, std::size_t bytes) {
+  if (recNo == RecNo()) return LongTextHead(field, bytes);
+  if (!IsLongText(field.DataType())) return HeadOf(ValueAt(recNo, field), bytes);
+  return ReadLongTextHead(RowIdAt(recNo), field.Index(), bytes);
+}
+
+bool Table::RowsAsInFile() const {
+  return m_state == dsBrowse && m_connection.FileVersion() == m_rowsFileVersion;
+}
+
 // Through SQLite's incremental reading, which finds a value's size in its row's header and
 // reads only the pages of the bytes asked for (length() and substr() in SQL read the whole
 // text). A value that is not text or a blob (null, a number) cannot be opened so: it is short,

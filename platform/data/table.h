@@ -173,6 +173,18 @@ class Table {
   };
   TextHead LongTextHead(const Field& field, std::size_t bytes);
 
+  // The record set's own reading of record `recNo` (1-based, in order), without moving to it:
+  // its rowid, its short fields' values as read (long-text fields are null here), and the
+  // head of a long text as LongTextHead gives the current record's. For walks that need only
+  // these: no move, no bound control told.
+  std::int64_t RowIdAt(int recNo) const;
+  const Value& ValueAt(int recNo, const Field& field) const;
+  TextHead LongTextHeadAt(int recNo, const Field& field, std::size_t bytes);
+  // In browse state, when no other connection has committed to the file since the rows were
+  // read: the short fields held are what the file holds (this record set's own posts and
+  // deletes are in them).
+  bool RowsAsInFile() const;
+
   // What the records may hold: equal versions mean the same records with the same texts. It
   // changes with every opening, post, delete and refresh of this record set, and with every
   // commit to the file by another connection.

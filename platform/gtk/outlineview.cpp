@@ -1,6 +1,9 @@
 #include "platform/gtk/outlineview.h"
 
 #include <algorithm>
+#include <functional>
+
+#include "outline/rowdiff.h"
 
 namespace pattario {
 
@@ -10,6 +13,15 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
   return text;
+}
+
+// Beyond this many chapters or articles removed and inserted, the rows are made anew: a patch
+// would cost more than the making.
+constexpr std::size_t kMaxChapterEdits = 200;
+constexpr std::size_t kMaxArticleEdits = 400;
+
+void Mix(std::size_t& hash, std::size_t value) {
+  hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
 }
 
 }  // namespace
@@ -67,8 +79,8 @@ OutlineView::OutlineView() : Gtk::VBox(false, 4) {
       sigc::mem_fun(*this, &OutlineView::OnSelectionChanged));
   Tree.signal_row_activated().connect(
       [this](const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) {
-        const int article = (*m_shown->store->get_iter(path))[m_columns.article];
-        if (article >= 0) m_articleChosen.emit(static_cast<std::size_t>(article));
+        if (const std::optional<std::size_t> article = ArticleAt(path))
+          m_articleChosen.emit(*article);
       });
 }
 
@@ -78,36 +90,29 @@ Glib::RefPtr<Gdk::Pixbuf> OutlineView::MarkPicture() {
   return m_markPicture;
 }
 
-void OutlineView::WriteRow(GtkTreeStore* store, const Gtk::TreeModel::iterator& row,
-                           const Glib::ustring& markup, const std::string& plainText, int article,
-                           const std::string& notes, bool fresh) {
-  GtkTreeIter* iter = const_cast<GtkTreeIter*>(row.gobj());
-  if (!fresh) {
-    if (Glib::ustring((*row)[m_columns.plainText]).raw() == plainText &&
-        Glib::ustring((*row)[m_columns.notes]).raw() == notes)
-      return;
-    if (notes.empty())  // no tooltip at all, as on a row never marked
-      gtk_tree_store_set(store, iter, m_columns.mark.index(), nullptr, m_columns.tooltip.index(),
-                         nullptr, m_columns.notes.index(), nullptr, -1);
-  }
-  gtk_tree_store_set(store, iter, m_columns.markup.index(), markup.c_str(),
-                     m_columns.plainText.index(), plainText.c_str(), m_columns.article.index(),
-                     article, -1);
+void OutlineView::WriteRow(GtkTreeStore* store, GtkTreeIter* row, const Glib::ustring& markup,
+                           const std::string& plainText, const std::string& notes,
+                           bool hadNotes) {
+  if (hadNotes && notes.empty())  // no tooltip at all, as on a row never marked
+    gtk_tree_store_set(store, row, m_columns.mark.index(), nullptr, m_columns.tooltip.index(),
+                       nullptr, m_columns.notes.index(), nullptr, -1);
+  gtk_tree_store_set(store, row, m_columns.markup.index(), markup.c_str(),
+                     m_columns.plainText.index(), plainText.c_str(), -1);
   if (!notes.empty())
-    gtk_tree_store_set(store, iter, m_columns.mark.index(), MarkPicture()->gobj(),
+    gtk_tree_store_set(store, row, m_columns.mark.index(), MarkPicture()->gobj(),
                        m_columns.tooltip.index(), Glib::Markup::escape_text(notes).c_str(),
                        m_columns.notes.index(), notes.c_str(), -1);
 }
 
-void OutlineView::WriteChapterRow(GtkTreeStore* store, const Gtk::TreeModel::iterator& row,
-                                  const OutlineChapter& chapter, bool fresh) {
+void OutlineView::WriteChapterRow(GtkTreeStore* store, GtkTreeIter* row,
+                                  const OutlineChapter& chapter, bool hadNotes) {
   WriteRow(store, row, "<b>" + Glib::Markup::escape_text(chapter.Caption) + "</b>",
-           chapter.Caption, -1, JoinedLines(ChapterMarkNotes(chapter.Marks)), fresh);
+           chapter.Caption, JoinedLines(ChapterMarkNotes(chapter.Marks)), hadNotes);
 }
 
-void OutlineView::WriteArticleRow(GtkTreeStore* store, const Gtk::TreeModel::iterator& row,
-                                  const OutlineArticle& article, std::size_t index,
-                                  const std::string* snippet, bool fresh) {
+void OutlineView::WriteArticleRow(GtkTreeStore* store, GtkTreeIter* row,
+                                  const OutlineArticle& article, const std::string* snippet,
+                                  bool hadNotes) {
   Glib::ustring markup = Glib::Markup::escape_text(article.Caption);
   std::string plain = article.Caption;
   if (snippet && !snippet->empty()) {
@@ -115,37 +120,167 @@ void OutlineView::WriteArticleRow(GtkTreeStore* store, const Gtk::TreeModel::ite
               Glib::Markup::escape_text(*snippet) + "</span>";
     plain += "\n" + *snippet;
   }
-  WriteRow(store, row, markup, plain, static_cast<int>(index),
-           JoinedLines(ArticleMarkNotes(article.Marks)), fresh);
+  WriteRow(store, row, markup, plain, JoinedLines(ArticleMarkNotes(article.Marks)), hadNotes);
 }
 
 void OutlineView::SetOutline(const Outline& outline) {
-  if (UpdateWholeInPlace(outline)) return;
+  if (UpdateWhole(outline)) return;
   std::vector<std::size_t> articles(outline.Articles.size());
   for (std::size_t i = 0; i < articles.size(); ++i) articles[i] = i;
   Fill(m_whole, outline, articles, {});
+  ReadShown(outline, m_wholeChapters, m_wholeArticles);
+  m_wholeMade = true;
 }
 
-bool OutlineView::UpdateWholeInPlace(const Outline& outline) {
-  Rows& rows = m_whole;
-  if (rows.articles.size() != outline.Articles.size() ||
-      rows.groupSizes.size() != outline.Chapters.size())
-    return false;
-  for (std::size_t c = 0; c < outline.Chapters.size(); ++c)
-    if (rows.groupSizes[c] != outline.Chapters[c].ArticleCount) return false;
-  m_quiet = true;
-  GtkTreeStore* store = rows.store->gobj();
-  Gtk::TreeModel::iterator chapterRow = rows.store->children().begin();
+void OutlineView::ReadShown(const Outline& outline, std::vector<ShownChapter>& chapters,
+                            std::vector<ShownArticle>& articles) {
+  articles.clear();
+  articles.reserve(outline.Articles.size());
+  for (const OutlineArticle& article : outline.Articles)
+    articles.push_back({article.RowId, article.Caption, article.Marks});
+  chapters.clear();
+  chapters.reserve(outline.Chapters.size());
+  const std::hash<std::string> hashText;
   for (const OutlineChapter& chapter : outline.Chapters) {
-    WriteChapterRow(store, chapterRow, chapter, false);
-    Gtk::TreeModel::iterator articleRow = chapterRow->children().begin();
+    ShownChapter shown{chapter.Caption, chapter.Marks, chapter.FirstArticle, chapter.ArticleCount,
+                       hashText(chapter.Caption)};
+    Mix(shown.hash, chapter.Marks);
+    Mix(shown.hash, chapter.ArticleCount);
     for (std::size_t a = chapter.FirstArticle; a < chapter.FirstArticle + chapter.ArticleCount;
-         ++a, ++articleRow)
-      WriteArticleRow(store, articleRow, outline.Articles[a], a, nullptr, false);
-    ++chapterRow;
+         ++a) {
+      Mix(shown.hash, static_cast<std::size_t>(articles[a].rowId));
+      Mix(shown.hash, hashText(articles[a].caption));
+      Mix(shown.hash, articles[a].marks);
+    }
+    chapters.push_back(std::move(shown));
   }
+}
+
+bool OutlineView::UpdateWhole(const Outline& outline) {
+  if (!m_wholeMade) return false;
+  std::vector<ShownChapter> chapters;
+  std::vector<ShownArticle> articles;
+  ReadShown(outline, chapters, articles);
+  const auto sameArticle = [](const ShownArticle& a, const ShownArticle& b) {
+    return a.rowId == b.rowId && a.marks == b.marks && a.caption == b.caption;
+  };
+  const auto sameChapter = [&](std::size_t was, std::size_t now) {
+    const ShownChapter& a = m_wholeChapters[was];
+    const ShownChapter& b = chapters[now];
+    if (a.hash != b.hash || a.count != b.count || a.marks != b.marks || a.caption != b.caption)
+      return false;
+    for (std::size_t i = 0; i < a.count; ++i)
+      if (!sameArticle(m_wholeArticles[a.first + i], articles[b.first + i])) return false;
+    return true;
+  };
+  const auto kept =
+      KeptElements(m_wholeChapters.size(), chapters.size(), sameChapter, kMaxChapterEdits);
+  if (!kept) return false;
+
+  m_quiet = true;
+  GtkTreeStore* store = m_whole.store->gobj();
+  GtkTreeModel* model = GTK_TREE_MODEL(store);
+  GtkTreeIter at;  // the row of old chapter `was`, when `atValid`
+  bool atValid = gtk_tree_model_get_iter_first(model, &at) != FALSE;
+  std::size_t was = 0, now = 0;
+  // The old chapters before `wasEnd` and the new ones before `nowEnd`, none kept whole: a new
+  // chapter takes the rows of the next old one of the same caption (its articles patched), the
+  // old ones passed over go, the new ones left over come.
+  const auto replace = [&](std::size_t wasEnd, std::size_t nowEnd) {
+    for (; now < nowEnd; ++now) {
+      std::size_t same = was;
+      while (same < wasEnd && m_wholeChapters[same].caption != chapters[now].caption) ++same;
+      if (same == wasEnd) {
+        InsertChapter(atValid ? &at : nullptr, chapters[now], outline);
+        continue;
+      }
+      for (; was < same; ++was) atValid = gtk_tree_store_remove(store, &at) != FALSE;
+      UpdateChapter(&at, m_wholeChapters[was], chapters[now], articles, outline);
+      atValid = gtk_tree_model_iter_next(model, &at) != FALSE;
+      ++was;
+    }
+    for (; was < wasEnd; ++was) atValid = gtk_tree_store_remove(store, &at) != FALSE;
+  };
+  for (const auto& [wasKept, nowKept] : *kept) {
+    replace(wasKept, nowKept);
+    atValid = gtk_tree_model_iter_next(model, &at) != FALSE;
+    was = wasKept + 1;
+    now = nowKept + 1;
+  }
+  replace(m_wholeChapters.size(), chapters.size());
+
+  std::vector<std::size_t> all(outline.Articles.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  Index(m_whole, outline, std::move(all));
+  m_wholeChapters = std::move(chapters);
+  m_wholeArticles = std::move(articles);
   m_quiet = false;
   return true;
+}
+
+void OutlineView::UpdateChapter(GtkTreeIter* chapterRow, const ShownChapter& was,
+                                const ShownChapter& now,
+                                const std::vector<ShownArticle>& nowArticles,
+                                const Outline& outline) {
+  GtkTreeStore* store = m_whole.store->gobj();
+  GtkTreeModel* model = GTK_TREE_MODEL(store);
+  const std::size_t nowChapter = outline.Articles[now.first].Chapter;
+  if (was.marks != now.marks || was.caption != now.caption)
+    WriteChapterRow(store, chapterRow, outline.Chapters[nowChapter], was.marks != 0);
+
+  const auto kept = KeptElements(
+      was.count, now.count,
+      [&](std::size_t a, std::size_t b) {
+        return m_wholeArticles[was.first + a].rowId == nowArticles[now.first + b].rowId;
+      },
+      kMaxArticleEdits);
+  GtkTreeIter at;
+  bool atValid = gtk_tree_model_iter_children(model, &at, chapterRow) != FALSE;
+  std::size_t a = 0, b = 0;
+  // The new rows go in before the old ones go, so that the chapter never loses all its rows
+  // (the view would fold it).
+  const auto replace = [&](std::size_t aEnd, std::size_t bEnd) {
+    for (; b < bEnd; ++b) {
+      GtkTreeIter row;
+      gtk_tree_store_insert_before(store, &row, chapterRow, atValid ? &at : nullptr);
+      WriteArticleRow(store, &row, outline.Articles[now.first + b], nullptr, false);
+    }
+    for (; a < aEnd; ++a) atValid = gtk_tree_store_remove(store, &at) != FALSE;
+  };
+  if (!kept) {
+    replace(was.count, now.count);
+    return;
+  }
+  for (const auto& [aKept, bKept] : *kept) {
+    replace(aKept, bKept);
+    const ShownArticle& old = m_wholeArticles[was.first + aKept];
+    const ShownArticle& fresh = nowArticles[now.first + bKept];
+    if (old.marks != fresh.marks || old.caption != fresh.caption)
+      WriteArticleRow(store, &at, outline.Articles[now.first + bKept], nullptr, old.marks != 0);
+    atValid = gtk_tree_model_iter_next(model, &at) != FALSE;
+    a = aKept + 1;
+    b = bKept + 1;
+  }
+  replace(was.count, now.count);
+}
+
+void OutlineView::InsertChapter(GtkTreeIter* before, const ShownChapter& chapter,
+                                const Outline& outline) {
+  GtkTreeStore* store = m_whole.store->gobj();
+  GtkTreeIter row;
+  gtk_tree_store_insert_before(store, &row, nullptr, before);
+  WriteChapterRow(store, &row, outline.Chapters[outline.Articles[chapter.first].Chapter], false);
+  // Each row put first, from the last: a row's place is then found without walking its elders.
+  for (std::size_t a = chapter.first + chapter.count; a-- > chapter.first;) {
+    GtkTreeIter articleRow;
+    gtk_tree_store_prepend(store, &articleRow, &row);
+    WriteArticleRow(store, &articleRow, outline.Articles[a], nullptr, false);
+  }
+  if (m_shown == &m_whole) {
+    GtkTreePath* path = gtk_tree_model_get_path(GTK_TREE_MODEL(store), &row);
+    gtk_tree_view_expand_row(Tree.gobj(), path, FALSE);
+    gtk_tree_path_free(path);
+  }
 }
 
 void OutlineView::ShowWholeOutline() { Show(m_whole); }
@@ -184,6 +319,22 @@ void OutlineView::ShowHits(const Outline& outline, const std::vector<SearchHit>&
   Show(m_found);
 }
 
+void OutlineView::Index(Rows& rows, const Outline& outline, std::vector<std::size_t> articles) {
+  rows.places.assign(outline.Articles.size(), {});
+  rows.groupSizes.clear();
+  rows.groupFirst.clear();
+  for (std::size_t i = 0; i < articles.size(); ++i) {
+    if (i == 0 ||
+        outline.Articles[articles[i]].Chapter != outline.Articles[articles[i - 1]].Chapter) {
+      rows.groupFirst.push_back(i);
+      rows.groupSizes.push_back(0);
+    }
+    rows.places[articles[i]] = {static_cast<int>(rows.groupFirst.size() - 1),
+                                static_cast<int>(rows.groupSizes.back()++)};
+  }
+  rows.articles = std::move(articles);
+}
+
 void OutlineView::Fill(Rows& rows, const Outline& outline, const std::vector<std::size_t>& articles,
                        const std::vector<const std::string*>& snippets, std::size_t leftOut) {
   const bool shown = m_shown == &rows;
@@ -192,19 +343,7 @@ void OutlineView::Fill(Rows& rows, const Outline& outline, const std::vector<std
   if (shown) Tree.unset_model();
   const Glib::RefPtr<Gtk::TreeStore>& store = rows.store;
   store->clear();
-  rows.articles = articles;
-  rows.places.assign(outline.Articles.size(), {});
-  // Runs of articles of one chapter, each under a row of that chapter.
-  std::vector<std::size_t> groupStarts;
-  rows.groupSizes.clear();
-  for (std::size_t i = 0; i < articles.size(); ++i) {
-    if (i == 0 || outline.Articles[articles[i]].Chapter != outline.Articles[articles[i - 1]].Chapter) {
-      groupStarts.push_back(i);
-      rows.groupSizes.push_back(0);
-    }
-    rows.places[articles[i]] = {static_cast<int>(groupStarts.size() - 1),
-                                static_cast<int>(rows.groupSizes.back()++)};
-  }
+  Index(rows, outline, articles);
   // Built from the bottom up, each row put first: GTK 2's tree store finds a row's place by
   // walking the rows before it, so rows added at the end would cost the square of their number.
   GtkTreeStore* storeObject = store->gobj();
@@ -212,21 +351,35 @@ void OutlineView::Fill(Rows& rows, const Outline& outline, const std::vector<std
     const std::string note = leftOut == 1 ? "\u2026 e un altro articolo (precisare la ricerca)"
                                           : "\u2026 e altri " + std::to_string(leftOut) +
                                                 " articoli (precisare la ricerca)";
-    WriteRow(storeObject, store->prepend(), "<i>" + Glib::Markup::escape_text(note) + "</i>",
-             note, -1, "", true);
+    GtkTreeIter row;
+    gtk_tree_store_prepend(storeObject, &row, nullptr);
+    WriteRow(storeObject, &row, "<i>" + Glib::Markup::escape_text(note) + "</i>", note, "", false);
   }
-  for (std::size_t group = groupStarts.size(); group-- > 0;) {
-    const std::size_t first = groupStarts[group];
-    const Gtk::TreeModel::iterator chapterRow = store->prepend();
-    WriteChapterRow(storeObject, chapterRow,
-                    outline.Chapters[outline.Articles[articles[first]].Chapter], true);
-    for (std::size_t i = first + rows.groupSizes[group]; i-- > first;)
-      WriteArticleRow(storeObject, store->prepend(chapterRow->children()),
-                      outline.Articles[articles[i]], articles[i],
-                      i < snippets.size() ? snippets[i] : nullptr, true);
+  for (std::size_t group = rows.groupFirst.size(); group-- > 0;) {
+    const std::size_t first = rows.groupFirst[group];
+    GtkTreeIter chapterRow;
+    gtk_tree_store_prepend(storeObject, &chapterRow, nullptr);
+    WriteChapterRow(storeObject, &chapterRow,
+                    outline.Chapters[outline.Articles[articles[first]].Chapter], false);
+    for (std::size_t i = first + rows.groupSizes[group]; i-- > first;) {
+      GtkTreeIter articleRow;
+      gtk_tree_store_prepend(storeObject, &articleRow, &chapterRow);
+      WriteArticleRow(storeObject, &articleRow, outline.Articles[articles[i]],
+                      i < snippets.size() ? snippets[i] : nullptr, false);
+    }
   }
   if (shown) Attach(rows);
   m_quiet = false;
+}
+
+std::optional<std::size_t> OutlineView::ArticleAt(const Gtk::TreeModel::Path& path) const {
+  if (path.size() != 2) return std::nullopt;
+  const auto group = static_cast<std::size_t>(path[0]);
+  const auto place = static_cast<std::size_t>(path[1]);
+  if (path[0] < 0 || path[1] < 0 || group >= m_shown->groupSizes.size() ||
+      place >= m_shown->groupSizes[group])
+    return std::nullopt;
+  return m_shown->articles[m_shown->groupFirst[group] + place];
 }
 
 Gtk::TreeModel::iterator OutlineView::RowOf(std::size_t article) const {
@@ -269,9 +422,7 @@ void OutlineView::SelectArticle(std::optional<std::size_t> article) {
 std::optional<std::size_t> OutlineView::SelectedArticle() const {
   Gtk::TreeModel::iterator row = const_cast<Gtk::TreeView&>(Tree).get_selection()->get_selected();
   if (!row) return std::nullopt;
-  const int article = (*row)[m_columns.article];
-  if (article < 0) return std::nullopt;
-  return static_cast<std::size_t>(article);
+  return ArticleAt(m_shown->store->get_path(row));
 }
 
 void OutlineView::SetNotice(const std::string& text) {

@@ -9,6 +9,7 @@
 #include <gtkmm.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +26,11 @@ class OutlineView : public Gtk::VBox {
   // The search waits this long after the last keystroke.
   static constexpr unsigned kSearchDelayMs = 200;
 
-  // The rows of every chapter with its articles, kept for ShowWholeOutline: made again only
-  // when the outline changed, so that emptying the search costs no refill. Shown at once when
-  // the whole outline is what the view shows.
+  // The rows of every chapter with its articles, kept for ShowWholeOutline, so that emptying
+  // the search costs no refill. When the outline is read again (after a post, a delete, a
+  // refresh) only the rows that differ are inserted, removed or rewritten; the rows are made
+  // anew only the first time or when most of them changed. Shown at once when the whole
+  // outline is what the view shows.
   void SetOutline(const Outline& outline);
   void ShowWholeOutline();
   // The chapters of the hits with the articles hit, each with its snippet: the first
@@ -77,14 +80,12 @@ class OutlineView : public Gtk::VBox {
       add(markup);
       add(mark);
       add(tooltip);
-      add(article);
       add(plainText);
       add(notes);
     }
     Gtk::TreeModelColumn<Glib::ustring> markup;
     Gtk::TreeModelColumn<Glib::RefPtr<Gdk::Pixbuf>> mark;
     Gtk::TreeModelColumn<Glib::ustring> tooltip;  // markup, as the view's tooltips take it
-    Gtk::TreeModelColumn<int> article;            // -1 on a chapter's row
     Gtk::TreeModelColumn<Glib::ustring> plainText;
     Gtk::TreeModelColumn<Glib::ustring> notes;  // the tooltip as text
   };
@@ -94,29 +95,58 @@ class OutlineView : public Gtk::VBox {
     int chapterRow = -1;  // -1 when not shown
     int place = 0;
   };
-  // The rows of a model, and where each article's row is in it.
+  // The rows of a model, and where each article's row is in it. A row holds no article index:
+  // the index comes from the row's place, so rows need no rewriting when articles before them
+  // come or go.
   struct Rows {
     Glib::RefPtr<Gtk::TreeStore> store;
-    std::vector<std::size_t> articles;  // top to bottom
-    std::vector<RowPlace> places;       // by article
+    std::vector<std::size_t> articles;    // top to bottom
+    std::vector<RowPlace> places;         // by article
     std::vector<std::size_t> groupSizes;  // the articles under each chapter's row
+    std::vector<std::size_t> groupFirst;  // where each chapter's articles start in `articles`
+  };
+  // What the whole outline's rows show, row by row, to tell the rows that changed from the
+  // others when the outline is read again.
+  struct ShownChapter {
+    std::string caption;
+    ChapterMarks marks = 0;
+    std::size_t first = 0;  // its articles: a run of m_wholeArticles
+    std::size_t count = 0;
+    std::size_t hash = 0;  // of all the above and its articles, to tell unequal chapters fast
+  };
+  struct ShownArticle {
+    std::int64_t rowId = 0;
+    std::string caption;
+    ArticleMarks marks = 0;
   };
   // Rows for the given articles (record order), with their snippets when given.
   void Fill(Rows& rows, const Outline& outline, const std::vector<std::size_t>& articles,
             const std::vector<const std::string*>& snippets, std::size_t leftOut = 0);
-  // Rewrites only the rows of the whole outline whose text or marks changed, when `outline`
-  // has the chapters and articles the rows have; false when its shape differs.
-  bool UpdateWholeInPlace(const Outline& outline);
-  // Writes a row of `store` in one go; a row already written (not `fresh`) is written only when
-  // its text or its notes differ, and loses its mark when the notes are gone.
-  void WriteRow(GtkTreeStore* store, const Gtk::TreeModel::iterator& row,
-                const Glib::ustring& markup, const std::string& plainText, int article,
-                const std::string& notes, bool fresh);
-  void WriteChapterRow(GtkTreeStore* store, const Gtk::TreeModel::iterator& row,
-                       const OutlineChapter& chapter, bool fresh);
-  void WriteArticleRow(GtkTreeStore* store, const Gtk::TreeModel::iterator& row,
-                       const OutlineArticle& article, std::size_t index,
-                       const std::string* snippet, bool fresh);
+  // Sets the articles of `rows`, top to bottom, and where each one's row is: a chapter's row
+  // over each run of articles of one chapter.
+  static void Index(Rows& rows, const Outline& outline, std::vector<std::size_t> articles);
+  // Brings the whole outline's rows to `outline` by inserting, removing and rewriting only the
+  // rows that differ (an article is known by its rowid); false when the rows were never made or
+  // the readings differ too much to be worth patching, and are to be made anew.
+  bool UpdateWhole(const Outline& outline);
+  // A chapter of the whole outline whose rows are kept: its row and its articles' rows brought
+  // to `now`.
+  void UpdateChapter(GtkTreeIter* chapterRow, const ShownChapter& was, const ShownChapter& now,
+                     const std::vector<ShownArticle>& nowArticles, const Outline& outline);
+  // A chapter's row with its articles' rows, inserted before `before` (at the end when null).
+  void InsertChapter(GtkTreeIter* before, const ShownChapter& chapter, const Outline& outline);
+  static void ReadShown(const Outline& outline, std::vector<ShownChapter>& chapters,
+                        std::vector<ShownArticle>& articles);
+  // Writes a row of `store` in one go; a row that was marked and no longer is (`hadNotes`)
+  // loses its mark and tooltip.
+  void WriteRow(GtkTreeStore* store, GtkTreeIter* row, const Glib::ustring& markup,
+                const std::string& plainText, const std::string& notes, bool hadNotes);
+  void WriteChapterRow(GtkTreeStore* store, GtkTreeIter* row, const OutlineChapter& chapter,
+                       bool hadNotes);
+  void WriteArticleRow(GtkTreeStore* store, GtkTreeIter* row, const OutlineArticle& article,
+                       const std::string* snippet, bool hadNotes);
+  // The article a row of the shown model stands for; none on a chapter's row or the count's.
+  std::optional<std::size_t> ArticleAt(const Gtk::TreeModel::Path& path) const;
   void Show(Rows& rows);
   // Gives the rows to the tree view, every chapter open.
   void Attach(Rows& rows);
@@ -132,6 +162,9 @@ class OutlineView : public Gtk::VBox {
 
   Columns m_columns;
   Rows m_whole;  // the whole outline
+  std::vector<ShownChapter> m_wholeChapters;  // what m_whole's rows show
+  std::vector<ShownArticle> m_wholeArticles;
+  bool m_wholeMade = false;
   Rows m_found;  // the articles a search found
   Rows* m_shown = &m_whole;
   Gtk::TreeViewColumn m_column;

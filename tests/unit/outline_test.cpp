@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -326,6 +327,104 @@ TEST(OutlineTest, FollowsTheRecordSetWhenTheFileChangedUnderIt) {
     store.ZTable1.Refresh();
     EXPECT_EQ(Captions(ReadOutline(store.ZConnection1, store.ZTable1)), c.fileOrder);
   }
+}
+
+// Everything the outline shows of each article and chapter, in order.
+std::vector<std::string> Described(const Outline& outline) {
+  std::vector<std::string> lines;
+  for (const OutlineChapter& chapter : outline.Chapters)
+    lines.push_back(chapter.Caption + " marks " + std::to_string(chapter.Marks) + " from " +
+                    std::to_string(chapter.FirstArticle) + " count " +
+                    std::to_string(chapter.ArticleCount));
+  for (const OutlineArticle& article : outline.Articles)
+    lines.push_back(std::to_string(article.RecNo) + " rowid " + std::to_string(article.RowId) +
+                    " " + article.Caption + " marks " + std::to_string(article.Marks) +
+                    " chapter " + std::to_string(article.Chapter));
+  return lines;
+}
+
+// The window's own changes (a post, a post that moves the article, a delete, an insert): the
+// outline taken from the record set's rows is the outline of the file as another program
+// opening it reads it.
+TEST(OutlineTest, AfterTheRecordSetsOwnChangesItsRowsGiveTheFilesOutline) {
+  TempArticleDb db({{1, "Scavi", "", "{\\rtf1 testo\\par}", 1, "Opere"},
+                    {2, "Murature", "", "{\\rtf1 \\par}", 1, "Opere"},
+                    {3, "Intonaci", "", "{\\rtf1 testo\\par}", 2, "Finiture"},
+                    {3, "Tinte", "", "{\\rtf1 testo\\par}", 2, "Finiture"}});
+  ArticleStore store(db.Path());
+  Table& table = store.ZTable1;
+  struct Case {
+    std::string what;
+    int recNo;
+    std::function<void()> change;
+  };
+  const auto post = [&](const char* field, const std::string& text) {
+    return [&table, field, text] {
+      table.Edit();
+      table.FieldByName(field).SetAsString(text);
+      table.Post();
+    };
+  };
+  for (const Case& c : std::vector<Case>{
+           {"nothing changed", 1, [] {}},
+           {"a title emptied", 1, post("DesArti", "")},
+           {"an empty text written", 2, post("testomemo", "{\\rtf1 scritto\\par}")},
+           {"an article renumbered past the others", 1, post("NumArti", "9")},
+           {"a delete", 2, [&] { table.Delete(); }},
+           {"an insert",
+            1,
+            [&] {
+              table.Insert();
+              table.FieldByName("NumArti").SetAsString("2");
+              table.FieldByName("NumCap").SetAsString("2");
+              table.FieldByName("DesCap").SetAsString("Finiture");
+              table.Post();
+            }},
+       }) {
+    SCOPED_TRACE(c.what);
+    table.MoveTo(c.recNo);
+    c.change();
+    ASSERT_TRUE(table.RowsAsInFile());
+    const int recNo = table.RecNo();
+    const Outline outline = ReadOutline(store.ZConnection1, table);
+    EXPECT_EQ(table.RecNo(), recNo);
+    ArticleStore other(db.Path());
+    EXPECT_EQ(Described(outline), Described(ReadOutline(other.ZConnection1, other.ZTable1)));
+  }
+  // Another program's commit: the rows held are no longer taken for the file's.
+  db.Exec("UPDATE pattcga SET DesArti = 'Altro' WHERE NumArti = 3");
+  EXPECT_FALSE(table.RowsAsInFile());
+}
+
+// A search that details only the first hits finds the same articles in the same places, the
+// first ones with the same snippets and offsets.
+TEST(OutlineSearchTest, HitsBeyondTheDetailedOnesAreTheSameArticlesAndPlaces) {
+  TempArticleDb db({{1, "Scavi", "", "{\\rtf1 scavo in citt\\'e0\\par}", 1, "Opere"},
+                    {2, "Citt\xc3\xa0 alta", "", "{\\rtf1 altro\\par}", 1, "Opere"},
+                    {3, "Murature", "", "{\\rtf1 muro\\par}", 2, "Citta bassa"},
+                    {4, "Tinte", "", "{\\rtf1 nessuna\\par}", 3, "Finiture"},
+                    {5, "Intonaci", "", "{\\rtf1 la {\\b cit}t\\u224  nuova\\par}", 3,
+                     "Finiture"}});
+  ArticleStore store(db.Path());
+  Outline outline = ReadOutline(store.ZConnection1, store.ZTable1);
+  const SearchIndex index = SearchIndex::Build(store.ZTable1, outline);
+  for (const std::string query : {"citta", "CITT\xc3\x80", "o", "nessuna", "zzz"}) {
+    SCOPED_TRACE(query);
+    const std::vector<SearchHit> whole = index.Find(query);
+    for (std::size_t detailed : {std::size_t{0}, std::size_t{1}, std::size_t{2}, whole.size()}) {
+      const std::vector<SearchHit> hits = index.Find(query, detailed);
+      ASSERT_EQ(hits.size(), whole.size()) << detailed;
+      for (std::size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(hits[i].Article, whole[i].Article);
+        EXPECT_EQ(hits[i].Place, whole[i].Place);
+        if (i >= detailed) continue;
+        EXPECT_EQ(hits[i].Snippet, whole[i].Snippet);
+        EXPECT_EQ(hits[i].TextOffset, whole[i].TextOffset);
+        EXPECT_EQ(hits[i].TextLength, whole[i].TextLength);
+      }
+    }
+  }
+  EXPECT_EQ(index.Find("citta").size(), 4u);
 }
 
 TEST(OutlineTest, EmptyRecordSetHasAnEmptyOutline) {
