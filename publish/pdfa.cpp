@@ -204,7 +204,8 @@ long long LastXrefOffset(std::string_view bytes) {
   return digits && offset < static_cast<long long>(bytes.size()) ? offset : -1;
 }
 
-// Two 64-bit FNV-1a sums, hex: a file identifier that changes whenever the bytes do.
+// Two 64-bit multiplicative hashes (FNV-1a and a variant), hex: a file identifier that changes
+// whenever the bytes do.
 std::string Fingerprint(std::string_view first, std::string_view second) {
   std::uint64_t a = 1469598103934665603ULL, b = 1099511628211ULL * 7919ULL;
   auto feed = [&](std::string_view bytes) {
