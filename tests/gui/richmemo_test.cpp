@@ -51,9 +51,9 @@ class RichMemoTest : public ::testing::Test {
 
   // Three paragraphs of real content: a bold title, a plain paragraph, a justified one.
   RichText Article() {
-    return Doc({Para(paCenter, {{"Art. 12   Oneri", kTitle}}, kTitle),
-                Para(paLeft, {{kArticle1.substr(0, 14), kBold}, {kArticle1.substr(14), kPlain}}),
-                Para(paJustify, {{kArticle2, kPlain}})});
+    return Doc({Para({{"Art. 12   Oneri", kTitle}}, kTitle, paCenter),
+                Para({{kArticle1.substr(0, 14), kBold}, {kArticle1.substr(14), kPlain}}, kPlain, paLeft),
+                Para({{kArticle2, kPlain}}, kPlain, paJustify)});
   }
 
   // What typing does: GtkTextView inserts the committed text inside one user action.
@@ -84,48 +84,48 @@ struct RoundTripCase {
 TEST_F(RichMemoTest, BufferRoundTripKeepsEveryAttributeAndAlignment) {
   const TFontParams red = Font("FreeSans", 11, 0, 0x0000FF);
   const std::vector<RoundTripCase> cases = {
-      {"one plain paragraph", Doc({Para(paLeft, {{"Capitolato speciale d'appalto", kPlain}})})},
-      {"every alignment", Doc({Para(paLeft, {{"sinistra", kPlain}}), Para(paRight, {{"destra", kPlain}}),
-                               Para(paCenter, {{"centro", kPlain}}), Para(paJustify, {{kArticle3, kPlain}})})},
+      {"one plain paragraph", Doc({Para({{"Capitolato speciale d'appalto", kPlain}}, kPlain, paLeft)})},
+      {"every alignment", Doc({Para({{"sinistra", kPlain}}, kPlain, paLeft), Para({{"destra", kPlain}}, kPlain, paRight),
+                               Para({{"centro", kPlain}}, kPlain, paCenter), Para({{kArticle3, kPlain}}, kPlain, paJustify)})},
       {"every style alone and together",
-       Doc({Para(paLeft, {{"grassetto ", kBold},
+       Doc({Para({{"grassetto ", kBold},
                           {"corsivo ", Font("FreeSans", 11, fsItalic)},
                           {"sottolineato ", Font("FreeSans", 11, fsUnderline)},
                           {"barrato ", Font("FreeSans", 11, fsStrikeOut)},
-                          {"tutti", Font("FreeSans", 11, fsBold | fsItalic | fsUnderline | fsStrikeOut)}})})},
+                          {"tutti", Font("FreeSans", 11, fsBold | fsItalic | fsUnderline | fsStrikeOut)}}, kPlain, paLeft)})},
       {"families, sizes and colours",
-       Doc({Para(paLeft, {{"Times ", Font("Times New Roman", 12)},
+       Doc({Para({{"Times ", Font("Times New Roman", 12)},
                           {"Liberation ", Font("Liberation Serif", 8)},
                           {"grande ", Font("FreeSans", 72)},
                           {"rosso ", red},
                           {"verde ", Font("FreeSans", 11, 0, 0x00FF00)},
                           {"blu", Font("FreeSans", 11, 0, 0xFF0000)},
                           {" sconosciuto", Font("Nessuna Fonte Installata", 1638, fsItalic, 0x123456)},
-                          {" senza nome", Font("", 11)}})})},
+                          {" senza nome", Font("", 11)}}, kPlain, paLeft)})},
       {"background colours and vertical positions",
-       Doc({Para(paLeft, {{"evidenziato ", WithBackground(kPlain, 0x00FFFF)},
+       Doc({Para({{"evidenziato ", WithBackground(kPlain, 0x00FFFF)},
                           {"nero su bianco ", WithBackground(kPlain, 0xFFFFFF)},
                           {"m", kPlain},
                           {"2", WithPosition(kPlain, TVScriptPos::vpSuperScript)},
                           {" H", kPlain},
                           {"2", WithPosition(kPlain, TVScriptPos::vpSubScript)},
-                          {"O", kPlain}})})},
+                          {"O", kPlain}}, kPlain, paLeft)})},
       {"accents, euro, quotes and a character beyond the BMP",
-       Doc({Para(paLeft, {{"àèéìòù ÀÈÉÌÒÙ € “virgolette” ‘singole’ «caporali» 𝄞 ½", kPlain}})})},
+       Doc({Para({{"àèéìòù ÀÈÉÌÒÙ € “virgolette” ‘singole’ «caporali» 𝄞 ½", kPlain}}, kPlain, paLeft)})},
       {"empty paragraphs first, between and last, with their own break fonts",
-       Doc({Para(paCenter, {}, Font("FreeSans", 20)), Para(paLeft, {{kArticle1, kPlain}}),
-            Para(paRight, {}, Font("Liberation Sans", 8, fsBold)), Para(paJustify, {}, kBold),
-            Para(paLeft, {{kArticle2, red}}, Font("FreeSans", 10)), Para(paCenter, {})})},
+       Doc({Para({}, Font("FreeSans", 20), paCenter), Para({{kArticle1, kPlain}}, kPlain, paLeft),
+            Para({}, Font("Liberation Sans", 8, fsBold), paRight), Para({}, kBold, paJustify),
+            Para({{kArticle2, red}}, Font("FreeSans", 10), paLeft), Para({}, kPlain, paCenter)})},
       {"a break in another font than its line",
-       Doc({Para(paLeft, {{" ", Font("Liberation Serif", 10)}}, Font("FreeSans", 11)),
-            Para(paLeft, {{"fine", kPlain}})})},
+       Doc({Para({{" ", Font("Liberation Serif", 10)}}, Font("FreeSans", 11), paLeft),
+            Para({{"fine", kPlain}}, kPlain, paLeft)})},
       {"the last paragraph's break font other than the default", [] {
-         RichText document = Doc({Para(paLeft, {{"a", kPlain}}), Para(paRight, {{"b", kPlain}})});
+         RichText document = Doc({Para({{"a", kPlain}}, kPlain, paLeft), Para({{"b", kPlain}}, kPlain, paRight)});
          document.Paragraphs.back().BreakFont = kTitle;
          return document;
        }()},
-      {"an empty document", Doc({Para(paLeft, {})})},
-      {"an empty document, centred", Doc({Para(paCenter, {})})},
+      {"an empty document", Doc({Para({}, kPlain, paLeft)})},
+      {"an empty document, centred", Doc({Para({}, kPlain, paCenter)})},
       {"the real article", Article()},
   };
   for (const RoundTripCase& c : cases) {
@@ -147,12 +147,12 @@ TEST_F(RichMemoTest, BufferHoldsTheTextWithOneCharacterPerBreak) {
 
 TEST_F(RichMemoTest, TextOfTheModelIsMadeInsertable) {
   // The buffer holds no NUL and only valid UTF-8; "\r" and U+2029 become one "\n".
-  memo_.SetRichText(Doc({Para(paLeft, {{std::string("a\0b", 3) + "\xff" + "c", kPlain}})}));
+  memo_.SetRichText(Doc({Para({{std::string("a\0b", 3) + "\xff" + "c", kPlain}}, kPlain, paLeft)}));
   EXPECT_EQ(memo_.Text(),
             "ab\xEF\xBF\xBD"
             "c");
   // A run holds no break: a stray one becomes a blank.
-  memo_.SetRichText(Doc({Para(paLeft, {{"x\ry\nz\xE2\x80\xA9w", kPlain}})}));
+  memo_.SetRichText(Doc({Para({{"x\ry\nz\xE2\x80\xA9w", kPlain}}, kPlain, paLeft)}));
   EXPECT_EQ(memo_.Text(), "x y z w");
   memo_.Clear();
   memo_.Buffer()->insert_at_cursor("uno\r\ndue\rtre\xE2\x80\xA9quattro");
@@ -194,7 +194,7 @@ TEST_F(RichMemoTest, SelStartThenSelLengthSelectsThatRange) {
 }
 
 TEST_F(RichMemoTest, OffsetsCountCharactersNotBytes) {
-  memo_.SetRichText(Doc({Para(paLeft, {{"città € più", kPlain}})}));
+  memo_.SetRichText(Doc({Para({{"città € più", kPlain}}, kPlain, paLeft)}));
   memo_.SetSelStart(4);
   memo_.SetSelLength(3);
   Gtk::TextIter from, to;
@@ -321,9 +321,9 @@ TEST_F(RichMemoTest, FontFormTakesFamilySizeStyleAndColourAndDropsBackgroundAndP
       {"DejaVu Sans Bold 72", 0, Font("DejaVu Sans", 72, fsBold)},
   };
   for (const Case& c : cases) {
-    memo_.SetRichText(Doc({Para(paLeft, {{"indice H", WithBackground(kPlain, 0x00FFFF)},
+    memo_.SetRichText(Doc({Para({{"indice H", WithBackground(kPlain, 0x00FFFF)},
                                          {"2", WithPosition(kPlain, TVScriptPos::vpSubScript)},
-                                         {"O e resto", kPlain}})}));
+                                         {"O e resto", kPlain}}, kPlain, paLeft)}));
     memo_.SetTextAttributes(7, 2, Pango::FontDescription(c.font), c.color);
     EXPECT_EQ(At(6), WithBackground(kPlain, 0x00FFFF)) << c.font;
     EXPECT_EQ(At(7), c.expected) << c.font << ": " << Describe(At(7));
@@ -347,8 +347,8 @@ TEST_F(RichMemoTest, FontFormTakesFamilySizeStyleAndColourAndDropsBackgroundAndP
 // Four paragraphs: "Primo paragrafo." (16 + break), "" (break), "Terzo è qui." (12 + break),
 // "Quarto" (6, no break).
 RichText FourParagraphs() {
-  return Doc({Para(paLeft, {{"Primo paragrafo.", kPlain}}), Para(paLeft, {}),
-              Para(paLeft, {{"Terzo è qui.", kPlain}}), Para(paLeft, {{"Quarto", kPlain}})});
+  return Doc({Para({{"Primo paragrafo.", kPlain}}, kPlain, paLeft), Para({}, kPlain, paLeft),
+              Para({{"Terzo è qui.", kPlain}}, kPlain, paLeft), Para({{"Quarto", kPlain}}, kPlain, paLeft)});
 }
 
 TEST_F(RichMemoTest, GetParaRangeGivesStartAndLengthWithTheBreak) {
@@ -378,7 +378,7 @@ TEST_F(RichMemoTest, GetParaRangeAtTheEndAfterABreakAndInAnEmptyEditor) {
   EXPECT_EQ(length, 0);
 
   // A text ending with a break: the end is an empty last paragraph.
-  memo_.SetRichText(Doc({Para(paLeft, {{"uno", kPlain}}), Para(paLeft, {})}));
+  memo_.SetRichText(Doc({Para({{"uno", kPlain}}, kPlain, paLeft), Para({}, kPlain, paLeft)}));
   memo_.GetParaRange(4, start, length);
   EXPECT_EQ(start, 4);
   EXPECT_EQ(length, 0);
@@ -388,8 +388,8 @@ TEST_F(RichMemoTest, GetParaRangeAtTheEndAfterABreakAndInAnEmptyEditor) {
 
   // A paragraph of 40 characters at offset 120, followed by another.
   memo_.SetRichText(
-      Doc({Para(paLeft, {{std::string(119, 'a'), kPlain}}),
-           Para(paLeft, {{std::string(40, 'b'), kPlain}}), Para(paLeft, {{"c", kPlain}})}));
+      Doc({Para({{std::string(119, 'a'), kPlain}}, kPlain, paLeft),
+           Para({{std::string(40, 'b'), kPlain}}, kPlain, paLeft), Para({{"c", kPlain}}, kPlain, paLeft)}));
   memo_.GetParaRange(130, start, length);
   EXPECT_EQ(start, 120);
   EXPECT_EQ(length, 41);
@@ -433,7 +433,7 @@ TEST_F(RichMemoTest, SetParaAlignmentAlignsEveryTouchedParagraphWhole) {
 }
 
 TEST_F(RichMemoTest, EveryAlignmentIsShownAndJustifiedTextIsFilled) {
-  memo_.SetRichText(Doc({Para(paLeft, {{kArticle3 + " " + kArticle3, kPlain}})}));
+  memo_.SetRichText(Doc({Para({{kArticle3 + " " + kArticle3, kPlain}}, kPlain, paLeft)}));
   const struct {
     TParaAlignment alignment;
     GtkJustification shown;
@@ -455,7 +455,7 @@ TEST_F(RichMemoTest, EveryAlignmentIsShownAndJustifiedTextIsFilled) {
 }
 
 TEST_F(RichMemoTest, AnEmptyLastParagraphKeepsItsAlignment) {
-  memo_.SetRichText(Doc({Para(paLeft, {{"uno", kPlain}}), Para(paLeft, {})}));
+  memo_.SetRichText(Doc({Para({{"uno", kPlain}}, kPlain, paLeft), Para({}, kPlain, paLeft)}));
   memo_.SetParaAlignment(4, 0, paRight);
   EXPECT_EQ(memo_.GetParaAlignment(4), paRight);
   EXPECT_EQ(memo_.GetParaAlignment(0), paLeft);
@@ -472,12 +472,12 @@ TEST_F(RichMemoTest, LinesAreThePlainLinesWithoutAFinalEmptyOne) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {Doc({Para(paLeft, {})}), {}},
-      {Doc({Para(paLeft, {{"uno", kBold}})}), {"uno"}},
-      {Doc({Para(paLeft, {{"uno", kPlain}}), Para(paCenter, {{"due ", kBold}, {"è", kPlain}}),
-            Para(paLeft, {{"tre", kPlain}}), Para(paLeft, {})}),
+      {Doc({Para({}, kPlain, paLeft)}), {}},
+      {Doc({Para({{"uno", kBold}}, kPlain, paLeft)}), {"uno"}},
+      {Doc({Para({{"uno", kPlain}}, kPlain, paLeft), Para({{"due ", kBold}, {"è", kPlain}}, kPlain, paCenter),
+            Para({{"tre", kPlain}}, kPlain, paLeft), Para({}, kPlain, paLeft)}),
        {"uno", "due è", "tre"}},
-      {Doc({Para(paLeft, {}), Para(paLeft, {{"b", kPlain}}), Para(paLeft, {}), Para(paLeft, {})}),
+      {Doc({Para({}, kPlain, paLeft), Para({{"b", kPlain}}, kPlain, paLeft), Para({}, kPlain, paLeft), Para({}, kPlain, paLeft)}),
        {"", "b", ""}},
       {Article(), {"Art. 12   Oneri", kArticle1, kArticle2}},
   };
@@ -493,7 +493,7 @@ TEST_F(RichMemoTest, ClearEmptiesTheEditor) {
   memo_.Clear();
   EXPECT_EQ(memo_.CharCount(), 0);
   EXPECT_EQ(memo_.Lines(), std::vector<std::string>{});
-  EXPECT_EQ(memo_.GetRichText(), Doc({Para(paLeft, {})}));
+  EXPECT_EQ(memo_.GetRichText(), Doc({Para({}, kPlain, paLeft)}));
 }
 
 // ---- RTF ----------------------------------------------------------------------------------
@@ -573,7 +573,7 @@ TEST_F(RichMemoTest, TypedTextTakesItsNeighboursAttributesAndParagraph) {
 TEST_F(RichMemoTest, TypedTextInAnEmptyEditorHasTheDefaultAttributes) {
   Type("Capitolo primo");
   EXPECT_EQ(At(0), kDefault);
-  EXPECT_EQ(memo_.GetRichText(), Doc({Para(paLeft, {{"Capitolo primo", kDefault}})}));
+  EXPECT_EQ(memo_.GetRichText(), Doc({Para({{"Capitolo primo", kDefault}}, kPlain, paLeft)}));
 }
 
 TEST_F(RichMemoTest, BreaksTypedOrDeletedKeepParagraphsAlignedWhole) {
@@ -705,7 +705,7 @@ TEST_F(RichMemoTest, SelectionStaysVisibleWithoutFocusAndScrollBarsComeWhenNeede
   EXPECT_EQ(vertical, Gtk::POLICY_AUTOMATIC);
   RichText longText = Article();
   for (int i = 0; i < 40; ++i)
-    longText.Paragraphs.insert(longText.Paragraphs.begin(), Para(paLeft, {{kArticle3, kPlain}}));
+    longText.Paragraphs.insert(longText.Paragraphs.begin(), Para({{kArticle3, kPlain}}, kPlain, paLeft));
   memo_.SetRichText(longText);
   EXPECT_TRUE(testing::RunUntil([&] { return memo_.get_vscrollbar()->is_visible(); }))
       << "no vertical scroll bar";

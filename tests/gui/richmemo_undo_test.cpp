@@ -22,16 +22,16 @@ using namespace testing;
 // "Art. 12   Oneri" (0-14, break 15), centred; kArticle1 (16-83, break 84), its first 14
 // characters bold; kArticle2 (85-153), justified.
 RichText Article() {
-  return Doc({Para(paCenter, {{"Art. 12   Oneri", kTitle}}, kTitle),
-              Para(paLeft, {{kArticle1.substr(0, 14), kBold}, {kArticle1.substr(14), kPlain}}),
-              Para(paJustify, {{kArticle2, kPlain}})});
+  return Doc({Para({{"Art. 12   Oneri", kTitle}}, kTitle, paCenter),
+              Para({{kArticle1.substr(0, 14), kBold}, {kArticle1.substr(14), kPlain}}, kPlain, paLeft),
+              Para({{kArticle2, kPlain}}, kPlain, paJustify)});
 }
 
 // The article with an empty right-aligned last paragraph whose break font is not the default.
 RichText ArticleWithEmptyEnd() {
   RichText document = Article();
   document.Paragraphs.back().BreakFont = kPlain;
-  document.Paragraphs.push_back(Para(paRight, {}, kTitle));
+  document.Paragraphs.push_back(Para({}, kTitle, paRight));
   return document;
 }
 
@@ -311,8 +311,8 @@ RichText PlainDoc(const std::string& text) {
   std::vector<Paragraph> paragraphs;
   std::size_t start = 0;
   for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    paragraphs.push_back(Para(paLeft, {{text.substr(start, end - start), kPlain}}));
-  paragraphs.push_back(Para(paLeft, {}));
+    paragraphs.push_back(Para({{text.substr(start, end - start), kPlain}}, kPlain, paLeft));
+  paragraphs.push_back(Para({}, kPlain, paLeft));
   if (start < text.size()) paragraphs.back().Runs.push_back({text.substr(start), kPlain});
   return Doc(std::move(paragraphs));
 }
@@ -507,7 +507,7 @@ TEST_F(RichMemoUndoTest, ALoadRightAfterUndoLeavesTheViewConsistent) {
 }
 
 TEST_F(RichMemoUndoTest, KeysUndoAndRedoInTheFocusedView) {
-  memo_.SetRichText(Doc({Para(paLeft, {{"Art. ", kBold}})}));
+  memo_.SetRichText(Doc({Para({{"Art. ", kBold}}, kPlain, paLeft)}));
   memo_.View().grab_focus();
   memo_.SetSelStart(5);
   RunPendingEvents();
@@ -548,7 +548,7 @@ TEST_F(RichMemoUndoTest, KeysUndoAndRedoInTheFocusedView) {
 
 TEST_F(RichMemoUndoTest, TheHistoryKeepsTheNewestStepsWithinItsBounds) {
   // Every command is a step of its own: the character at offset i % 20 made bold, then plain.
-  memo_.SetRichText(Doc({Para(paLeft, {{"Capitolato speciale d'appalto", kPlain}})}));
+  memo_.SetRichText(Doc({Para({{"Capitolato speciale d'appalto", kPlain}}, kPlain, paLeft)}));
   std::vector<RichText> states{memo_.GetRichText()};
   for (int i = 0; i < 600; ++i) {
     memo_.SetTextAttributes(i % 20, 1, (i / 20) % 2 == 0 ? kBold : kPlain);
@@ -563,7 +563,7 @@ TEST_F(RichMemoUndoTest, TheHistoryKeepsTheNewestStepsWithinItsBounds) {
 
   // A bound on bytes: each step holds a paragraph of 20,000 characters twice.
   const std::string longText(20000, 'a');
-  memo_.SetRichText(Doc({Para(paLeft, {{longText, kPlain}}), Para(paLeft, {{"b", kPlain}})}));
+  memo_.SetRichText(Doc({Para({{longText, kPlain}}, kPlain, paLeft), Para({{"b", kPlain}}, kPlain, paLeft)}));
   memo_.SetUndoLimits(RichMemo::kUndoSteps, 200000);
   states = {memo_.GetRichText()};
   for (int i = 0; i < 20; ++i) {

@@ -124,11 +124,11 @@ class SpellingTest : public ::testing::Test {
 };
 
 TEST_F(SpellingTest, ALoadedTextIsMarkedInTheViewOnly) {
-  const RichText document = Doc({Para(paJustify, {{"L'appaltatroe consegna ", kPlain},
+  const RichText document = Doc({Para({{"L'appaltatroe consegna ", kPlain},
                                                  {"dell\u2019articolo", kBold},
                                                  {" la citt\u00e0 e i documenti perch\u00e8 ", kPlain},
-                                                 {"richiesti", kItalic}}),
-                                 Para(paLeft, {{"Ai sensi del D.Lgs. 50/2016 qual'\u00e8 l'importo.", kPlain}})});
+                                                 {"richiesti", kItalic}}, kPlain, paJustify),
+                                 Para({{"Ai sensi del D.Lgs. 50/2016 qual'\u00e8 l'importo.", kPlain}}, kPlain, paLeft)});
   memo.SetRichText(document);
   Settle();
   EXPECT_TRUE(Marked("L'appaltatroe"));
@@ -144,7 +144,7 @@ TEST_F(SpellingTest, ALoadedTextIsMarkedInTheViewOnly) {
 }
 
 TEST_F(SpellingTest, TheWordBeingTypedIsCheckedAtEachKeystrokeAndUndoIsUntouched) {
-  memo.SetRichText(Doc({Para(paLeft, {{"Il contratto ", kBold}})}));
+  memo.SetRichText(Doc({Para({{"Il contratto ", kBold}}, kPlain, paLeft)}));
   memo.SetSelStart(memo.CharCount());
   const RichText before = memo.GetRichText();
   for (const std::string key : {"d", "'", "a", "p", "a", "l", "t", "o"}) Key(key);
@@ -169,7 +169,7 @@ TEST_F(SpellingTest, TheWordBeingTypedIsCheckedAtEachKeystrokeAndUndoIsUntouched
 }
 
 TEST_F(SpellingTest, TheMenuOffersCorrectionsThatKeepTheWordsFormat) {
-  memo.SetRichText(Doc({Para(paLeft, {{"Paga ", kPlain}, {"l'appaltatroe", kBold}, {" entro il mese.", kPlain}})}));
+  memo.SetRichText(Doc({Para({{"Paga ", kPlain}, {"l'appaltatroe", kBold}, {" entro il mese.", kPlain}}, kPlain, paLeft)}));
   Settle();
   Gtk::Menu* menu = RightClickOn("l'appaltatroe");
   ASSERT_NE(menu, nullptr);
@@ -181,7 +181,7 @@ TEST_F(SpellingTest, TheMenuOffersCorrectionsThatKeepTheWordsFormat) {
   ASSERT_TRUE(Choose(menu, "l'appaltatore"));
   EXPECT_EQ(memo.Text(), "Paga l'appaltatore entro il mese.");
   EXPECT_EQ(memo.GetRichText(),
-            Doc({Para(paLeft, {{"Paga ", kPlain}, {"l'appaltatore", kBold}, {" entro il mese.", kPlain}})}));
+            Doc({Para({{"Paga ", kPlain}, {"l'appaltatore", kBold}, {" entro il mese.", kPlain}}, kPlain, paLeft)}));
   EXPECT_TRUE(memo.Modified());
   EXPECT_TRUE(Unmarked("l'appaltatore"));
   memo.Undo();
@@ -203,7 +203,7 @@ TEST_F(SpellingTest, IgnoredAndAddedWordsLeaveEveryEditor) {
   Gtk::Window otherWindow;
   otherWindow.add(other);
   otherWindow.show_all();
-  const RichText document = Doc({Para(paLeft, {{"Sgarbozzi e Tribolini firmano.", kPlain}})});
+  const RichText document = Doc({Para({{"Sgarbozzi e Tribolini firmano.", kPlain}}, kPlain, paLeft)});
   memo.SetRichText(document);
   other.SetRichText(document);
   Settle();

@@ -1,42 +1,19 @@
 #pragma once
-// Documents for the RichMemo tests: the editor's fonts, paragraphs in its normal form, an
-// Italian article, and readable descriptions for failures.
+// Documents for the RichMemo tests: the editor's fonts, an Italian article, and readable
+// descriptions for failures (paragraphs and documents: documents.h).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/rtf/richtext.h"
+#include "tests/support/documents.h"
 
 namespace pattario::testing {
-
-inline TFontParams Font(const std::string& name, int size, TFontStyles style = 0, TColor color = 0) {
-  TFontParams font;
-  font.Name = name;
-  font.Size = size;
-  font.Style = style;
-  font.Color = color;
-  return font;
-}
 
 inline const TFontParams kDefault = Font("FreeSans", 10);  // FreeSans at 13 pixels
 inline const TFontParams kPlain = Font("FreeSans", 11);
 inline const TFontParams kBold = Font("FreeSans", 11, fsBold);
 inline const TFontParams kTitle = Font("Liberation Serif", 14, fsBold | fsUnderline, 0x0000C0);
-
-inline Paragraph Para(TParaAlignment alignment, std::vector<TextRun> runs,
-                      TFontParams breakFont = kPlain) {
-  Paragraph paragraph;
-  paragraph.Alignment = alignment;
-  paragraph.Runs = std::move(runs);
-  paragraph.BreakFont = std::move(breakFont);
-  return paragraph;
-}
-
-// The last paragraph's break font is the editor's default (it has no break).
-inline RichText Doc(std::vector<Paragraph> paragraphs) {
-  paragraphs.back().BreakFont = kDefault;
-  return RichText{std::move(paragraphs)};
-}
 
 inline std::string Describe(const TFontParams& f) {
   char text[160];

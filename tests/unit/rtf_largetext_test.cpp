@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/rtf_builders.h"
+#include "tests/support/documents.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "tests/support/files.h"
-#include "tests/unit/rtf_builders.h"
+#include "tests/support/documents.h"
 
 namespace {
 

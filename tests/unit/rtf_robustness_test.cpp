@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
-#include "tests/unit/rtf_builders.h"
+#include "tests/support/documents.h"
 
 namespace {
 

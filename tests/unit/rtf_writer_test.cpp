@@ -2,7 +2,7 @@
 // assembly work on.
 #include <gtest/gtest.h>
 
-#include "tests/unit/rtf_builders.h"
+#include "tests/support/documents.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
-// Small builders of RichText documents for the RTF tests.
+// Small builders of RichText documents for the tests of the model, the RTF reader and writer
+// and the editors: fonts, paragraphs, documents in the normal form, readable failures.
 #include <ostream>
 #include <string>
 #include <vector>
