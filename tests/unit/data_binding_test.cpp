@@ -1,41 +1,11 @@
 // DataSource and DataLink: the binding rules of bound controls, with headless fake controls.
 #include "platform/data/datalink.h"
 #include "platform/data/datasource.h"
+#include "tests/support/fakecontrol.h"
 #include "tests/unit/data_fixture.h"
 
 namespace pattario::testing {
 namespace {
-
-// A bound edit box without a screen: its text, its reloads and its state news.
-class FakeControl : public DataLink {
- public:
-  explicit FakeControl(std::string fieldName = {}) : DataLink(std::move(fieldName)) {}
-
-  // The user types: the control first asks for edit state, as a real one does on a key.
-  bool Type(const std::string& text) {
-    if (!BeginTyping()) return false;
-    SetText(text);
-    return true;
-  }
-  // A command sets the text: marks the control changed, never touches the state.
-  void SetText(const std::string& text) {
-    text_ = text;
-    Modified();
-  }
-
-  std::string text_;
-  int reloads_ = 0;
-  int stateNews_ = 0;
-
- protected:
-  void DataChanged() override {
-    ++reloads_;
-    text_ = FieldText();
-    Modified();  // a real control reports its own reload too; the link clears the mark after
-  }
-  std::string ControlText() const override { return text_; }
-  void StateChanged() override { ++stateNews_; }
-};
 
 class BindingTest : public DataTest {
  protected:

@@ -13,58 +13,13 @@
 
 #include "platform/data/datalink.h"
 #include "platform/data/datasource.h"
+#include "tests/support/fakecontrol.h"
 #include "tests/unit/data_fixture.h"
 
 namespace pattario::testing {
 namespace {
 
 constexpr int kBusyTimeoutMs = 100;
-
-// A bound control without a screen: what it shows, how often it was reloaded and told of the
-// state. It can be told to fail at one of the three calls a data source makes.
-class FakeControl : public DataLink {
- public:
-  enum Call { kReload, kStateNews, kControlText };
-
-  explicit FakeControl(std::string fieldName = {}) : DataLink(std::move(fieldName)) {}
-
-  void FailAt(Call call, std::string message) {
-    m_failAt = call;
-    m_message = std::move(message);
-  }
-  bool Type(const std::string& text) {
-    if (!BeginTyping()) return false;
-    text_ = text;
-    Modified();
-    return true;
-  }
-
-  std::string text_;
-  int reloads_ = 0;
-  int stateNews_ = 0;
-
- protected:
-  void DataChanged() override {
-    ++reloads_;
-    Fail(kReload);
-    text_ = FieldText();
-  }
-  std::string ControlText() const override {
-    Fail(kControlText);
-    return text_;
-  }
-  void StateChanged() override {
-    ++stateNews_;
-    Fail(kStateNews);
-  }
-
- private:
-  void Fail(Call call) const {
-    if (m_failAt == call) throw std::runtime_error(m_message);
-  }
-  std::optional<Call> m_failAt;
-  std::string m_message;
-};
 
 // Another program's exclusive lock on the file, through a connection of its own. It can be
 // taken at once, or the moment the table starts reading one long-text column, so that what
