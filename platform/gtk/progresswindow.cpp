@@ -77,22 +77,6 @@ bool ProgressWindow::Step(int done, int count, const std::string& message) {
   return !m_cancelled;
 }
 
-std::optional<report::PreparedReport> PrepareWithProgress(report::Report& report,
-                                                          Gtk::Window* parent) {
-  ProgressWindow window(report.Name, parent);
-  window.show();
-  RunPendingEvents();
-  if (window.Cancelled()) return std::nullopt;
-  report::PrepareOptions options;
-  options.OnProgress = [&window](const report::PrepareProgress& progress) {
-    return window.Step(progress);
-  };
-  std::optional<report::PreparedReport> pages = report.Prepare(options);
-  window.hide();
-  if (window.Cancelled()) return std::nullopt;
-  return pages;
-}
-
 bool SpoolWithProgress(report::Report& report, report::PageSpool& pages, Gtk::Window* parent,
                        const std::function<void(ProgressWindow&)>& onPage) {
   ProgressWindow window(report.Name, parent);

@@ -49,14 +49,10 @@ class ProgressWindow : public Gtk::Window {
   static ProgressWindow* s_current;
 };
 
-// Prepares the report with a progress window over parent. Nothing when the user cancelled;
-// an error of the preparation reaches the caller after the window has gone.
-std::optional<report::PreparedReport> PrepareWithProgress(report::Report& report,
-                                                          Gtk::Window* parent);
-
-// The same, each page kept in `pages` as soon as it is finished (memory for one page at a
-// time); `onPage` runs after each page is kept, with the window, so that the first pages can
-// be shown while the rest are prepared. False when the user cancelled.
+// Prepares the report with a progress window over parent, each page kept in `pages` as soon as
+// it is finished (memory for one page at a time); `onPage` runs after each page is kept, with
+// the window, so that the first pages can be shown while the rest are prepared. False when the
+// user cancelled; an error of the preparation reaches the caller after the window has gone.
 bool SpoolWithProgress(report::Report& report, report::PageSpool& pages, Gtk::Window* parent,
                        const std::function<void(ProgressWindow&)>& onPage = {});
 
