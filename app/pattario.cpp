@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/tenders.h"
+#include "platform/gtk/dialogs.h"
 #include "platform/gtk/errormessage.h"
 #include "store/articlestore.h"
 #include "store/databasepath.h"
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
   }
   Gtk::Main kit(argc, argv);
   g_set_application_name(pattario::ApplicationTitle);
+  // Every box, question and chooser of the program is GTK's.
+  pattario::GtkDialogs dialogs;
+  pattario::InstallDialogs(&dialogs);
 
   // A desktop user, who sees no standard output, is asked what to do with a file that
   // cannot be used; quitting there writes its message to standard output.

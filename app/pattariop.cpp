@@ -529,10 +529,7 @@ void TPattarioF::btnRTFtoMemoClick() {
 
 void TPattarioF::btnRTFtoMemo1Click() { LoadEditor(); }
 
-std::optional<std::string> TPattarioF::RunSaveDialog1() {
-  if (m_runSaveDialog) return m_runSaveDialog();
-  return RunPlainSaveDialog(*this);
-}
+std::optional<std::string> TPattarioF::RunSaveDialog1() { return RunPlainSaveDialog(*this); }
 
 // The file's place is claimed before the walk: a file that cannot be saved leaves the record
 // set where it was.

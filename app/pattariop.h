@@ -150,15 +150,6 @@ class TPattarioF : public Gtk::Window {
   // (app/pattariop_publish.cpp).
   void PublishButtonClick();
   void PropertiesButtonClick();
-  // The publishing save dialog; tests put a scripted stand-in here.
-  using PublishDialogRunner = std::function<std::optional<SaveChoice>()>;
-  void SetPublishDialogRunner(PublishDialogRunner runner) { m_runPublishDialog = std::move(runner); }
-
-  // SaveDialog1: GTK's file chooser with no filter, no default extension and no question
-  // before replacing a file; answers the chosen path, or nothing when cancelled. Tests put
-  // a scripted stand-in here.
-  using SaveDialogRunner = std::function<std::optional<std::string>()>;
-  void SetSaveDialogRunner(SaveDialogRunner runner) { m_runSaveDialog = std::move(runner); }
 
   // Runs a walk over every article on ZTable1 (reports, the record file, the preview's
   // assembly). A modified editor is first put into its record, which the walk's first move
@@ -318,8 +309,6 @@ class TPattarioF : public Gtk::Window {
     std::function<void()> m_changed;
   };
 
-  SaveDialogRunner m_runSaveDialog;
-  PublishDialogRunner m_runPublishDialog;
   TenderOpener m_openTender;
   Glib::RefPtr<Gtk::AccelGroup> m_accelerators = Gtk::AccelGroup::create();
   Gtk::Menu m_recentMenu;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/pattariop.h"
+#include "platform/gtk/dialogs.h"
 #include "platform/gtk/errormessage.h"
 #include "platform/gtk/progresswindow.h"
 #include "platform/text/quoted.h"
@@ -65,7 +66,7 @@ DocumentProperties DocumentPropertiesDialog::Properties() const {
 void TPattarioF::PropertiesButtonClick() {
   DocumentPropertiesDialog dialog(*this, ReadDocumentProperties(ZConnection1),
                                   ZConnection1.ReadOnlyReason());
-  if (dialog.run() != Gtk::RESPONSE_OK) return;
+  if (ProgramDialogs().RunModal(dialog) != Gtk::RESPONSE_OK) return;
   dialog.hide();
   WriteDocumentProperties(ZConnection1, dialog.Properties());
   RereadDocumentTitle();
@@ -78,9 +79,7 @@ void TPattarioF::PropertiesButtonClick() {
 void TPattarioF::PublishButtonClick() {
   if (!ConfirmOutput(OutputCommand::Publish)) return;
   const std::optional<SaveChoice> choice =
-      m_runPublishDialog ? m_runPublishDialog()
-                         : RunSaveDialog(this, "Pubblica il documento d'appalto", "capitolato",
-                                         PublishFormats());
+      RunSaveDialog(this, "Pubblica il documento d'appalto", "capitolato", PublishFormats());
   if (!choice) return;
   const bool pdf = PublishFormats()[choice->Format].Extension == ".pdf";
   PublishOptions options;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/gtk/dialogs.h"
 #include "platform/gtk/fontlists.h"
 
 namespace pattario {
@@ -67,8 +68,7 @@ FormatToolBar::FormatToolBar(RichMemo& memo, Gtk::Window& owner, EditorWindow wi
       ToolButton11(Picture(6)),
       FontDialog1(kFontDialogTitle),
       m_memo(memo),
-      m_owner(owner),
-      m_runFontDialog([](Gtk::FontSelectionDialog& dialog) { return dialog.run(); }) {
+      m_owner(owner) {
   set_toolbar_style(Gtk::TOOLBAR_ICONS);
   set_icon_size(Gtk::ICON_SIZE_MENU);
   set_show_arrow(false);
@@ -321,7 +321,7 @@ void FormatToolBar::Button2Click() {
 void FormatToolBar::Button3Click() {
   // The dialog starts from the font it last returned, also after a cancelled use.
   FontDialog1.set_font_name(m_fontDialogFont);
-  int response = m_runFontDialog(FontDialog1);
+  int response = ProgramDialogs().RunModal(FontDialog1);
   FontDialog1.hide();
   if (response != Gtk::RESPONSE_OK) return;
   m_fontDialogFont = FontDialog1.get_font_name();

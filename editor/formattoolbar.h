@@ -23,10 +23,6 @@ enum class EditorWindow { Main, Preview };
 
 class FormatToolBar : public Gtk::Toolbar {
  public:
-  // Runs the font dialog modally and returns its response: FontDialog1.run() by default;
-  // tests put a scripted stand-in here that sets the dialog's font and answers.
-  using FontDialogRunner = std::function<int(Gtk::FontSelectionDialog&)>;
-
   // memo and owner must outlive the toolbar: declare them before it in the window. Creating
   // the toolbar loads the font list (the windows' FormCreate step); every time owner is shown
   // the font list is loaded again and the size list rebuilt (their FormShow steps).
@@ -61,7 +57,6 @@ class FormatToolBar : public Gtk::Toolbar {
   void InsertAfterSizeBox(Gtk::Widget& widget, int width);
   void Append(Gtk::Widget& widget, int width);
 
-  void SetFontDialogRunner(FontDialogRunner runner) { m_runFontDialog = std::move(runner); }
 
   // The lists: the font list replaced by the installed families; the size list
   // emptied and filled with the sixteen sizes. Each box keeps showing the entry equal to what
@@ -109,7 +104,6 @@ class FormatToolBar : public Gtk::Toolbar {
   Gtk::ToolItem m_sizeItem;
   Gtk::ToolItem m_colorItem;
   bool m_settingBoxes = false;  // the program, not the user, is changing a box
-  FontDialogRunner m_runFontDialog;
   Glib::ustring m_fontDialogFont;  // what FontDialog1 last returned, or its first font
 };
 

@@ -246,25 +246,12 @@ void Tstampa::Assemble(bool evenIfUnchanged) {
 }
 
 std::optional<std::string> Tstampa::RunSaveDialog1() {
-  std::optional<std::string> chosen;
-  if (m_runSaveDialog) {
-    chosen = m_runSaveDialog();
-  } else {
-    chosen = RunPlainSaveDialog(*this, m_lastFileName);
-  }
+  std::optional<std::string> chosen = RunPlainSaveDialog(*this, m_lastFileName);
   if (chosen) m_lastFileName = *chosen;
   return chosen;
 }
 
-void Tstampa::ShowMessage(const std::string& text) {
-  if (m_showMessage) {
-    m_showMessage(text);
-    return;
-  }
-  Gtk::MessageDialog box(*this, text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
-  box.set_title(ApplicationTitle);
-  box.run();
-}
+void Tstampa::ShowMessage(const std::string& text) { ShowInfoBox(text, this); }
 
 // "Salva su File e Stampa". A failed save is reported and nothing is handed on: an older
 // file of that name must not be opened as if it were this document.

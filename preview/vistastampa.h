@@ -77,15 +77,6 @@ class Tstampa : public Gtk::Window {
   // Hands an existing file to the desktop's opener, or says that it does not exist.
   void ApriFile(const std::string& fileName);
 
-  // SaveDialog1: GTK's file chooser with no filter, no default extension and no question
-  // before replacing a file, preset to the last chosen name; answers the chosen path, or
-  // nothing when cancelled.
-  using SaveDialogRunner = std::function<std::optional<std::string>()>;
-  // The modal message box with an OK button.
-  using MessageRunner = std::function<void(const std::string& text)>;
-  // Tests put scripted stand-ins here; an empty function restores the real dialog.
-  void SetSaveDialogRunner(SaveDialogRunner runner) { m_runSaveDialog = std::move(runner); }
-  void SetMessageRunner(MessageRunner runner) { m_showMessage = std::move(runner); }
   // An assembly that takes longer than this shows a progress window.
   void SetProgressDelay(std::chrono::milliseconds delay) { m_progressDelay = delay; }
 
@@ -108,10 +99,8 @@ class Tstampa : public Gtk::Window {
   // The editor's RTF into fileName; a failure is told and answers false.
   bool WriteDocument(const std::string& fileName);
 
-  SaveDialogRunner m_runSaveDialog;
   DataSource& m_articles;
   ArticleWalk m_walkArticles;
-  MessageRunner m_showMessage;
   std::string m_lastFileName;  // SaveDialog1's own state: the name it last returned
   std::optional<Table::ContentVersion> m_assembledFrom;  // the records RichMemo1 was built from
   std::optional<ArticleStamps> m_stamps;  // what each article gave the document last built

@@ -29,6 +29,7 @@
 #include "reports/repp.h"
 #include "tests/support/articledb.h"
 #include "tests/support/benchdocs.h"
+#include "tests/support/scripteddialogs.h"
 #include "tests/support/tempdir.h"
 
 namespace pattario {
@@ -114,12 +115,13 @@ std::string MakeLargeDatabase(int chapters) {
 void BM_StartUpWith100000Articles(benchmark::State& state) {
   const std::string path = MakeLargeDatabase(static_cast<int>(state.range(0)));
   double startUp = 0, startUpWall = 0, refresh = 0, post = 0, removal = 0;
+  testing::ScriptedDialogs dialogs;
+  dialogs.confirmDelete = [](const std::string&) { return true; };
   for (auto _ : state) {
     const auto startWall = std::chrono::steady_clock::now();
     const double start = CpuSeconds();
     TPattarioF window(path);
     PattarioF = &window;
-    window.DBNavigator1.SetConfirmHook([](const std::string&) { return true; });
     window.show();
     Settle();
     startUpWall +=
@@ -269,10 +271,11 @@ void BM_MoveOntoCostlyArticle(benchmark::State& state) {
     inserter.Commit();
   }
   int refusals = 0;
-  SetErrorMessageHook([&](const std::string&, const std::string&) {
+  testing::ScriptedDialogs dialogs;
+  dialogs.box = [&](BoxKind, const std::string&) {
     ++refusals;
     return ErrorAnswer::Ok;
-  });
+  };
   TPattarioF window(path);
   PattarioF = &window;
   window.show();
@@ -287,7 +290,6 @@ void BM_MoveOntoCostlyArticle(benchmark::State& state) {
   }
   state.counters["refusals"] = refusals;
   state.counters["rtf_mb"] = static_cast<double>(costly.size()) / 1048576.0;
-  SetErrorMessageHook(nullptr);
   PattarioF = nullptr;
 }
 BENCHMARK(BM_MoveOntoCostlyArticle)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -2,20 +2,17 @@
 
 #include <gtkmm.h>
 
+#include "platform/gtk/dialogs.h"
+
 namespace pattario {
-
-namespace {
-
-AskValueHook& Hook() {
-  static AskValueHook hook;
-  return hook;
-}
-
-}  // namespace
 
 std::optional<std::string> AskValue(Gtk::Window* parent, const std::string& title,
                                     const std::string& prompt) {
-  if (Hook()) return Hook()(prompt);
+  return ProgramDialogs().AskValue(parent, title, prompt);
+}
+
+std::optional<std::string> GtkDialogs::AskValue(Gtk::Window* parent, const std::string& title,
+                                                const std::string& prompt) {
   Gtk::Dialog box(title, true);
   if (parent) {
     box.set_transient_for(*parent);
@@ -38,7 +35,5 @@ std::optional<std::string> AskValue(Gtk::Window* parent, const std::string& titl
   if (box.run() != Gtk::RESPONSE_OK) return std::nullopt;
   return entry.get_text().raw();
 }
-
-void SetAskValueHook(AskValueHook hook) { Hook() = std::move(hook); }
 
 }  // namespace pattario

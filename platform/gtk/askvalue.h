@@ -1,7 +1,6 @@
 #pragma once
 // A small modal box that asks the user for one value: a prompt, an entry, "OK" and "Annulla",
 // over the window it concerns.
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,9 +14,5 @@ namespace pattario {
 // box). Enter in the entry is OK.
 std::optional<std::string> AskValue(Gtk::Window* parent, const std::string& title,
                                     const std::string& prompt);
-
-// Tests answer without a person; an empty hook restores the real box.
-using AskValueHook = std::function<std::optional<std::string>(const std::string& prompt)>;
-void SetAskValueHook(AskValueHook hook);
 
 }  // namespace pattario

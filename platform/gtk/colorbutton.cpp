@@ -1,5 +1,7 @@
 #include "platform/gtk/colorbutton.h"
 
+#include "platform/gtk/dialogs.h"
+
 namespace pattario {
 
 namespace {
@@ -20,8 +22,7 @@ TColor FromGdkColor(const Gdk::Color& color) {
          TColor(color.get_blue() >> 8) << 16;
 }
 
-ColorButton::ColorButton()
-    : m_runDialog([](Gtk::ColorSelectionDialog& dialog) { return dialog.run(); }) {
+ColorButton::ColorButton() {
   set_focus_on_click(false);
   // Connected after: a handler the owner connects before it (ColorButton1Click) runs first,
   // then the button opens its dialog by itself.
@@ -42,7 +43,7 @@ void ColorButton::OpenDialog() {
   Gtk::ColorSelection* selection = dialog.get_color_selection();
   selection->set_previous_color(ToGdkColor(m_color));
   selection->set_current_color(ToGdkColor(m_color));
-  int response = m_runDialog(dialog);
+  int response = ProgramDialogs().RunModal(dialog);
   TColor chosen = FromGdkColor(selection->get_current_color());
   dialog.hide();
   if (response != Gtk::RESPONSE_OK || chosen == m_color) return;

@@ -5,8 +5,6 @@
 // and only then is the colour-changed signal emitted.
 #include <gtkmm.h>
 
-#include <functional>
-
 #include "platform/rtf/richtext.h"
 
 namespace pattario {
@@ -17,10 +15,6 @@ TColor FromGdkColor(const Gdk::Color& color);
 
 class ColorButton : public Gtk::Button {
  public:
-  // Runs the colour dialog modally and returns its response. The real dialog's run() by
-  // default; tests put a scripted stand-in here that sets the dialog's colour and answers.
-  using DialogRunner = std::function<int(Gtk::ColorSelectionDialog&)>;
-
   static constexpr int kSwatch = 16;
   static constexpr int kBorder = 2;
 
@@ -33,8 +27,6 @@ class ColorButton : public Gtk::Button {
   // Emitted after the user confirmed, in the dialog, a colour different from the one shown.
   sigc::signal<void>& SignalColorChanged() { return m_colorChanged; }
 
-  void SetDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
-
  protected:
   bool on_expose_event(GdkEventExpose* event) override;
 
@@ -43,7 +35,6 @@ class ColorButton : public Gtk::Button {
 
   TColor m_color = 0;  // starts black
   sigc::signal<void> m_colorChanged;
-  DialogRunner m_runDialog;
 };
 
 }  // namespace pattario

@@ -2,21 +2,12 @@
 
 #include <gtkmm.h>
 
+#include "platform/gtk/dialogs.h"
 #include "platform/gtk/errormessage.h"
 
 namespace pattario {
 
 namespace {
-
-ConflictQuestionHook& QuestionHook() {
-  static ConflictQuestionHook hook;
-  return hook;
-}
-
-ComparisonHook& CompareHook() {
-  static ComparisonHook hook;
-  return hook;
-}
 
 enum Response { kOverwrite = 1, kReload, kCompare };
 
@@ -49,7 +40,15 @@ Gtk::VBox& Side(const std::string& title, const std::string& text) {
 }  // namespace
 
 ConflictChoice AskAboutConflict(Gtk::Window* parent, const std::string& text, const std::string& detail) {
-  if (QuestionHook()) return QuestionHook()(text);
+  return ProgramDialogs().AskAboutConflict(parent, text, detail);
+}
+
+void ShowComparison(Gtk::Window* parent, const TextComparison& texts) {
+  ProgramDialogs().ShowComparison(parent, texts);
+}
+
+ConflictChoice GtkDialogs::AskAboutConflict(Gtk::Window* parent, const std::string& text,
+                                            const std::string& detail) {
   Gtk::MessageDialog box(text, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
   box.set_secondary_text(detail);
   PlaceOver(box, parent);
@@ -65,8 +64,7 @@ ConflictChoice AskAboutConflict(Gtk::Window* parent, const std::string& text, co
   }
 }
 
-void ShowComparison(Gtk::Window* parent, const TextComparison& texts) {
-  if (CompareHook()) return CompareHook()(texts);
+void GtkDialogs::ShowComparison(Gtk::Window* parent, const TextComparison& texts) {
   Gtk::Dialog box(ApplicationTitle, true);
   PlaceOver(box, parent);
   box.set_default_size(900, 600);
@@ -80,9 +78,5 @@ void ShowComparison(Gtk::Window* parent, const TextComparison& texts) {
   box.show_all_children();
   box.run();
 }
-
-void SetConflictQuestionHook(ConflictQuestionHook hook) { QuestionHook() = std::move(hook); }
-
-void SetComparisonHook(ComparisonHook hook) { CompareHook() = std::move(hook); }
 
 }  // namespace pattario

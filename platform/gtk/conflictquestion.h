@@ -1,7 +1,6 @@
 #pragma once
 // The question asked when a post meets an article changed or deleted by another program since
 // it was opened, and the side-by-side view of both versions that "Confronta" shows.
-#include <functional>
 #include <string>
 
 namespace Gtk {
@@ -25,11 +24,5 @@ struct TextComparison {
   std::string rightText;
 };
 void ShowComparison(Gtk::Window* parent, const TextComparison& texts);
-
-// Tests answer without a person; empty hooks restore the real boxes.
-using ConflictQuestionHook = std::function<ConflictChoice(const std::string& text)>;
-void SetConflictQuestionHook(ConflictQuestionHook hook);
-using ComparisonHook = std::function<void(const TextComparison& texts)>;
-void SetComparisonHook(ComparisonHook hook);
 
 }  // namespace pattario

@@ -2,6 +2,7 @@
 
 #include "platform/data/datasource.h"
 #include "platform/data/table.h"
+#include "platform/gtk/dialogs.h"
 
 namespace pattario {
 
@@ -25,12 +26,7 @@ DBNavigator::DBNavigator() {
 }
 
 bool DBNavigator::ConfirmDelete() {
-  const std::string question = "Delete record?";
-  if (m_confirm) return m_confirm(question);
-  Gtk::MessageDialog box(question, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_OK_CANCEL, true);
-  box.set_title("Conferma");
-  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) box.set_transient_for(*top);
-  return box.run() == Gtk::RESPONSE_OK;
+  return ProgramDialogs().ConfirmDelete(dynamic_cast<Gtk::Window*>(get_toplevel()), "Delete record?");
 }
 
 void DBNavigator::BtnClick(TNavigateBtn button) {

@@ -30,10 +30,6 @@ class DBNavigator : public Gtk::HBox, public DataLink {
   // The last press was a delete that the user declined in "Delete record?".
   bool DeleteDeclined() const { return m_deleteDeclined; }
 
-  // The delete confirmation "Delete record?"; tests answer it without a person.
-  using ConfirmHook = std::function<bool(const std::string& question)>;
-  void SetConfirmHook(ConfirmHook hook) { m_confirm = std::move(hook); }
-
  protected:
   void DataChanged() override { UpdateButtons(); }
   void StateChanged() override { UpdateButtons(); }
@@ -45,7 +41,6 @@ class DBNavigator : public Gtk::HBox, public DataLink {
   std::array<Gtk::Image, 10> m_images;
   sigc::signal<void, TNavigateBtn> m_beforeAction;
   sigc::signal<void, TNavigateBtn> m_click;
-  ConfirmHook m_confirm;
   bool m_pendingElsewhere = false;
   bool m_deleteDeclined = false;
 };

@@ -7,35 +7,22 @@
 #include <iostream>
 #include <new>
 
+#include "platform/gtk/dialogs.h"
+
 namespace pattario {
 
 const char* const ApplicationTitle = "Pattario";
 
 namespace {
 
-ErrorMessageHook& Hook() {
-  static ErrorMessageHook hook;
-  return hook;
-}
-
 // A box over the window it speaks of, centred on it.
-void PlaceOver(Gtk::Dialog& box, Gtk::Window* parent = ActiveProgramWindow()) {
+void PlaceOver(Gtk::Dialog& box, Gtk::Window* parent) {
   if (parent) {
     box.set_transient_for(*parent);
     box.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   } else {
     box.set_position(Gtk::WIN_POS_CENTER);
   }
-}
-
-ErrorAnswer RunRealBox(const std::string& title, const std::string& text) {
-  Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK_CANCEL, true);
-  box.set_title(title);
-  PlaceOver(box);
-  box.set_default_response(Gtk::RESPONSE_OK);
-  // Only the Cancel button ends the program: Escape and the close box answer "delete event",
-  // which carries on like OK.
-  return box.run() == Gtk::RESPONSE_CANCEL ? ErrorAnswer::Cancel : ErrorAnswer::Ok;
 }
 
 // Out of memory is said in words: the class's name ("std::bad_alloc") tells the user nothing.
@@ -56,17 +43,6 @@ void HandleEscapedException() {
   }
 }
 
-void ShowPlainBox(const std::string& text, Gtk::Window* parent, Gtk::MessageType type) {
-  if (Hook()) {
-    Hook()(ApplicationTitle, text);
-    return;
-  }
-  Gtk::MessageDialog box(text, false, type, Gtk::BUTTONS_OK, true);
-  box.set_title(ApplicationTitle);
-  PlaceOver(box, parent ? parent : ActiveProgramWindow());
-  box.run();
-}
-
 }  // namespace
 
 std::string DefaultErrorText(const std::string& errorText) {
@@ -76,17 +52,38 @@ std::string DefaultErrorText(const std::string& errorText) {
 }
 
 void ShowDefaultErrorMessage(const std::string& errorText) {
-  std::string text = DefaultErrorText(errorText);
-  ErrorAnswer answer = Hook() ? Hook()(ApplicationTitle, text) : RunRealBox(ApplicationTitle, text);
+  ErrorAnswer answer = ProgramDialogs().Box(BoxKind::DefaultError, ActiveProgramWindow(), DefaultErrorText(errorText));
   if (answer == ErrorAnswer::Cancel) {
     std::cout.flush();
     _exit(1);  // ends at once, as asked: no further handler runs
   }
 }
 
-void ShowErrorBox(const std::string& text, Gtk::Window* parent) { ShowPlainBox(text, parent, Gtk::MESSAGE_ERROR); }
+void ShowErrorBox(const std::string& text, Gtk::Window* parent) {
+  ProgramDialogs().Box(BoxKind::Error, parent ? parent : ActiveProgramWindow(), text);
+}
 
-void ShowInfoBox(const std::string& text, Gtk::Window* parent) { ShowPlainBox(text, parent, Gtk::MESSAGE_INFO); }
+void ShowInfoBox(const std::string& text, Gtk::Window* parent) {
+  ProgramDialogs().Box(BoxKind::Info, parent ? parent : ActiveProgramWindow(), text);
+}
+
+ErrorAnswer GtkDialogs::Box(BoxKind kind, Gtk::Window* parent, const std::string& text) {
+  if (kind != BoxKind::DefaultError) {
+    Gtk::MessageDialog box(text, false, kind == BoxKind::Error ? Gtk::MESSAGE_ERROR : Gtk::MESSAGE_INFO,
+                           Gtk::BUTTONS_OK, true);
+    box.set_title(ApplicationTitle);
+    PlaceOver(box, parent);
+    box.run();
+    return ErrorAnswer::Ok;
+  }
+  Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK_CANCEL, true);
+  box.set_title(ApplicationTitle);
+  PlaceOver(box, parent);
+  box.set_default_response(Gtk::RESPONSE_OK);
+  // Only the Cancel button ends the program: Escape and the close box answer "delete event",
+  // which carries on like OK.
+  return box.run() == Gtk::RESPONSE_CANCEL ? ErrorAnswer::Cancel : ErrorAnswer::Ok;
+}
 
 void RunInErrorFunnel(const std::function<void()>& handler) {
   try {
@@ -120,7 +117,5 @@ Gtk::Window* ActiveProgramWindow() {
 }
 
 void InstallDefaultErrorHandler() { Glib::add_exception_handler(sigc::ptr_fun(&HandleEscapedException)); }
-
-void SetErrorMessageHook(ErrorMessageHook hook) { Hook() = std::move(hook); }
 
 }  // namespace pattario

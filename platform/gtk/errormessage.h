@@ -44,11 +44,6 @@ void RunInErrorFunnel(const std::function<void()>& handler);
 // first visible ordinary window; nullptr when none is shown.
 Gtk::Window* ActiveProgramWindow();
 
-// Tests answer the box without a person; by default the real modal box is run.
-// The hook answers every box; for the plain and information boxes its answer is ignored.
-using ErrorMessageHook = std::function<ErrorAnswer(const std::string& title, const std::string& text)>;
-void SetErrorMessageHook(ErrorMessageHook hook);
-
 extern const char* const ApplicationTitle;
 
 }  // namespace pattario

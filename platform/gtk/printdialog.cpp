@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/gtk/dialogs.h"
 #include "platform/report/export.h"
 #include "platform/text/quoted.h"
 
@@ -22,12 +23,12 @@ Glib::RefPtr<Gtk::PageSetup> A4Portrait() {
 }  // namespace
 
 std::optional<PrintDialog::Choice> PrintDialog::Execute(Gtk::Window* parent, int currentPage) {
-  std::optional<Choice> choice = m_runner ? m_runner(parent) : RunGtkDialog(parent, currentPage);
+  std::optional<Choice> choice = ProgramDialogs().ChoosePrinter(parent, currentPage);
   if (choice) choice->CurrentPage = currentPage;
   return choice;
 }
 
-std::optional<PrintDialog::Choice> PrintDialog::RunGtkDialog(Gtk::Window* parent, int currentPage) {
+std::optional<PrintDialog::Choice> GtkDialogs::ChoosePrinter(Gtk::Window* parent, int currentPage) {
   std::unique_ptr<Gtk::PrintUnixDialog> dialog =
       parent ? std::make_unique<Gtk::PrintUnixDialog>(*parent, "Stampa")
              : std::make_unique<Gtk::PrintUnixDialog>("Stampa");
@@ -40,7 +41,7 @@ std::optional<PrintDialog::Choice> PrintDialog::RunGtkDialog(Gtk::Window* parent
   dialog->hide();
   if (response != Gtk::RESPONSE_OK) return std::nullopt;
 
-  Choice choice;
+  PrintDialog::Choice choice;
   choice.Settings = dialog->get_settings();
   if (Glib::RefPtr<Gtk::Printer> printer = dialog->get_selected_printer())
     choice.Settings->set_printer(printer->get_name());

@@ -3,7 +3,6 @@
 // and the one way prepared report pages reach a printer.
 #include <gtkmm.h>
 
-#include <functional>
 #include <optional>
 
 #include "platform/report/page.h"
@@ -19,20 +18,11 @@ class PrintDialog {
     Glib::RefPtr<Gtk::PageSetup> PageSetup;
     int CurrentPage = -1;  // the page shown when the dialog was opened, from 0; -1: none
   };
-  using Runner = std::function<std::optional<Choice>(Gtk::Window* parent)>;
 
   // Shows the dialog modally over parent; nothing when it was cancelled or closed. Keeps no
   // state: every showing starts from GTK's defaults. With a current page (from 0) the dialog
   // offers to print just that page.
   std::optional<Choice> Execute(Gtk::Window* parent = nullptr, int currentPage = -1);
-
-  // Tests answer in place of a person; by default GTK's dialog is run.
-  void SetRunner(Runner runner) { m_runner = std::move(runner); }
-
- private:
-  std::optional<Choice> RunGtkDialog(Gtk::Window* parent, int currentPage);
-
-  Runner m_runner;
 };
 
 // Prints the chosen pages (every page, or the current one when the settings say so) through a

@@ -2,20 +2,21 @@
 
 #include <gtkmm.h>
 
+#include "platform/gtk/dialogs.h"
 #include "platform/gtk/errormessage.h"
 
 namespace pattario {
 
 namespace {
 
-QuestionHook& Hook() {
-  static QuestionHook hook;
-  return hook;
-}
+const ChoiceLabels kYesNo{"_S\u00ec", "_No"};
 
-Answer Ask(Gtk::Window* parent, const std::string& text, const ChoiceLabels& labels,
-           bool withCancel, Answer defaultAnswer) {
-  if (Hook()) return Hook()(text);
+}  // namespace
+
+Answer GtkDialogs::Ask(Gtk::Window* parent, const std::string& text, const QuestionButtons& buttons,
+                       Answer defaultAnswer) {
+  const ChoiceLabels& labels = buttons.Labels;
+  const bool withCancel = buttons.WithCancel;
   Gtk::MessageDialog box(text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
   box.set_title(ApplicationTitle);
   if (parent) {
@@ -35,35 +36,27 @@ Answer Ask(Gtk::Window* parent, const std::string& text, const ChoiceLabels& lab
   }
 }
 
-const ChoiceLabels kYesNo{"_S\u00ec", "_No"};
-
-}  // namespace
-
 Answer AskYesNoCancel(Gtk::Window* parent, const std::string& text, Answer defaultAnswer) {
-  return Ask(parent, text, kYesNo, true, defaultAnswer);
+  return ProgramDialogs().Ask(parent, text, {kYesNo, true}, defaultAnswer);
 }
 
 Answer AskYesNo(Gtk::Window* parent, const std::string& text, Answer defaultAnswer) {
-  return Ask(parent, text, kYesNo, false, defaultAnswer);
+  return ProgramDialogs().Ask(parent, text, {kYesNo, false}, defaultAnswer);
 }
 
 Answer AskChoice(Gtk::Window* parent, const std::string& text, const ChoiceLabels& labels,
                  Answer defaultAnswer) {
-  return Ask(parent, text, labels, true, defaultAnswer);
+  return ProgramDialogs().Ask(parent, text, {labels, true}, defaultAnswer);
 }
-
-void SetQuestionHook(QuestionHook hook) { Hook() = std::move(hook); }
-
-namespace {
-AmongHook& ChoiceHook() {
-  static AmongHook hook;
-  return hook;
-}
-}  // namespace
 
 std::size_t AskAmong(Gtk::Window* parent, const std::string& text, const std::vector<std::string>& buttons,
                      std::size_t defaultAnswer, std::size_t escapeAnswer) {
-  if (ChoiceHook()) return ChoiceHook()(text, buttons);
+  return ProgramDialogs().AskAmong(parent, text, buttons, defaultAnswer, escapeAnswer);
+}
+
+std::size_t GtkDialogs::AskAmong(Gtk::Window* parent, const std::string& text,
+                                 const std::vector<std::string>& buttons, std::size_t defaultAnswer,
+                                 std::size_t escapeAnswer) {
   Gtk::MessageDialog box(text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
   box.set_title(ApplicationTitle);
   if (parent) {
@@ -76,7 +69,5 @@ std::size_t AskAmong(Gtk::Window* parent, const std::string& text, const std::ve
   if (response < 0 || static_cast<std::size_t>(response) >= buttons.size()) return escapeAnswer;
   return static_cast<std::size_t>(response);
 }
-
-void SetAmongHook(AmongHook hook) { ChoiceHook() = std::move(hook); }
 
 }  // namespace pattario

@@ -2,7 +2,6 @@
 // Questions the program asks before it drops or keeps the user's work: a modal box with
 // "Sì" and "No" (and "Annulla" where the user may step back), over the window it concerns.
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,11 +32,5 @@ Answer AskChoice(Gtk::Window* parent, const std::string& text, const ChoiceLabel
 // pressed; Escape and the close box answer `escapeAnswer`, Enter `defaultAnswer`.
 std::size_t AskAmong(Gtk::Window* parent, const std::string& text, const std::vector<std::string>& buttons,
                      std::size_t defaultAnswer, std::size_t escapeAnswer);
-
-// Tests answer without a person; an empty hook restores the real box.
-using QuestionHook = std::function<Answer(const std::string& text)>;
-void SetQuestionHook(QuestionHook hook);
-using AmongHook = std::function<std::size_t(const std::string& text, const std::vector<std::string>& buttons)>;
-void SetAmongHook(AmongHook hook);
 
 }  // namespace pattario

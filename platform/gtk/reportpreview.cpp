@@ -413,8 +413,7 @@ void ReportPreview::PrintPages() {
 
 void ReportPreview::SavePages() {
   if (m_counting) return;
-  std::optional<SaveChoice> choice =
-      m_runSaveDialog ? m_runSaveDialog(*this, m_formats) : AskWhereToSave();
+  std::optional<SaveChoice> choice = AskWhereToSave();
   if (!choice || choice->Path.empty() || choice->Format >= m_formats.size()) return;
   const SaveChoice target = ResolveSaveName(choice->Path, FileFormats(m_formats), choice->Format);
   try {

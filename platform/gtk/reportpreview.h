@@ -37,8 +37,6 @@ class PageView : public Gtk::DrawingArea {
 class ReportPreview : public Gtk::Window {
  public:
   using SaveChoice = pattario::SaveChoice;
-  using SaveDialogRunner = std::function<std::optional<SaveChoice>(
-      Gtk::Window& parent, const std::vector<report::SaveFormat>& formats)>;
 
   ReportPreview(std::shared_ptr<const report::PageSpool> pages,
                 std::vector<report::SaveFormat> formats);
@@ -122,9 +120,6 @@ class ReportPreview : public Gtk::Window {
   void SavePages();
   const std::vector<report::SaveFormat>& Formats() const { return m_formats; }
 
-  // Tests answer in place of a person; by default GTK's file chooser is run.
-  void SetSaveDialogRunner(SaveDialogRunner runner) { m_runSaveDialog = std::move(runner); }
-
  private:
   bool on_key_press_event(GdkEventKey* event) override;
   bool HandleKey(const GdkEventKey& event);
@@ -145,7 +140,6 @@ class ReportPreview : public Gtk::Window {
   double m_zoom = 1;
   ZoomFit m_fit = ZoomFit::None;
   bool m_showingFit = false;  // the fit buttons are being set to the fit, not clicked
-  SaveDialogRunner m_runSaveDialog;
   ScopedConnection m_closeWithParent;
 };
 

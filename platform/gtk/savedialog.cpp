@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/gtk/dialogs.h"
 #include "platform/gtk/question.h"
 
 namespace pattario {
@@ -87,6 +88,16 @@ std::string SaveStartFolder() {
 }
 
 std::optional<std::string> RunPlainSaveDialog(Gtk::Window& parent, const std::string& currentName) {
+  return ProgramDialogs().ChoosePlainSave(parent, currentName);
+}
+
+std::optional<SaveChoice> RunSaveDialog(Gtk::Window* parent, const std::string& title,
+                                        const std::string& proposedName,
+                                        const std::vector<FileFormat>& formats) {
+  return ProgramDialogs().ChooseSave({parent, title, proposedName, formats});
+}
+
+std::optional<std::string> GtkDialogs::ChoosePlainSave(Gtk::Window& parent, const std::string& currentName) {
   Gtk::FileChooserDialog dialog(parent, "Salva con nome", Gtk::FILE_CHOOSER_ACTION_SAVE);
   dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
   dialog.add_button(Gtk::Stock::SAVE, Gtk::RESPONSE_OK);
@@ -96,9 +107,11 @@ std::optional<std::string> RunPlainSaveDialog(Gtk::Window& parent, const std::st
   return dialog.get_filename();
 }
 
-std::optional<SaveChoice> RunSaveDialog(Gtk::Window* parent, const std::string& title,
-                                        const std::string& proposedName,
-                                        const std::vector<FileFormat>& formats) {
+std::optional<SaveChoice> GtkDialogs::ChooseSave(const SaveRequest& request) {
+  Gtk::Window* parent = request.Parent;
+  const std::string& title = request.Title;
+  const std::string& proposedName = request.ProposedName;
+  const std::vector<FileFormat>& formats = request.Formats;
   std::unique_ptr<Gtk::FileChooserDialog> dialog =
       parent
           ? std::make_unique<Gtk::FileChooserDialog>(*parent, title, Gtk::FILE_CHOOSER_ACTION_SAVE)

@@ -4,25 +4,24 @@
 
 #include <filesystem>
 
+#include "platform/gtk/dialogs.h"
 #include "platform/gtk/question.h"
 
 namespace pattario {
 
 namespace {
 
-TenderChooserHook& Hook() {
-  static TenderChooserHook hook;
-  return hook;
-}
-
 std::string& LastFolder() {
   static std::string folder;
   return folder;
 }
 
-std::optional<std::string> Choose(Gtk::Window* parent, const std::string& title, const std::string& startFile,
-                                  Gtk::FileChooserAction action) {
-  if (Hook()) return Hook()(title);
+}  // namespace
+
+std::optional<std::string> GtkDialogs::ChooseTender(Gtk::Window* parent, TenderAction tenderAction,
+                                                    const std::string& title, const std::string& startFile) {
+  const Gtk::FileChooserAction action =
+      tenderAction == TenderAction::Open ? Gtk::FILE_CHOOSER_ACTION_OPEN : Gtk::FILE_CHOOSER_ACTION_SAVE;
   Gtk::FileChooserDialog dialog(title, action);
   if (parent) dialog.set_transient_for(*parent);
   dialog.add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
@@ -51,16 +50,14 @@ std::optional<std::string> Choose(Gtk::Window* parent, const std::string& title,
   return path;
 }
 
-}  // namespace
-
 std::optional<std::string> ChooseTenderToOpen(Gtk::Window* parent, const std::string& title,
                                               const std::string& startFile) {
-  return Choose(parent, title, startFile, Gtk::FILE_CHOOSER_ACTION_OPEN);
+  return ProgramDialogs().ChooseTender(parent, TenderAction::Open, title, startFile);
 }
 
 std::optional<std::string> ChooseTenderToWrite(Gtk::Window* parent, const std::string& title,
                                                const std::string& startFile) {
-  std::optional<std::string> path = Choose(parent, title, startFile, Gtk::FILE_CHOOSER_ACTION_SAVE);
+  std::optional<std::string> path = ProgramDialogs().ChooseTender(parent, TenderAction::Write, title, startFile);
   if (!path || std::filesystem::path(*path).extension() == ".sdb") return path;
   // The chooser asked about the name typed; the name completed is asked about here.
   *path += ".sdb";
@@ -70,7 +67,5 @@ std::optional<std::string> ChooseTenderToWrite(Gtk::Window* parent, const std::s
     return std::nullopt;
   return path;
 }
-
-void SetTenderChooserHook(TenderChooserHook hook) { Hook() = std::move(hook); }
 
 }  // namespace pattario

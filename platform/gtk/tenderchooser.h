@@ -1,7 +1,6 @@
 #pragma once
 // GTK's file choosers for tender files (*.sdb). Both start in the folder last used for a
 // tender in this run, else in the folder of `startFile`.
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,9 +18,5 @@ std::optional<std::string> ChooseTenderToOpen(Gtk::Window* parent, const std::st
 // existing file is replaced only when the user says so.
 std::optional<std::string> ChooseTenderToWrite(Gtk::Window* parent, const std::string& title,
                                                const std::string& startFile);
-
-// Tests answer in place of a person: the hook gets the chooser's title.
-using TenderChooserHook = std::function<std::optional<std::string>(const std::string& title)>;
-void SetTenderChooserHook(TenderChooserHook hook);
 
 }  // namespace pattario

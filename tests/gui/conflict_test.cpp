@@ -34,19 +34,19 @@ class ConflictWindowTest : public MainWindowTest {
  public:
   void SetUp() override {
     environment.Set("XDG_DATA_HOME", dataHome.Path().string());
-    SetConflictQuestionHook([this](const std::string& text) {
+    dialogs.conflict = [this](const std::string& text) {
       asked.push_back(text);
       if (answers.empty()) return ConflictChoice::Keep;
       const ConflictChoice answer = answers.front();
       answers.erase(answers.begin());
       return answer;
-    });
-    SetComparisonHook([this](const TextComparison& texts) { compared.push_back(texts); });
+    };
+    dialogs.comparison = [this](const TextComparison& texts) { compared.push_back(texts); };
   }
   void TearDown() override {
-    SetConflictQuestionHook({});
-    SetComparisonHook({});
-    SetQuestionHook({});
+    dialogs.conflict = nullptr;
+    dialogs.comparison = nullptr;
+    dialogs.question = nullptr;
     other.reset();
     MainWindowTest::TearDown();
   }
@@ -239,7 +239,7 @@ TEST_F(ConflictWindowTest, MovesClosingAndWalksAskAsThePostDoes) {
   TypeAtEnd(window->RichMemo1, " mio");
   OtherSaves("memo dell'altro");
   answers = {ConflictChoice::Reload};
-  SetQuestionHook([](const std::string&) { return Answer::Yes; });
+  dialogs.question = [](const std::string&) { return Answer::Yes; };
   EXPECT_FALSE(window->ConfirmClose()) << "Ricarica closed the window over the reloaded article";
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_EQ(Plain(window->RichMemo1), "memo dell'altro");

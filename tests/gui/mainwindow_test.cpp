@@ -171,10 +171,10 @@ TEST_F(MainWindowTest, InsertThenCancelDiscardsTheNewRecord) {
 TEST_F(MainWindowTest, DeleteAnsweredWithCancelKeepsThePendingWorkAndOkDeletesIt) {
   Open(ThreeArticles());
   std::vector<std::string> questions;
-  window->DBNavigator1.SetConfirmHook([&](const std::string& q) {
+  dialogs.confirmDelete = [&](const std::string& q) {
     questions.push_back(q);
     return false;
-  });
+  };
   window->DBEdit2.set_text("Titolo in sospeso");  // the record in edit state
   TypeAtEnd(window->RichMemo1, " scritto");
   Press(nbDelete);
@@ -191,7 +191,7 @@ TEST_F(MainWindowTest, DeleteAnsweredWithCancelKeepsThePendingWorkAndOkDeletesIt
 
   Press(nbLast);
   TypeAtEnd(window->RichMemo1, " da buttare");
-  window->DBNavigator1.SetConfirmHook([](const std::string&) { return true; });
+  dialogs.confirmDelete = [](const std::string&) { return true; };
   Press(nbDelete);  // OK: the article goes, its pending changes with it
   EXPECT_EQ(db->Count(), 2);
   EXPECT_EQ(window->DBEdit3.get_text(), "2");  // the last was deleted: the preceding is current
@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, FailedPostShowsTheDefaultErrorAndKeepsTheEditor) {
 TEST_F(MainWindowTest, RecordFileHoldsSixHundredBytesPerArticleInOrder) {
   Open(ThreeArticles());
   auto out = db->Dir() / "record.dat";
-  window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
+  dialogs.plainSave = [&](const std::string&) { return std::optional<std::string>(out.string()); };
   window->BitBtn4.clicked();
   RunPendingEvents();
   const std::string bytes = ReadFile(out);
@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, RecordFileHoldsSixHundredBytesPerArticleInOrder) {
 TEST_F(MainWindowTest, RecordFileThatCannotBeWrittenSaysSoAndLeavesNoFile) {
   Open(ThreeArticles());
   auto out = db->Dir() / "missing-folder" / "record.dat";
-  window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
+  dialogs.plainSave = [&](const std::string&) { return std::optional<std::string>(out.string()); };
   window->BitBtn4.clicked();
   RunPendingEvents();
   ASSERT_EQ(errors.size(), 1u);
@@ -269,7 +269,7 @@ TEST_F(MainWindowTest, RecordFileThatCannotBeCreatedLeavesTheCursorAndTheEditorA
   Press(nbFirst);
   testing::TypeAtEnd(window->RichMemo1, " in corso");
   auto out = db->Dir() / "missing-folder" / "record.dat";
-  window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
+  dialogs.plainSave = [&](const std::string&) { return std::optional<std::string>(out.string()); };
   window->BitBtn4.clicked();
   RunPendingEvents();
   ASSERT_EQ(errors.size(), 1u);
@@ -289,7 +289,7 @@ TEST_F(MainWindowTest, RecordFileOntoTheDatabaseIsRefused) {
   Open(ThreeArticles());
   Press(nbFirst);
   const std::string before = ReadFile(db->Path());
-  window->SetSaveDialogRunner([&] { return std::optional<std::string>(db->Path()); });
+  dialogs.plainSave = [&](const std::string&) { return std::optional<std::string>(db->Path()); };
   window->BitBtn4.clicked();
   RunPendingEvents();
   ASSERT_EQ(errors.size(), 1u);

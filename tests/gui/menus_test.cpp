@@ -104,17 +104,17 @@ TEST_F(MenusTest, EditCommandsOfTheMenuDoWhatTheirKeysDo) {
 
   // The colour button's dialog, from the menu: red chosen, the selection turns red.
   window->ToolBar1.Button4Click();  // "Seleziona Tutto"
-  int dialogs = 0;
-  window->ToolBar1.ColorButton1.SetDialogRunner([&dialogs](Gtk::ColorSelectionDialog& dialog) {
-    ++dialogs;
+  int shown = 0;
+  dialogs.colorDialog = [&shown](Gtk::ColorSelectionDialog& dialog) {
+    ++shown;
     Gdk::Color red;
     red.set_rgb(0xC800, 0, 0);
     dialog.get_colorsel()->set_current_color(red);
     return static_cast<int>(Gtk::RESPONSE_OK);
-  });
+  };
   Item({"Modifica", "Colore del testo\u2026"}).activate();
   RunPendingEvents();
-  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(shown, 1);
   EXPECT_NE(window->RichMemo1.Rtf().find("\\red200\\green0\\blue0"), std::string::npos)
       << window->RichMemo1.Rtf();
 }

@@ -35,7 +35,7 @@ class OutlineTest : public MainWindowTest {
     ASSERT_TRUE(RunUntil([&] { return View().ShownArticles().size() == 4; }));
   }
   void TearDown() override {
-    SetAskValueHook({});
+    dialogs.askValue = nullptr;
     MainWindowTest::TearDown();
   }
   OutlineView& View() { return window->ArticleOutline; }
@@ -224,10 +224,10 @@ TEST_F(OutlineTest, CtrlGGoesToTheFirstArticleOfTheNumberOrSaysThereIsNone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer.value_or("(annullato)"));
     std::vector<std::string> prompts;
-    SetAskValueHook([&](const std::string& prompt) {
+    dialogs.askValue = [&](const std::string& prompt) {
       prompts.push_back(prompt);
       return c.answer;
-    });
+    };
     errors.clear();
     Key(GDK_g, GDK_CONTROL_MASK);
     EXPECT_EQ(prompts, std::vector<std::string>{"Numero dell'articolo:"});
@@ -304,7 +304,7 @@ TEST_F(OutlineTest, APostThatMovesNoArticleRewritesOnlyItsRow) {
 
 TEST_F(OutlineTest, TheOutlineIsReadAgainAfterADeleteAndARefresh) {
   OpenArticles();
-  window->DBNavigator1.SetConfirmHook([](const std::string&) { return true; });
+  dialogs.confirmDelete = [](const std::string&) { return true; };
   Press(nbFirst);
   Press(nbDelete);
   ASSERT_TRUE(RunUntil([&] { return View().ShownArticles().size() == 3; }));
@@ -345,7 +345,7 @@ TEST_F(OutlineTest, ASearchFoundInManyArticlesListsTheFirstOnesAndCountsTheOther
 TEST_F(OutlineTest, AnOutlineThatCannotBeReadStaysAndSaysSoUntilTheNextMove) {
   OpenArticles();
   auto out = db->Dir() / "record.dat";
-  window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
+  dialogs.plainSave = [&](const std::string&) { return std::optional<std::string>(out.string()); };
   db->Exec("UPDATE pattcga SET DesArti = 'Cambiato' WHERE NumArti = 1");
   {
     ExclusiveLock lock(db->Path());

@@ -102,11 +102,14 @@ class PreviewTest : public MainWindowTest {
     Open(rows);
     preview = std::make_unique<Tstampa>(window->Datasource1, window->ArticleWalker());
     stampa = preview.get();
-    preview->SetSaveDialogRunner([this] {
+    dialogs.plainSave = [this](const std::string&) {
       ++dialogRuns;
       return chosen;
-    });
-    preview->SetMessageRunner([this](const std::string& text) { messages.push_back(text); });
+    };
+    dialogs.box = [this](BoxKind kind, const std::string& text) {
+      (kind == BoxKind::Info ? messages : errors).push_back(text);
+      return ErrorAnswer::Ok;
+    };
   }
   void TearDown() override {
     stampa = nullptr;
@@ -365,17 +368,17 @@ TEST_F(PreviewTest, TouchUpsSurviveComingBackAndARebuildAsksFirst) {
 
   std::vector<std::string> questions;
   Answer answer = Answer::No;
-  SetQuestionHook([&](const std::string& text) {
+  dialogs.question = [&](const std::string& text) {
     questions.push_back(text);
     return answer;
-  });
+  };
   Click(preview->Button2);
   EXPECT_EQ(Text(), touched);
   answer = Answer::Yes;
   Click(preview->Button2);
   EXPECT_EQ(Text(), kThreeArticlesText);
   Click(preview->Button2);  // nothing to lose: no question
-  SetQuestionHook({});
+  dialogs.question = nullptr;
   EXPECT_EQ(questions, std::vector<std::string>(
                            2, "Ricostruire il documento? Le modifiche fatte qui andranno perse."));
 }
@@ -475,10 +478,10 @@ TEST_F(PreviewTest, AStaleTouchedUpDocumentSaysWhichArticlesItMisses) {
   chosen = (Dir() / "vecchio.rtf").string();
   std::vector<std::string> questions;
   Answer answer = Answer::No;
-  SetQuestionHook([&](const std::string& text) {
+  dialogs.question = [&](const std::string& text) {
     questions.push_back(text);
     return answer;
-  });
+  };
   Click(preview->Button1);
   EXPECT_EQ(questions, std::vector<std::string>{
                            "Il documento non comprende le modifiche successive agli articoli: 1, 3. "
@@ -490,7 +493,7 @@ TEST_F(PreviewTest, AStaleTouchedUpDocumentSaysWhichArticlesItMisses) {
   questions.clear();
   answer = Answer::Yes;
   Click(preview->StaleRebuild);
-  SetQuestionHook({});
+  dialogs.question = nullptr;
   EXPECT_EQ(questions,
             std::vector<std::string>{"Ricostruire il documento? Le modifiche fatte qui andranno perse."});
   EXPECT_FALSE(preview->StaleBar.get_visible());
@@ -539,12 +542,12 @@ TEST_F(PreviewTest, TextTypedIntoTheBoundMemoIsAskedAboutWhenTheMainWindowCloses
   ShowPreview();
   preview->DBMemo1.View().get_buffer()->insert_at_cursor("x");
   std::vector<std::string> questions;
-  SetQuestionHook([&](const std::string& text) {
+  dialogs.question = [&](const std::string& text) {
     questions.push_back(text);
     return Answer::Yes;
-  });
+  };
   Click(window->SpeedButton2);
-  SetQuestionHook({});
+  dialogs.question = nullptr;
   EXPECT_EQ(questions, std::vector<std::string>{"Salvare le modifiche all'articolo 3?"});
   EXPECT_EQ(db->Column(3, "testomemo"), Rtf("memo tre") + "x");
 }

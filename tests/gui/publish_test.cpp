@@ -38,7 +38,7 @@ std::string PdfPages(const std::string& pdf) {
 class PublishCommandTest : public testing::MainWindowTest {
  protected:
   void PublishTo(const fs::path& path, std::size_t format = 0) {
-    window->SetPublishDialogRunner([path, format] { return SaveChoice{path.string(), format}; });
+    dialogs.save = [path, format](const SaveRequest&) { return SaveChoice{path.string(), format}; };
     Click(window->PublishButton);
   }
 

@@ -307,10 +307,10 @@ TEST_F(ReportPreviewTest, CtrlPPrintsAsTheButtonAndEscapeCloses) {
   if (!testing::WindowManagerRuns()) GTEST_SKIP() << "needs a window manager to take keys";
   OpenPreview(LongArticles(6));
   std::vector<Gtk::Window*> asked;
-  preview->PrintDialog1.SetRunner([&](Gtk::Window* parent) {
+  dialogs.printer = [&](Gtk::Window* parent) {
     asked.push_back(parent);
     return std::optional<PrintDialog::Choice>();
-  });
+  };
   Keys({"ctrl+p"});
   EXPECT_TRUE(RunUntil([&] { return asked.size() == 1; }, std::chrono::seconds(3)));
   ClickTool(preview->PrintButton);
@@ -664,10 +664,10 @@ TEST_F(ReportSaveTest, ReplacingAFileAsksFirst) {
   std::ofstream(documents / "Repo.rtf") << "vecchio";
   std::vector<std::string> questions;
   std::vector<Answer> answers{Answer::No, Answer::Yes};
-  SetQuestionHook([&](const std::string& text) {
+  dialogs.question = [&](const std::string& text) {
     questions.push_back(text);
     return answers.at(questions.size() - 1);
-  });
+  };
   Gtk::FileChooserDialog* dialog = nullptr;
   std::string nameAfterNo;
   Person person({
@@ -684,7 +684,7 @@ TEST_F(ReportSaveTest, ReplacingAFileAsksFirst) {
        }},
   });
   ClickTool(preview->SaveButton);
-  SetQuestionHook({});
+  dialogs.question = nullptr;
   EXPECT_TRUE(person.Done()) << "stuck at: " << person.Stuck();
   const std::string question =
       "Il file \u00abRepo.rtf\u00bb esiste gi\u00e0 nella cartella \u00ab" + documents.string() +
@@ -702,10 +702,10 @@ TEST_F(ReportSaveTest, AFailedSaveIsToldOverThePreview) {
   for (std::size_t format : {0u, 1u}) {
     const fs::path target = db->Dir() / "manca" / (format == 0 ? "r.rtf" : "r.pdf");
     SCOPED_TRACE(target.string());
-    preview->SetSaveDialogRunner([&](Gtk::Window&, const std::vector<report::SaveFormat>&) {
+    dialogs.save = [&](const SaveRequest&) {
       return std::optional<SaveChoice>({target.string(), format});
-    });
-    SetErrorMessageHook({});  // the real box
+    };
+    dialogs.box = nullptr;  // the real box
     struct Box {
       std::string title, text;
       GtkWindow* parent = nullptr;

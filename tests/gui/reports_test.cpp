@@ -435,9 +435,9 @@ TEST_F(ReportCommandsTest, ReportFromTheWindowEqualsTheBatchToolsByteForByte) {
     Click(window.get()->*c.button);
     ReportPreview& preview = OnlyPreview();
     const std::filesystem::path fromWindow = db->Dir() / (std::string(c.layout) + "-window.rtf");
-    preview.SetSaveDialogRunner([&](Gtk::Window&, const std::vector<report::SaveFormat>&) {
+    dialogs.save = [&](const SaveRequest&) {
       return std::optional<ReportPreview::SaveChoice>({fromWindow.string(), 0});
-    });
+    };
     ClickTool(preview.SaveButton);
     ReportPreview::CloseAll();
     RunPendingEvents();
@@ -476,10 +476,10 @@ TEST_F(ReportCommandsTest, SaveWritesTheChosenFormat) {
     SCOPED_TRACE(c.written);
     const std::filesystem::path chosen = db->Dir() / c.chosen;
     int asked = 0;
-    preview.SetSaveDialogRunner([&](Gtk::Window&, const std::vector<report::SaveFormat>&) {
+    dialogs.save = [&](const SaveRequest&) {
       ++asked;
       return std::optional<ReportPreview::SaveChoice>({chosen.string(), c.format});
-    });
+    };
     ClickTool(preview.SaveButton);
     EXPECT_EQ(asked, 1);
     const std::filesystem::path written = db->Dir() / c.written;
@@ -497,9 +497,9 @@ TEST_F(ReportCommandsTest, SaveWritesTheChosenFormat) {
     EXPECT_NE(text.find("Oggetto dell'appalto"), std::string::npos) << text;
   }
 
-  preview.SetSaveDialogRunner([](Gtk::Window&, const std::vector<report::SaveFormat>&) {
+  dialogs.save = [](const SaveRequest&) {
     return std::optional<ReportPreview::SaveChoice>();
-  });
+  };
   const auto before = std::distance(std::filesystem::directory_iterator(db->Dir()), {});
   ClickTool(preview.SaveButton);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(db->Dir()), {}), before);
@@ -510,13 +510,13 @@ TEST_F(ReportCommandsTest, StampaShowsThePrintDialogAndPrintsNothing) {
   Press(nbFirst);
   int shown = 0;
   Gtk::Window* over = nullptr;
-  window->PrintDialog1.SetRunner([&](Gtk::Window* parent) {
+  dialogs.printer = [&](Gtk::Window* parent) {
     ++shown;
     over = parent;
     PrintDialog::Choice confirmed{Gtk::PrintSettings::create(), Gtk::PageSetup::create()};
     confirmed.Settings->set_printer(CupsPdfPrinter::kQueue);
     return std::optional<PrintDialog::Choice>(confirmed);
-  });
+  };
 
   ClickTool(window->ToolBar1.ToolButton11);
 
@@ -641,11 +641,11 @@ TEST_F(ReportPrintTest, PreviewPrintsEveryPageThroughCups) {
   ReportPreview& preview = OnlyPreview();
   const int pages = preview.PageCount();
   ASSERT_GE(pages, 2);
-  preview.PrintDialog1.SetRunner([](Gtk::Window*) {
+  dialogs.printer = [](Gtk::Window*) {
     PrintDialog::Choice choice{Gtk::PrintSettings::create(), {}};
     choice.Settings->set_printer(CupsPdfPrinter::kQueue);
     return std::optional<PrintDialog::Choice>(choice);
-  });
+  };
   const std::set<std::filesystem::path> before = PrintedFiles();
 
   std::filesystem::path printed;
@@ -677,13 +677,13 @@ TEST_F(ReportPrintTest, PreviewPrintsToAFileOrSaysWhyNot) {
   Click(window->BitBtn1);
   ReportPreview& preview = OnlyPreview();
   std::filesystem::path target;
-  preview.PrintDialog1.SetRunner([&](Gtk::Window*) {
+  dialogs.printer = [&](Gtk::Window*) {
     PrintDialog::Choice choice{Gtk::PrintSettings::create(), {}};
     choice.Settings->set_printer(g_dgettext("gtk20", "Print to File"));
     choice.Settings->set(Gtk::PrintSettings::Keys::OUTPUT_URI, Glib::filename_to_uri(target.string()));
     choice.Settings->set(Gtk::PrintSettings::Keys::OUTPUT_FILE_FORMAT, "pdf");
     return std::optional<PrintDialog::Choice>(choice);
-  });
+  };
   {
     Watchdog watchdog(std::chrono::seconds(60), "printing to a file did not end");
     target = db->Dir() / "stampa.pdf";

@@ -38,29 +38,29 @@ class TendersTest : public ::testing::Test {
     environment.Set("XDG_CONFIG_HOME", (dir.Path() / "config").string());
     CreateArticleDb(first, ThreeArticles());
     CreateArticleDb(second, {{7, "Altro capitolato", Rtf("sette"), Rtf("memo sette"), 1, "Unico"}});
-    SetErrorMessageHook([this](const std::string&, const std::string& text) {
+    dialogs.box = [this](BoxKind, const std::string& text) {
       errors.push_back(text);
       return ErrorAnswer::Ok;
-    });
-    SetQuestionHook([this](const std::string& text) {
+    };
+    dialogs.question = [this](const std::string& text) {
       questions.push_back(text);
       return answer;
-    });
-    SetTenderChooserHook([this](const std::string& title) -> std::optional<std::string> {
+    };
+    dialogs.tender = [this](const std::string& title) -> std::optional<std::string> {
       chooserTitles.push_back(title);
       if (chosen.empty()) return std::nullopt;
       std::string path = chosen.front();
       chosen.erase(chosen.begin());
       return path;
-    });
+    };
   }
   ~TendersTest() override {
     tenders.reset();
     RunPendingEvents();
-    SetTenderChooserHook({});
-    SetAmongHook({});
-    SetQuestionHook({});
-    SetErrorMessageHook({});
+    dialogs.tender = nullptr;
+    dialogs.among = nullptr;
+    dialogs.question = nullptr;
+    dialogs.box = nullptr;
   }
   void Start(const std::string& path) {
     tenders = std::make_unique<Tenders>(path);
@@ -73,6 +73,7 @@ class TendersTest : public ::testing::Test {
     RunPendingEvents();
   }
 
+  ScriptedDialogs dialogs;  // declared first: it outlives the windows that ask it
   TempDir dir{"tenders"};
   ScopedEnvironment environment;
   std::string first = dir.File("primo.sdb");
@@ -218,7 +219,7 @@ TEST_F(TendersTest, NewTenderEmptyOrACopyOfTheOpenOneOrOfAnotherFileIsOpened) {
     const std::string path = dir.File("nuovo" + std::to_string(++made));  // ".sdb" is added
     chosen = c.chosen;
     chosen.push_back(path);
-    SetAmongHook([&](const std::string&, const std::vector<std::string>&) { return c.kind; });
+    dialogs.among = [&](const std::string&, const std::vector<std::string>&) { return c.kind; };
     Activate({"Capitolato", "Nuovo\u2026"});
     ASSERT_TRUE(errors.empty()) << errors[0];
     EXPECT_EQ(tenders->Main().TenderPath(), path + ".sdb");
@@ -228,7 +229,7 @@ TEST_F(TendersTest, NewTenderEmptyOrACopyOfTheOpenOneOrOfAnotherFileIsOpened) {
 
   // A name completed with ".sdb" that exists is replaced only when the user says so.
   const std::string open = tenders->Main().TenderPath();
-  SetAmongHook([](const std::string&, const std::vector<std::string>&) { return std::size_t{0}; });
+  dialogs.among = [](const std::string&, const std::vector<std::string>&) { return std::size_t{0}; };
   questions.clear();
   answer = Answer::No;
   chosen = {dir.File("primo")};
@@ -249,11 +250,11 @@ TEST_F(TendersTest, FirstStartWithoutTheFileOffersFourAnswers) {
     SCOPED_TRACE(c.answer);
     const std::string missing = dir.File("assente" + std::to_string(c.answer) + "/datigenerali.sdb");
     std::vector<std::vector<std::string>> asked;
-    SetAmongHook([&](const std::string& text, const std::vector<std::string>& buttons) {
+    dialogs.among = [&](const std::string& text, const std::vector<std::string>& buttons) {
       asked.push_back(buttons);
       EXPECT_NE(text.find("il file non esiste"), std::string::npos);
       return c.answer;
-    });
+    };
     chosen = {second};
     tenders = OpenFirstTender(missing);
     ASSERT_EQ(asked.size(), 1u);
@@ -278,11 +279,11 @@ TEST_F(TendersTest, AFileThatIsNotATenderAtStartOffersAnotherFile) {
   const std::string notADatabase = dir.File("appunti.sdb");
   std::ofstream(notADatabase) << "non sono un database";
   std::vector<std::string> asked;
-  SetAmongHook([&](const std::string& text, const std::vector<std::string>& buttons) {
+  dialogs.among = [&](const std::string& text, const std::vector<std::string>& buttons) {
     asked.push_back(text);
     EXPECT_EQ(buttons, (std::vector<std::string>{"_Apri un altro file\u2026", "_OK"}));
     return std::size_t{0};
-  });
+  };
   chosen = {first};
   tenders = OpenFirstTender(notADatabase);
   ASSERT_NE(tenders, nullptr);

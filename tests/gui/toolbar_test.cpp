@@ -14,6 +14,7 @@
 #include "platform/gtk/richmemo.h"
 #include "tests/support/cases.h"
 #include "tests/support/gui.h"
+#include "tests/support/scripteddialogs.h"
 
 namespace pattario {
 namespace {
@@ -144,6 +145,7 @@ class EditorWindowFixture {
   Glib::ustring FontShown() const { return toolbar.CBFont.get_active_text(); }
   Glib::ustring SizeShown() const { return toolbar.CBSize.get_active_text(); }
 
+  testing::ScriptedDialogs dialogs;  // declared first: it outlives the windows that ask it
   Gtk::Window window;
   RichMemo memo;
   FormatToolBar toolbar;
@@ -347,10 +349,10 @@ void RunCommand(EditorWindowFixture& f, Command command) {
       t.CBSize.set_active_text("20");
       break;
     case Command::Colour:
-      t.ColorButton1.SetDialogRunner([](Gtk::ColorSelectionDialog& dialog) {
+      f.dialogs.colorDialog = [](Gtk::ColorSelectionDialog& dialog) {
         dialog.get_color_selection()->set_current_color(ToGdkColor(kRed));
         return int(Gtk::RESPONSE_OK);
-      });
+      };
       t.ColorButton1.clicked();
       break;
   }
@@ -520,12 +522,12 @@ TEST_P(ColourDialog, CommandRunsOnlyWhenADifferentColourIsConfirmed) {
   const std::vector<TFontParams> before = f.Attributes();
   TColor preset = 0xDEADBE;
   int dialogs = 0;
-  f.toolbar.ColorButton1.SetDialogRunner([&](Gtk::ColorSelectionDialog& dialog) {
+  f.dialogs.colorDialog = [&](Gtk::ColorSelectionDialog& dialog) {
     ++dialogs;
     preset = FromGdkColor(dialog.get_color_selection()->get_current_color());
     dialog.get_color_selection()->set_current_color(ToGdkColor(c.chosen));
     return c.response;
-  });
+  };
   f.toolbar.ColorButton1.clicked();
   RunPendingEvents();
   EXPECT_EQ(dialogs, 1);
@@ -871,13 +873,13 @@ class FontDialog : public MainEditor {
   // Answers the next uses of FontDialog1 in turn; records the font each one opened with.
   void Script(std::vector<FontDialogAnswer> answers) {
     m_answers = std::move(answers);
-    f.toolbar.SetFontDialogRunner([this](Gtk::FontSelectionDialog& dialog) {
+    f.dialogs.fontDialog = [this](Gtk::FontSelectionDialog& dialog) {
       opened.push_back(dialog.get_font_name());
       EXPECT_TRUE(dialog.get_modal());
       FontDialogAnswer answer = m_answers.at(opened.size() - 1);
       dialog.set_font_name(answer.font);
       return answer.response;
-    });
+    };
   }
   std::vector<Glib::ustring> opened;
 

@@ -36,7 +36,7 @@ class UnsavedWorkTest : public MainWindowTest {
     if (!WindowManagerRuns()) GTEST_SKIP() << "needs a window manager (the test command starts openbox)";
   }
   void TearDown() override {
-    SetQuestionHook({});
+    dialogs.question = nullptr;
     other.reset();
     MainWindowTest::TearDown();
   }
@@ -197,7 +197,7 @@ TEST_F(UnsavedWorkTest, AWalkStoresTheEditorIntoItsOwnRecordFirst) {
   Press(nbFirst);
   TypeAtEnd(window->RichMemo1, " prima del giro");
   auto out = db->Dir() / "record.dat";
-  window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
+  dialogs.plainSave = [&](const std::string&) { return std::optional<std::string>(out.string()); };
   Click(window->BitBtn4);
   EXPECT_TRUE(errors.empty());
   EXPECT_NE(Stored(1, "testomemo").find("memo uno prima del giro"), std::string::npos);
@@ -239,10 +239,10 @@ TEST_F(UnsavedWorkTest, ClosingWithPendingChangesAsks) {
     SCOPED_TRACE(c.name);
     Open(ThreeArticles());
     std::vector<std::string> questions;
-    SetQuestionHook([&](const std::string& text) {
+    dialogs.question = [&](const std::string& text) {
       questions.push_back(text);
       return c.answer;
-    });
+    };
     TypeAtEnd(window->RichMemo1, " ultimo");
     if (c.closeBox)
       SendDeleteEvent(*window);
@@ -259,10 +259,10 @@ TEST_F(UnsavedWorkTest, ClosingWithPendingChangesAsks) {
 TEST_F(UnsavedWorkTest, ClosingAsksOnlyWhenSomethingWouldBeLost) {
   Open(ThreeArticles());
   int questions = 0;
-  SetQuestionHook([&](const std::string&) {
+  dialogs.question = [&](const std::string&) {
     ++questions;
     return Answer::Cancel;
-  });
+  };
   Press(nbEdit);  // edit state without a change
   EXPECT_TRUE(window->ConfirmClose());
   Press(nbCancel);
@@ -279,7 +279,7 @@ TEST_F(UnsavedWorkTest, ClosingAsksOnlyWhenSomethingWouldBeLost) {
 TEST_F(UnsavedWorkTest, YesWithAFailingPostShowsTheErrorAndKeepsTheWindow) {
   Open(ThreeArticles());
   db->Exec("CREATE TRIGGER no_updates BEFORE UPDATE ON pattcga BEGIN SELECT RAISE(ABORT, 'bloccato'); END");
-  SetQuestionHook([](const std::string&) { return Answer::Yes; });
+  dialogs.question = [](const std::string&) { return Answer::Yes; };
   TypeAtEnd(window->RichMemo1, " salvami");
   SendDeleteEvent(*window);
   ASSERT_EQ(errors.size(), 1u);
@@ -314,7 +314,7 @@ TEST_F(UnsavedWorkTest, AnErrorInAnActivationHandlerIsShownAndTheProgramRunsOn) 
 // window, and Enter means OK.
 TEST_F(UnsavedWorkTest, DefaultErrorBoxEscapeAndCloseBoxMeanOk) {
   Open(ThreeArticles());
-  SetErrorMessageHook({});
+  dialogs.box = nullptr;
   for (const char* how : {"escape", "close box"}) {
     SCOPED_TRACE(how);
     GtkWindow* seenParent = nullptr;
@@ -372,7 +372,7 @@ TEST_F(UnsavedWorkTest, RecordFileUnderALockShowsTheErrorAndTheWindowStaysConsis
   Open(ThreeArticles());
   Press(nbFirst);
   auto out = db->Dir() / "record.dat";
-  window->SetSaveDialogRunner([&] { return std::optional<std::string>(out.string()); });
+  dialogs.plainSave = [&](const std::string&) { return std::optional<std::string>(out.string()); };
   {
     ExclusiveLock lock(db->Path());
     Click(window->BitBtn4);

@@ -10,6 +10,7 @@
 #include "platform/gtk/errormessage.h"
 #include "tests/support/articledb.h"
 #include "tests/support/gui.h"
+#include "tests/support/scripteddialogs.h"
 
 namespace pattario::testing {
 
@@ -52,13 +53,12 @@ class MainWindowTest : public ::testing::Test {
     static bool handlerInstalled = false;
     if (!handlerInstalled) InstallDefaultErrorHandler();
     handlerInstalled = true;
-    SetErrorMessageHook([this](const std::string&, const std::string& text) {
+    dialogs.box = [this](BoxKind, const std::string& text) {
       errors.push_back(text);
       return ErrorAnswer::Ok;
-    });
+    };
   }
   void TearDown() override {
-    SetErrorMessageHook({});
     PattarioF = nullptr;
     window.reset();
     RunPendingEvents();
@@ -73,6 +73,7 @@ class MainWindowTest : public ::testing::Test {
   }
   bool Enabled(TNavigateBtn button) { return window->DBNavigator1.Button(button).is_sensitive(); }
 
+  ScriptedDialogs dialogs;  // declared first: it outlives the windows that ask it
   std::unique_ptr<TempArticleDb> db;
   std::unique_ptr<TPattarioF> window;
   std::vector<std::string> errors;

@@ -142,8 +142,12 @@ std::vector<std::string> Breaches(const SourceMap& map, const std::vector<Source
   static const std::regex controlWord(R"re("[^"\n]*\\\\[a-z]{2,}[^"\n]*")re");
   static const std::regex fileWrite(R"(std::ofstream|\bfopen\s*\(|\btmpfile\s*\(|\bO_CREAT\b|\bO_WRONLY\b|\brename\s*\()");
   static const std::regex sqliteCall(R"(\bSQLite::|\bsqlite3_)");
-  const std::vector<std::pair<std::string, const std::regex*>> rules = {
-      {"rtf-control-words", &controlWord}, {"file-writes", &fileWrite}, {"sqlite-calls", &sqliteCall}};
+  // A modal run of a box or dialog; the toolkit's own main loop is not one.
+  static const std::regex modalRun(R"((\.|->)\s*run\s*\(\s*\))");
+  const std::vector<std::pair<std::string, const std::regex*>> rules = {{"rtf-control-words", &controlWord},
+                                                                        {"file-writes", &fileWrite},
+                                                                        {"sqlite-calls", &sqliteCall},
+                                                                        {"modal-runs", &modalRun}};
   std::vector<std::string> breaches;
   for (const SourceFile& file : files) {
     const std::optional<std::set<std::string>> allowed = AllowedIncludes(map, file.path);
@@ -211,6 +215,9 @@ TEST(SourceMapTest, EachKindOfBreachIsFound) {
            {"reports/repp.cpp", "  // std::ofstream in a comment", false},
            {"outline/search.cpp", "  SQLite::Statement query(db, sql);", true},
            {"platform/data/table.cpp", "  SQLite::Statement query(db, sql);", false},
+           {"app/pattariop_publish.cpp", "  if (dialog.run() != Gtk::RESPONSE_OK) return;", true},
+           {"platform/gtk/question.cpp", "  switch (box.run()) {", false},
+           {"app/pattario.cpp", "  Gtk::Main::run();", false},
            {"newfolder/thing.cpp", "int x;", true},
        }) {
     SCOPED_TRACE(c.path + " | " + c.line);
