@@ -2,8 +2,9 @@
 // (wall, CPU, peak resident set), side by side with the rich-text report over the same file:
 // pattario-cli publish OUT.pdf and OUT.rtf against pattario-cli report --layout Repo --pdf, over
 // real database files of 1,000 and 10,000 articles of about 2 KB of RTF each.
-// Goals: the PDF within twice the report's CPU time for 1,000 articles; a peak under 300 MB
-// for 10,000 (the body's pages are painted as they come and dropped).
+// Goals: the PDF within twice the report's CPU time for 1,000 articles (the body laid out once,
+// its layouts kept for painting); a peak under 300 MB for 10,000 (a body too long to keep is
+// laid out a second time, its pages painted as they come and dropped).
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 

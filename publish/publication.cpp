@@ -151,6 +151,11 @@ void AddFrame(Report& report, const std::string& title, std::function<std::strin
   };
 }
 
+// The body pages' footer.
+std::string FooterText(int page, int pages) {
+  return "Pagina " + std::to_string(page) + " di " + std::to_string(pages);
+}
+
 // The body: chapter headings, article headings and texts.
 class Body {
  public:
@@ -161,9 +166,7 @@ class Body {
     Report.BaseFont = TextFont(11);
     Report.DataSource = &m_records;
     const double width = Report.Page.BandWidth();
-    AddFrame(Report, title, [this] {
-      return "Pagina " + std::to_string(++m_page) + " di " + std::to_string(m_pageCount);
-    });
+    AddFrame(Report, title, [this] { return FooterText(++m_page, m_pageCount); });
 
     Band& chapter = Report.Add({"Capitolo", BandType::Detail, 0});
     chapter.AutoSize = true;
@@ -431,6 +434,59 @@ void NoteHeadingPages(const Page& page, const std::unordered_map<std::string, in
   }
 }
 
+// The body's pages as the first walk made them, while the layouts they were measured with are
+// all still kept for painting: then the body is painted without a second walk.
+class KeptBody {
+ public:
+  explicit KeptBody(std::size_t layoutBudget)
+      : m_budget(layoutBudget), m_evictedBefore(LayoutsEvicted()) {}
+
+  void Add(Page page) {
+    if (!m_keeping) return;
+    if (LayoutsEvicted() != m_evictedBefore) {
+      Drop();
+      return;
+    }
+    m_pages.push_back(std::move(page));
+  }
+  // After the walk: every page, with every layout still kept.
+  bool Whole() const { return m_keeping && LayoutsEvicted() == m_evictedBefore; }
+  std::vector<Page>& Pages() { return m_pages; }
+
+ private:
+  void Drop() {
+    m_keeping = false;
+    m_pages = {};
+    m_budget.Shrink();
+  }
+
+  LayoutBudget m_budget;
+  std::uint64_t m_evictedBefore;
+  bool m_keeping = true;
+  std::vector<Page> m_pages;
+};
+
+// The footer written before the pages were counted ("Pagina 3 di 0") says the count: the line
+// laid out again, centred where the old one was.
+void SetPageCount(Page& page, const std::string& counted, const std::string& written) {
+  for (DisplayItem& item : page.Items) {
+    auto* text = std::get_if<TextItem>(&item);
+    if (!text || !text->Paragraph || text->Paragraph->Text() != counted || text->Y < page.Height / 2)
+      continue;
+    const ParagraphLayout& old = *text->Paragraph;
+    Paragraph line = old.Source();
+    TextRun run = line.Runs.empty() ? TextRun{} : line.Runs[0];
+    run.Text = written;
+    line.Runs = {run};
+    auto relaid = std::make_shared<ParagraphLayout>(std::move(line), old.ControlFont(), old.WrapWidth(),
+                                                    old.Ellipsized());
+    text->X += (old.Width() - relaid->Width()) / 2;
+    text->Paragraph = std::move(relaid);
+    return;
+  }
+  throw std::logic_error("page " + std::to_string(page.Number) + " has no footer «" + counted + "»");
+}
+
 }  // namespace
 
 std::string ChapterHeadingText(const std::string& number, const std::string& title) {
@@ -485,11 +541,15 @@ std::optional<PublishResult> PublishPdf(Connection& connection, Table& articles,
     return body.Report.PrepareEach([&](Page page) { onPage(page); }, progress(offset));
   };
 
-  // First walk: where every heading lands.
+  // First walk: where every heading lands. Its pages are kept, and painted without a second
+  // walk, when every layout they were measured with fits in the kept layouts' budget.
   std::vector<int> pages(headings.List.size(), 0);
   body.Restart(0);
-  const std::optional<int> bodyPages =
-      walk(0, [&](const Page& page) { NoteHeadingPages(page, index, pages); });
+  KeptBody kept(options.KeptLayoutBudget);
+  const std::optional<int> bodyPages = walk(0, [&](const Page& page) {
+    NoteHeadingPages(page, index, pages);
+    kept.Add(page);
+  });
   if (!bodyPages) return std::nullopt;
   for (std::size_t i = 0; i < pages.size(); ++i) headings.List[i].Page = pages[i];
 
@@ -505,17 +565,28 @@ std::optional<PublishResult> PublishPdf(Connection& connection, Table& articles,
                     [&contentsPage] { return "Pagina " + RomanPageLabel(++contentsPage); });
   contents.Report.PrepareEach([&](Page page) { pdf.Paint(page, RomanPageLabel(++frontPages)); });
 
-  // Second walk: the body written, each heading where the first walk found it.
-  std::vector<int> written(headings.List.size(), 0);
-  body.Restart(*bodyPages);
-  const std::optional<int> writtenPages = walk(count, [&](const Page& page) {
-    NoteHeadingPages(page, index, written);
-    pdf.Paint(page, std::to_string(page.Number));
-  });
-  if (!writtenPages) return std::nullopt;
-  if (*writtenPages != *bodyPages || written != pages)
-    throw std::runtime_error(
-        "Gli articoli sono cambiati durante la pubblicazione: ripetere il comando.");
+  if (kept.Whole()) {
+    for (Page& page : kept.Pages()) {
+      const int number = page.Number;
+      SetPageCount(page, FooterText(number, 0), FooterText(number, *bodyPages));
+      pdf.Paint(page, std::to_string(number));
+      page = {};  // its layouts go as it is painted
+      if (options.OnProgress && !options.OnProgress(count + count * number / *bodyPages, 2 * count))
+        return std::nullopt;
+    }
+  } else {
+    // Second walk: the body written, each heading where the first walk found it.
+    std::vector<int> written(headings.List.size(), 0);
+    body.Restart(*bodyPages);
+    const std::optional<int> writtenPages = walk(count, [&](const Page& page) {
+      NoteHeadingPages(page, index, written);
+      pdf.Paint(page, std::to_string(page.Number));
+    });
+    if (!writtenPages) return std::nullopt;
+    if (*writtenPages != *bodyPages || written != pages)
+      throw std::runtime_error(
+          "Gli articoli sono cambiati durante la pubblicazione: ripetere il comando.");
+  }
   pdf.AddBookmarks(headings.List);
 
   PdfaStamp stamp;

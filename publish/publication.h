@@ -15,6 +15,7 @@
 // grow with the number of pages). Both walks go through the article record set; when the
 // second lays out a heading on another page than the first (another program changed an
 // article in between), the publication fails rather than give wrong page numbers.
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -33,6 +34,9 @@ struct PublishOptions {
   // Hears after each article of each walk how many steps are done of how many (two per
   // article); its false stops the publication, which then leaves no file.
   std::function<bool(int done, int count)> OnProgress;
+  // What the body's layouts may take while kept for painting (an estimate of their memory): a
+  // body that fits is laid out once, a longer one twice, a page at a time.
+  std::size_t KeptLayoutBudget = std::size_t{160} << 20;
 };
 
 struct PublishResult {

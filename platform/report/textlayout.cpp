@@ -135,9 +135,17 @@ class RecentLayouts {
     slot.Held = true;
     slot.Entry = m_layouts.begin();
     m_cost += cost;
-    while (m_layouts.size() > 1 && m_cost > kBudget) Drop(std::prev(m_layouts.end()));
+    Trim();
     return slot.Entry->Layout.get();
   }
+
+  std::size_t SetBudget(std::size_t budget) {
+    const std::size_t before = m_budget;
+    m_budget = budget;
+    Trim();
+    return before;
+  }
+  std::uint64_t Evictions() const { return m_evictions; }
 
   void Forget(LayoutSlot& slot) {
     if (slot.Held) Drop(slot.Entry);
@@ -149,8 +157,12 @@ class RecentLayouts {
   static constexpr std::size_t kLayoutCost = 1024;
   static constexpr std::size_t kCostPerByte = 48;
   static constexpr std::size_t kCostPerRun = 1024;
-  static constexpr std::size_t kBudget = std::size_t{24} << 20;
-
+  void Trim() {
+    while (m_layouts.size() > 1 && m_cost > m_budget) {
+      Drop(std::prev(m_layouts.end()));
+      ++m_evictions;
+    }
+  }
   void Drop(std::list<CachedLayout>::iterator entry) {
     entry->Slot->Held = false;
     m_cost -= entry->Cost;
@@ -159,12 +171,26 @@ class RecentLayouts {
 
   std::list<CachedLayout> m_layouts;
   std::size_t m_cost = 0;
+  std::size_t m_budget = kDefaultLayoutBudget;
+  std::uint64_t m_evictions = 0;
 };
 
 RecentLayouts& Recent() {
   static RecentLayouts recent;
   return recent;
 }
+
+}  // namespace
+
+LayoutBudget::LayoutBudget(std::size_t bytes) : m_before(Recent().SetBudget(bytes)) {}
+
+LayoutBudget::~LayoutBudget() { Recent().SetBudget(m_before); }
+
+void LayoutBudget::Shrink() { Recent().SetBudget(m_before); }
+
+std::uint64_t LayoutsEvicted() { return Recent().Evictions(); }
+
+namespace {
 
 // Lines that end this close to a piece's end may come out otherwise once the text goes on
 // (shaping and word boundaries look at the next characters): the next piece lays them out.

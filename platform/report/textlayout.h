@@ -7,6 +7,8 @@
 // zoom, on the printer and in PDF.
 #include <pango/pangocairo.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -112,6 +114,28 @@ class ParagraphLayout {
   double m_width = 0;
   double m_height = 0;
 };
+
+// Pango layouts made while measuring are kept, most recently used first, for painting: within
+// this estimate of their memory (a page's paragraphs fit many times over).
+constexpr std::size_t kDefaultLayoutBudget = std::size_t{24} << 20;
+
+// While one lives, the kept layouts may take `bytes`: a document laid out before it is painted
+// is painted without laying it out again when all of it fits.
+class LayoutBudget {
+ public:
+  explicit LayoutBudget(std::size_t bytes);
+  ~LayoutBudget();
+  LayoutBudget(const LayoutBudget&) = delete;
+  LayoutBudget& operator=(const LayoutBudget&) = delete;
+  // Back to the budget before, at once (the document did not fit).
+  void Shrink();
+
+ private:
+  std::size_t m_before;
+};
+
+// How many kept layouts have been dropped to stay within the budget, since the start.
+std::uint64_t LayoutsEvicted();
 
 struct FontDescriptionFree {
   void operator()(PangoFontDescription* description) const {

@@ -314,18 +314,42 @@ TEST_F(PublishTest, FrontPagesCarryRomanLabelsAndTheBodyCountsFromOne) {
   EXPECT_EQ(RomanPageLabel(1999), "mcmxcix");
 }
 
+// A body too long to keep its layouts is laid out a second time: the same pages come out,
+// footers counting the same pages.
+TEST_F(PublishTest, ALongBodyLaidOutTwiceGivesTheSamePages) {
+  const std::string once = Out("una-volta.pdf");
+  const std::string twice = Out("due-volte.pdf");
+  const std::optional<PublishResult> kept = Publish(once, Titled());
+  PublishOptions small = Titled();
+  small.KeptLayoutBudget = 0;
+  const std::optional<PublishResult> walkedAgain = Publish(twice, small);
+  ASSERT_TRUE(kept && walkedAgain);
+  EXPECT_EQ(kept->Pages, walkedAgain->Pages);
+  EXPECT_EQ(kept->BodyPages, walkedAgain->BodyPages);
+  EXPECT_GT(kept->BodyPages, 1);
+  for (int page = 1; page <= kept->Pages; ++page)
+    EXPECT_EQ(PdfPageText(once, page, true), PdfPageText(twice, page, true)) << "page " << page;
+}
+
 TEST_F(PublishTest, StoppedPublicationLeavesNoFile) {
-  const std::string out = Out("fermato.pdf");
-  int heard = 0;
-  PublishOptions options = Titled();
-  options.OnProgress = [&heard](int done, int count) {
-    ++heard;
-    EXPECT_EQ(count, 2 * static_cast<int>(TenderArticles().size()));
-    return done < 10;  // stops in the second walk
-  };
-  EXPECT_FALSE(Publish(out, options));
-  EXPECT_EQ(heard, 10);
-  EXPECT_EQ(EntriesOf(m_db.Dir()), std::vector<std::string>{"datigenerali.sdb"});
+  const int count = static_cast<int>(TenderArticles().size());
+  for (std::size_t budget : {PublishOptions{}.KeptLayoutBudget, std::size_t{0}}) {
+    SCOPED_TRACE(budget == 0 ? "laid out twice" : "laid out once");
+    int heard = 0;
+    int last = 0;
+    PublishOptions options = Titled();
+    options.KeptLayoutBudget = budget;
+    options.OnProgress = [&](int done, int total) {
+      ++heard;
+      EXPECT_EQ(total, 2 * count);
+      EXPECT_GE(done, last);
+      last = done;
+      return done <= count;  // stops once the body's pages are being written
+    };
+    EXPECT_FALSE(Publish(Out("fermato.pdf"), options));
+    EXPECT_EQ(heard, count + 1) << "one step an article, then the one that stopped";
+    EXPECT_EQ(EntriesOf(m_db.Dir()), std::vector<std::string>{"datigenerali.sdb"});
+  }
 }
 
 // Whatever an article holds, it is published, shown as the outline shows it.
