@@ -7,6 +7,8 @@
 #    puts B's title onto the clipboard and into a recovery file, as the box says.
 # 3. B idle while A saves, then B types and saves: B showed A's text meanwhile, so B's save
 #    holds both and asks nothing.
+# Each window is found by its process and title, its fields reached by the Tab order, and every
+# step waits for what it checks.
 source "$(dirname "$0")/preamble.sh"
 fresh_sample_database
 last="$(sqlite3 "$db" "SELECT max(NumArti) FROM pattcga")"
@@ -29,29 +31,30 @@ fail() {
 }
 field() { sqlite3 "$db" "SELECT $1 FROM pattcga WHERE NumArti = $last"; }
 both_hold() { field TestoArti | grep -q -- "$1" && field testomemo | grep -q -- "$1"; }
-shot() { sleep 0.5; import -window root "$shots/$1"; }
+shot() { import -window root "$shots/$1"; }
 
 start_program() {  # $1: its data folder; sets pid and win
   XDG_DATA_HOME="$1" "$build/pattario" &
   pid=$!
   win="$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Pattario — ' | head -1)"
   [ -n "$win" ] || fail "a main window did not appear"
-  menu_bar="$(menu_height "$win")"
+  wait_until 10 is_active "$win" || fail "window $win did not become active"
 }
-is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 activate() {
   timeout 5 xdotool windowactivate --sync "$1" || true
   wait_until 5 is_active "$1" || fail "window $1 did not become active"
-  sleep 0.2
 }
-click() { activate "$1"; xdotool mousemove --window "$1" "$2" $(( $3 + menu_bar )) click 1; sleep 0.1; }
-key() { activate "$1"; shift; xdotool key "$@"; sleep 0.1; }
+key() { activate "$1"; shift; xdotool key "$@"; }
+# The editor by the Tab order: Ctrl+F is the outline's search field, Shift+Tab goes back to the
+# memo below the editor, Ctrl+Shift+Tab (a text view keeps Tab) through the memos to the editor;
+# once more, to the article's title.
+focus_editor() { key "$1" ctrl+f shift+Tab ctrl+shift+Tab ctrl+shift+Tab; }
 type_at_end() {  # $1 window, $2 word: a new paragraph at the end of the editor
-  click "$1" 475 300
+  focus_editor "$1"
   xdotool key ctrl+End Return
   xdotool type --delay 40 "$2"
 }
-title_at_end() { click "$1" 500 150; xdotool key End; xdotool type --delay 40 "$2"; }
+title_at_end() { focus_editor "$1"; xdotool key ctrl+shift+Tab End; xdotool type --delay 40 "$2"; }
 
 dialog_of() {  # a visible dialog of process $1 titled Pattario, other than window $2 if given
   local w
@@ -68,7 +71,6 @@ no_dialog_of() { ! dialog_of "$1"; }
 answer() {  # sends keys to the dialog found last
   activate "$box"
   xdotool key "$@"
-  sleep 0.3
 }
 
 set_clipboard() {
@@ -81,7 +83,7 @@ clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 clipboard_has() { xclip -o -selection clipboard 2>/dev/null | grep -q -- "$1"; }
 editor_shows() {  # $1 window, $2 text: select all in its editor, copy, look
   set_clipboard NOTHING-COPIED
-  click "$1" 475 300
+  focus_editor "$1"
   xdotool key ctrl+a ctrl+c
   wait_until 3 eval '! clipboard_is NOTHING-COPIED' || fail "the editor copied nothing"
   clipboard_has "$2"
@@ -93,7 +95,6 @@ start_program "$tmp/data-a"
 pid_a="$pid" win_a="$win"
 start_program "$tmp/data-b"
 pid_b="$pid" win_b="$win"
-sleep 1  # both windows drawn and settled
 
 # 1. The same text, typed in both; A saves first.
 type_at_end "$win_b" Bwordone

@@ -21,5 +21,5 @@ wait_until() {  # retries a check every 0.1 s for up to $1 seconds
   "$@"
 }
 
-# The menu bar above the designed window (1145x819 at its start) moves every control down by its height.
-menu_height() { echo $(( $(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p') - 819 )); }
+# The window $1 has the focus (a window manager runs: the test command starts openbox).
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
