@@ -15,6 +15,7 @@
 
 #include "app/pattariop.h"
 #include "tests/support/mainwindow_fixture.h"
+#include "tests/support/otherprogram.h"
 
 namespace pattario::testing {
 namespace {
@@ -27,11 +28,8 @@ constexpr const char* kTextColumns[] = {"TestoArti", "testomemo"};
 class DesktopEditingTest : public MainWindowTest {
  public:
   void SetUp() override {
-    if (!WindowManagerRuns()) GTEST_SKIP() << "needs a window manager (the test command starts openbox)";
-  }
-  void TearDown() override {
-    other.reset();
-    MainWindowTest::TearDown();
+    if (!WindowManagerRuns())
+      GTEST_SKIP() << "needs a window manager (the test command starts openbox)";
   }
 
   // A key pressed and released at the focus widget: the window sees it first (its keys and
@@ -54,19 +52,6 @@ class DesktopEditingTest : public MainWindowTest {
     ASSERT_TRUE(RunUntil([&] { return Active(*window); })) << "the list stayed open";
     RunPendingEvents();
   }
-  // Another program's window takes the focus, then the main window gets it back.
-  void SwitchAwayAndBack() {
-    if (!other) {
-      other = std::make_unique<Gtk::Window>();
-      other->set_title("altro programma");
-      other->set_default_size(200, 100);
-    }
-    other->present();
-    ASSERT_TRUE(RunUntil([&] { return !Active(*window); })) << "the main window stayed active";
-    window->present();
-    ASSERT_TRUE(RunUntil([&] { return Active(*window); })) << "the main window did not come back";
-    RunPendingEvents();
-  }
   // The window closed and opened again on the same file, as when the program starts anew.
   void Reopen() {
     PattarioF = nullptr;
@@ -76,16 +61,21 @@ class DesktopEditingTest : public MainWindowTest {
     PattarioF = window.get();
     ShowAndSettle(*window);
   }
-  std::string Stored(int numArti, const char* column) { return db->Column(numArti, column).value_or("?"); }
+  std::string Stored(int numArti, const char* column) {
+    return db->Column(numArti, column).value_or("?");
+  }
   // Both texts of the article match the pattern.
   void ExpectBothTexts(int numArti, const std::string& pattern) {
     for (const char* column : kTextColumns)
       EXPECT_TRUE(std::regex_search(Stored(numArti, column), std::regex(pattern)))
-          << column << " of article " << numArti << " lacks /" << pattern << "/: " << Stored(numArti, column);
+          << column << " of article " << numArti << " lacks /" << pattern
+          << "/: " << Stored(numArti, column);
   }
-  bool EditorHas(const std::string& words) { return Plain(window->RichMemo1).find(words) != std::string::npos; }
+  bool EditorHas(const std::string& words) {
+    return Plain(window->RichMemo1).find(words) != std::string::npos;
+  }
 
-  std::unique_ptr<Gtk::Window> other;
+  OtherProgram other;
 };
 
 // A run of the size N points: \fsN*2, maybe other control words, then the text.
@@ -106,8 +96,9 @@ TEST_F(DesktopEditingTest, AWordSizedFromTheListOutlastsATripAndTheNextMoveStore
   TFontParams params;
   window->RichMemo1.GetTextAttributes(window->RichMemo1.SelStart(), params);
   EXPECT_EQ(params.Size, 36);
-  SwitchAwayAndBack();
-  EXPECT_EQ(Plain(window->RichMemo1), "memo tre\nZebrawort") << "coming back dropped the typed word";
+  ASSERT_TRUE(other.SwitchAwayAndBack(*window));
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre\nZebrawort")
+      << "coming back dropped the typed word";
   EXPECT_TRUE(window->RichMemo1.Modified());
 
   Press(nbPrior);
@@ -118,7 +109,8 @@ TEST_F(DesktopEditingTest, AWordSizedFromTheListOutlastsATripAndTheNextMoveStore
   EXPECT_EQ(Plain(window->RichMemo1), "memo due");
 
   Reopen();
-  EXPECT_EQ(Plain(window->RichMemo1), "memo tre\nZebrawort") << "the stored word is not shown on a new start";
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre\nZebrawort")
+      << "the stored word is not shown on a new start";
 }
 
 // testomemo changed while the editor stays as it was: typed into its memo below the editor,
@@ -132,15 +124,16 @@ TEST_F(DesktopEditingTest, AnUnmodifiedEditorIsLoadedAgainOnComingBackNeverAfter
   buffer->insert_interactive(--buffer->end(), " Quokka", true);  // before the closing brace
   Click(window->Button1);
   EXPECT_TRUE(errors.empty());
-  ASSERT_NE(Stored(3, "testomemo").find("Quokka"), std::string::npos) << "the memo's text was not posted";
+  ASSERT_NE(Stored(3, "testomemo").find("Quokka"), std::string::npos)
+      << "the memo's text was not posted";
   EXPECT_FALSE(EditorHas("Quokka")) << "the editor took the memo's text before any activation";
 
   WorkTheList(window->ToolBar1.CBFont, {GDK_Escape});
   EXPECT_FALSE(EditorHas("Quokka")) << "closing the window's own list loaded the editor again";
 
-  SwitchAwayAndBack();
-  EXPECT_TRUE(EditorHas("Quokka")) << "coming back did not load the unmodified editor: "
-                                   << Plain(window->RichMemo1);
+  ASSERT_TRUE(other.SwitchAwayAndBack(*window));
+  EXPECT_TRUE(EditorHas("Quokka"))
+      << "coming back did not load the unmodified editor: " << Plain(window->RichMemo1);
   EXPECT_FALSE(window->RichMemo1.Modified());
 
   // What was loaded is what the next store keeps, in both texts, with what the user adds.
@@ -182,7 +175,7 @@ TEST_F(DesktopEditingTest, ASizeChangeAloneAndADeletionAloneOutlastATripAndCtrlS
     Key(GDK_End, GDK_CONTROL_MASK);
     c.change();
     EXPECT_TRUE(window->RichMemo1.Modified());
-    SwitchAwayAndBack();
+    ASSERT_TRUE(other.SwitchAwayAndBack(*window));
     EXPECT_TRUE(window->RichMemo1.Modified()) << "coming back took the change away";
     Key(GDK_s, GDK_CONTROL_MASK);
     EXPECT_TRUE(errors.empty());

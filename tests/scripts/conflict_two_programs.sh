@@ -14,7 +14,7 @@ fresh_sample_database
 last="$(sqlite3 "$db" "SELECT max(NumArti) FROM pattcga")"
 
 tmp="$(mktemp -d)"
-pid_a="" pid_b="" clip_pid="" box=""
+pid_a="" pid_b=""
 cleanup() {
   for p in "$pid_a" "$pid_b" "$clip_pid"; do
     if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; fi
@@ -24,11 +24,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$shots/conflict_failure.png" 2>/dev/null || true
-  exit 1
-}
 field() { sqlite3 "$db" "SELECT $1 FROM pattcga WHERE NumArti = $last"; }
 both_hold() { field TestoArti | grep -q -- "$1" && field testomemo | grep -q -- "$1"; }
 shot() { import -window root "$shots/$1"; }
@@ -40,54 +35,15 @@ start_program() {  # $1: its data folder; sets pid and win
   [ -n "$win" ] || fail "a main window did not appear"
   wait_until 10 is_active "$win" || fail "window $win did not become active"
 }
-activate() {
-  timeout 5 xdotool windowactivate --sync "$1" || true
-  wait_until 5 is_active "$1" || fail "window $1 did not become active"
-}
-key() { activate "$1"; shift; xdotool key "$@"; }
-# The editor by the Tab order: Ctrl+F is the outline's search field, Shift+Tab goes back to the
-# memo below the editor, Ctrl+Shift+Tab (a text view keeps Tab) through the memos to the editor;
-# once more, to the article's title.
-focus_editor() { key "$1" ctrl+f shift+Tab ctrl+shift+Tab ctrl+shift+Tab; }
 type_at_end() {  # $1 window, $2 word: a new paragraph at the end of the editor
   focus_editor "$1"
   xdotool key ctrl+End Return
   xdotool type --delay 40 "$2"
 }
-title_at_end() { focus_editor "$1"; xdotool key ctrl+shift+Tab End; xdotool type --delay 40 "$2"; }
-
-dialog_of() {  # a visible dialog of process $1 titled Pattario, other than window $2 if given
-  local w
-  for w in $(xdotool search --all --onlyvisible --pid "$1" --name '^Pattario$' 2>/dev/null); do
-    if [ "$w" = "$win_a" ] || [ "$w" = "$win_b" ] || [ "$w" = "${2:-}" ]; then continue; fi
-    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
-      box="$w"
-      return 0
-    fi
-  done
-  return 1
-}
+title_at_end() { focus_title "$1"; xdotool key End; xdotool type --delay 40 "$2"; }
 no_dialog_of() { ! dialog_of "$1"; }
-answer() {  # sends keys to the dialog found last
-  activate "$box"
-  xdotool key "$@"
-}
-
-set_clipboard() {
-  if [ -n "$clip_pid" ]; then kill "$clip_pid" 2>/dev/null || true; fi
-  printf '%s' "$1" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
-  clip_pid=$!
-  wait_until 3 clipboard_is "$1" || fail "xclip did not take the clipboard"
-}
-clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 clipboard_has() { xclip -o -selection clipboard 2>/dev/null | grep -q -- "$1"; }
-editor_shows() {  # $1 window, $2 text: select all in its editor, copy, look
-  set_clipboard NOTHING-COPIED
-  focus_editor "$1"
-  xdotool key ctrl+a ctrl+c
-  wait_until 3 eval '! clipboard_is NOTHING-COPIED' || fail "the editor copied nothing"
-  clipboard_has "$2"
-}
+editor_shows() { copy_editor "$1" "$tmp/editor" && grep -q -- "$2" "$tmp/editor"; }  # $1 window, $2 text
 recovered() { grep -rqs -- "$1" "$tmp/data-b/pattario/recupero"; }
 
 win_a="" win_b="" pid="" win=""
@@ -99,9 +55,9 @@ pid_b="$pid" win_b="$win"
 # 1. The same text, typed in both; A saves first.
 type_at_end "$win_b" Bwordone
 type_at_end "$win_a" Awordone
-key "$win_a" ctrl+s
+keys_to "$win_a" ctrl+s
 wait_until 5 both_hold Awordone || fail "A did not save its text"
-key "$win_b" ctrl+s
+keys_to "$win_b" ctrl+s
 wait_until 10 dialog_of "$pid_b" || fail "B's save over A's text asked nothing"
 question="$box"
 shot conflict_question.png
@@ -120,9 +76,9 @@ recovered Awordone || fail "A's text went into no recovery file"
 # 2. B changes only the title; A saves a text; B's save asks; Ricarica.
 title_at_end "$win_b" Btitolo
 type_at_end "$win_a" Awordtwo
-key "$win_a" ctrl+s
+keys_to "$win_a" ctrl+s
 wait_until 5 both_hold Awordtwo || fail "A did not save its second text (it had not seen B's)"
-key "$win_b" ctrl+s
+keys_to "$win_b" ctrl+s
 wait_until 10 dialog_of "$pid_b" || fail "B's title over A's text asked nothing"
 question="$box"
 answer alt+r  # Ricarica
@@ -138,11 +94,11 @@ editor_shows "$win_b" Awordtwo || fail "B does not show A's text after Ricarica"
 
 # 3. B idle while A saves; B then types and saves: no question, both words stored.
 type_at_end "$win_a" Awordthree
-key "$win_a" ctrl+s
+keys_to "$win_a" ctrl+s
 wait_until 5 both_hold Awordthree || fail "A did not save its third text"
 wait_until 10 editor_shows "$win_b" Awordthree || fail "B did not follow A's save"
 type_at_end "$win_b" Bwordthree
-key "$win_b" ctrl+s
+keys_to "$win_b" ctrl+s
 wait_until 5 both_hold Bwordthree || fail "B's save after following A did not store"
 both_hold Awordthree || fail "B's save lost A's word"
 no_dialog_of "$pid_b" || fail "B asked although it had seen A's save"

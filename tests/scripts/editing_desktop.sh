@@ -12,7 +12,7 @@ fresh_sample_database
 last="$(sqlite3 "$db" "SELECT max(NumArti) FROM pattcga")"
 
 tmp="$(mktemp -d)"
-pid="" wid="" lock_pid="" clip_pid="" box=""
+pid="" wid="" lock_pid=""
 cleanup() {
   for p in "$pid" "$lock_pid" "$clip_pid"; do
     if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; fi
@@ -22,11 +22,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$shots/editing_failure.png" 2>/dev/null || true
-  exit 1
-}
 await_end() {  # waits for the program to end; its exit status goes into $status
   wait_until 10 ended || fail "$1"
   status=0
@@ -52,51 +47,13 @@ start_program() {
   [ -n "$wid" ] || fail "the main window did not appear"
   wait_until 10 is_active "$wid" || fail "the main window did not become active"
 }
-key() { xdotool windowactivate --sync "$wid" key "$@"; }
-# The editor by the Tab order: Ctrl+F is the outline's search field, Shift+Tab goes back to the
-# memo below the editor, Ctrl+Shift+Tab (a text view keeps Tab) through the memos to the editor.
-focus_editor() { key ctrl+f shift+Tab ctrl+shift+Tab ctrl+shift+Tab; }
-new_line() { focus_editor; xdotool key ctrl+End Return; }  # a new paragraph at the end
+key() { keys_to "$wid" "$@"; }
+new_line() { focus_editor "$wid"; xdotool key ctrl+End Return; }  # a new paragraph at the end
 # The title ends with " *" while changes are pending.
 pending() { xdotool getwindowname "$wid" 2>/dev/null | grep -q ' \*$'; }
-
-set_clipboard() {  # owned by an xclip of ours, ended on exit
-  if [ -n "$clip_pid" ]; then kill "$clip_pid" 2>/dev/null || true; fi
-  printf '%s' "$1" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
-  clip_pid=$!
-  if ! wait_until 3 clipboard_is "$1"; then
-    kill "$clip_pid" 2>/dev/null
-    fail "xclip did not take the clipboard"
-  fi
-}
-clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
-editor_text() {  # what the editor shows into $tmp/editor: select all and copy, read the clipboard
-  set_clipboard NOTHING-COPIED
-  focus_editor
-  xdotool key ctrl+a ctrl+c
-  wait_until 3 eval '! clipboard_is NOTHING-COPIED' || fail "the editor copied nothing"
-  xclip -o -selection clipboard >"$tmp/editor"
-}
-# Runs in this shell, not a pipeline's, so that the xclip it starts stays tracked.
-editor_shows() { editor_text && grep -q -- "$1" "$tmp/editor"; }
-
-dialog_found() {  # a visible dialog of the program titled Pattario, other than window $1 if given
-  local w       # (tooltips and drop-down lists bear the title too)
-  for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Pattario$' 2>/dev/null); do
-    if [ "$w" = "$wid" ] || [ "$w" = "${1:-}" ]; then continue; fi
-    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
-      box="$w"
-      return 0
-    fi
-  done
-  return 1
-}
+editor_shows() { copy_editor "$wid" "$tmp/editor" && grep -q -- "$1" "$tmp/editor"; }
+dialog_found() { dialog_of "$pid" "$@"; }
 no_dialog() { ! dialog_found; }
-answer() {  # sends keys to the dialog found last, once it has the focus
-  timeout 5 xdotool windowactivate --sync "$box" || true
-  wait_until 5 is_active "$box" || fail "the dialog did not get the focus"
-  xdotool key "$@"
-}
 shot() { import -window root "$shots/$1"; }
 # After a dialog: it went, and the program still runs and answers with the editor's text.
 carries_on() {  # $1: what closed the dialog; $2: a word the editor still shows
@@ -131,7 +88,7 @@ shot editing_start.png
 # Closing with a pasted, unsaved paragraph asks; Annulla keeps the window, Sì stores and ends.
 # The paste arrives after the keys: the title's mark tells it came.
 set_clipboard $'\nPerché città'
-focus_editor
+focus_editor "$wid"
 xdotool key ctrl+End ctrl+v
 wait_until 5 pending || fail "the paste did not arrive"
 key ctrl+q  # Esci, the program's close command
