@@ -14,6 +14,7 @@
 #include "preview/assembly.h"
 #include "store/articlestore.h"
 #include "tests/support/articledb.h"
+#include "tests/support/benchdocs.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -26,46 +27,13 @@ struct Article {
   std::string text;
 };
 
-// A stored text in the editor's export form: justified paragraphs with bold and italic
-// runs, accented letters, euro signs and curly quotes, about 2 KB.
-std::string ArticleText(int number) {
-  static const std::vector<std::string> sentences = {
-      "L'appaltatore \xC3\xA8 tenuto a eseguire le opere a regola d'arte, ",
-      "con materiali di qualit\xC3\xA0 certificata e conformi al \xE2\x80\x9C" "capitolato\xE2\x80\x9D, ",
-      "per un importo di \xE2\x82\xAC 12.500,00 oltre agli oneri per la sicurezza; ",
-      "la direzione dei lavori pu\xC3\xB2 ordinare prove e verifiche in ogni momento, ",
-      "perch\xC3\xA9 le opere risultino eseguite cos\xC3\xAC come previsto dal progetto. ",
-  };
-  TFontParams plain;
-  plain.Name = number % 3 == 0 ? "Liberation Serif" : "FreeSans";
-  plain.Size = 11;
-  TFontParams bold = plain;
-  bold.Style = fsBold;
-  TFontParams italic = plain;
-  italic.Style = fsItalic;
-  italic.Color = 0x800000;
-  RichText document;
-  std::size_t bytes = 0;
-  for (int p = 0; bytes < 2000; ++p) {
-    Paragraph& paragraph = document.Paragraphs.emplace_back();
-    paragraph.Alignment = paJustify;
-    paragraph.BreakFont = plain;
-    paragraph.Runs.push_back(TextRun{"Comma " + std::to_string(p + 1) + ". ", bold});
-    for (std::size_t s = 0; s < sentences.size(); ++s)
-      paragraph.Runs.push_back(TextRun{sentences[(s + p) % sentences.size()], s == 2 ? italic : plain});
-    Normalize(document);
-    bytes = WriteRtf(document).size();
-  }
-  return WriteRtf(document);
-}
-
 const std::vector<Article>& Articles(std::size_t count) {
   static std::vector<Article> articles;
   while (articles.size() < count) {
     const int n = static_cast<int>(articles.size()) + 1;
     articles.push_back({n, "Articolo n\xC2\xB0 " + std::to_string(n) + " \xE2\x80\x94 qualit\xC3\xA0 {" +
                                std::to_string(n % 7) + "}",
-                        ArticleText(n)});
+                        testing::BenchProseRtf({.number = n, .italicColor = 0x800000})});
   }
   return articles;
 }

@@ -8,16 +8,14 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/rtf/rtf.h"
 #include "tests/support/articledb.h"
 #include "tests/support/benchdb.h"
+#include "tests/support/benchdocs.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -30,47 +28,20 @@ const fs::path& Folder() {
   return folder.Path();
 }
 
-// About 2 KB of RTF in the editor's export form, with "@@@@@@@@" where the article's own code
-// goes: numbered paragraphs, alternately left-aligned and justified, a bold run, accented
-// letters and a euro sign.
-std::string ArticleRtf(int variant) {
-  TFontParams plain{variant % 2 ? "Liberation Serif" : "FreeSans", 11};
-  TFontParams bold = plain;
-  bold.Style = fsBold;
-  RichText text;
-  std::string rtf;
-  for (int i = 0; rtf.size() < 2000; ++i) {
-    Paragraph paragraph;
-    paragraph.Alignment = i % 2 ? paJustify : paLeft;
-    paragraph.Runs = {{"Comma " + std::to_string(i + 1) + " ", bold},
-                      {"L'appaltatore \xC3\xA8 tenuto a eseguire le opere a regola d'arte; "
-                       "l'importo \xC3\xA8 di \xE2\x82\xAC 12.500,00 pi\xC3\xB9 IVA, perch\xC3\xA9 "
-                       "la citt\xC3\xA0 lo richiede. ",
-                       plain}};
-    if (i == 1) paragraph.Runs.push_back({"Riferimento @@@@@@@@. ", plain});
-    text.Paragraphs.push_back(std::move(paragraph));
-    rtf = WriteRtf(text);
-  }
-  return rtf;
-}
-
-// A file made by the program's own init, filled with bound parameters; made once per size.
+// Made once per size: five texts of about 2 KB, each article's made its own by its code.
 std::string Database(int articles) {
-  static std::map<int, std::string> made;
-  if (auto found = made.find(articles); found != made.end()) return found->second;
-  const std::string path =
-      (Folder() / ("datigenerali-" + std::to_string(articles) + ".sdb")).string();
-  std::vector<std::string> texts;
-  for (int variant = 0; variant < 5; ++variant) texts.push_back(ArticleRtf(variant));
-  const bool filled = testing::MakeBenchDatabase(testing::BuiltCli(), path, articles, [&](int i) {
-    std::string text = texts[static_cast<std::size_t>(i) % texts.size()];
-    const std::string number = std::to_string(i);
-    text.replace(text.find("@@@@@@@@"), 8, "RF" + std::string(6 - number.size(), '0') + number);
-    return text;
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> variants;
+    for (int variant = 0; variant < 5; ++variant)
+      variants.push_back(testing::BenchArticleRtf(
+          {.font = variant % 2 ? "Liberation Serif" : "FreeSans",
+           .commas = true,
+           .closing = "Riferimento " + std::string(testing::kBenchCodeMark) + ". "}));
+    return variants;
+  }();
+  return testing::BenchDatabase(Folder(), articles, [](int i) {
+    return testing::WithBenchCode(texts[static_cast<std::size_t>(i) % texts.size()], i);
   });
-  if (!filled) return {};
-  made[articles] = path;
-  return path;
 }
 
 enum Work { SearchEvery, SearchOne, Assemble, ReportRtf };

@@ -6,7 +6,6 @@
 // built.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <map>
@@ -16,9 +15,9 @@
 
 #include "outline/outline.h"
 #include "outline/search.h"
-#include "platform/rtf/rtf.h"
 #include "store/articlestore.h"
 #include "tests/support/articledb.h"
+#include "tests/support/benchdocs.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -27,43 +26,6 @@ using namespace pattario;
 
 constexpr int kArticles = 10000;
 constexpr int kManyArticles = 100000;
-
-// A stored text in the editor's export form: justified paragraphs with bold and italic runs,
-// accented letters and curly quotes, about 2 KB; `code` makes it the only text with that word.
-std::string ArticleText(int number, const std::string& code) {
-  static const std::vector<std::string> sentences = {
-      "L\xE2\x80\x99"
-      "appaltatore \xC3\xA8 tenuto a eseguire le opere a regola d\xE2\x80\x99"
-      "arte, ",
-      "con materiali di qualit\xC3\xA0 certificata e conformi al \xC2\xAB"
-      "capitolato\xC2\xBB, ",
-      "per un importo di \xE2\x82\xAC 12.500,00 oltre agli oneri per la sicurezza; ",
-      "la direzione dei lavori pu\xC3\xB2 ordinare prove e verifiche in ogni momento, ",
-      "perch\xC3\xA9 le opere risultino eseguite cos\xC3\xAC come previsto dal progetto. ",
-  };
-  TFontParams plain;
-  plain.Name = number % 3 == 0 ? "Liberation Serif" : "FreeSans";
-  plain.Size = 11;
-  TFontParams bold = plain;
-  bold.Style = fsBold;
-  TFontParams italic = plain;
-  italic.Style = fsItalic;
-  RichText document;
-  std::size_t bytes = 0;
-  for (int p = 0; bytes < 2000; ++p) {
-    Paragraph& paragraph = document.Paragraphs.emplace_back();
-    paragraph.Alignment = paJustify;
-    paragraph.BreakFont = plain;
-    paragraph.Runs.push_back(TextRun{"Comma " + std::to_string(p + 1) + ". ", bold});
-    for (std::size_t s = 0; s < sentences.size(); ++s)
-      paragraph.Runs.push_back(
-          TextRun{sentences[(s + p + number) % sentences.size()], s == 2 ? italic : plain});
-    if (p == 1) paragraph.Runs.push_back(TextRun{"Riferimento " + code + ".", plain});
-    Normalize(document);
-    bytes = WriteRtf(document).size();
-  }
-  return WriteRtf(document);
-}
 
 // The database file, made once for all benchmarks and removed at exit.
 class Database {
@@ -74,13 +36,15 @@ class Database {
     SQLite::Database db(m_path, SQLite::OPEN_READWRITE);
     // A handful of texts, each made unique by its reference code.
     std::vector<std::string> texts;
-    for (int variant = 0; variant < 5; ++variant) texts.push_back(ArticleText(variant, "@@@@@@@@"));
+    for (int variant = 0; variant < 5; ++variant)
+      texts.push_back(pattario::testing::BenchProseRtf(
+          {.number = variant,
+           .quotes = pattario::testing::BenchQuotes::Guillemets,
+           .turn = variant,
+           .closing = "Riferimento " + std::string(pattario::testing::kBenchCodeMark) + "."}));
     pattario::testing::ArticleInserter inserter(db);
     for (int n = 1; n <= articles; ++n) {
-      std::string text = texts[n % texts.size()];
-      char code[9];
-      snprintf(code, sizeof code, "RF%06d", n);
-      text.replace(text.find("@@@@@@@@"), 8, code);
+      const std::string text = pattario::testing::WithBenchCode(texts[n % texts.size()], n);
       const int chapter = (n - 1) / 50 + 1;
       inserter.Add({n, "Articolo n\xC2\xB0 " + std::to_string(n) + " \xE2\x80\x94 opere di qualit\xC3\xA0", text,
                     text, chapter, "Capitolo " + std::to_string(chapter) + " \xE2\x80\x94 lavori edili"});

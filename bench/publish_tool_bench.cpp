@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,17 +29,10 @@ const fs::path& Folder() {
   return folder.Path();
 }
 
-// Made once per size by the program's own init, filled with bound parameters; 25 articles a
-// chapter.
+// Made once per size; 25 articles a chapter.
 std::string Database(int articles) {
-  static std::map<int, std::string> made;
-  if (auto found = made.find(articles); found != made.end()) return found->second;
-  const std::string path = (Folder() / ("datigenerali-" + std::to_string(articles) + ".sdb")).string();
-  if (!testing::MakeBenchDatabase(testing::BuiltCli(), path, articles,
-                                  [](int i) { return testing::BenchArticleRtf(i, 2000); }))
-    return {};
-  made[articles] = path;
-  return path;
+  return testing::BenchDatabase(Folder(), articles,
+                                [](int i) { return testing::BenchArticleRtf(i, 2000); });
 }
 
 enum Tool { kReportPdf, kPublishPdf, kPublishRtf };

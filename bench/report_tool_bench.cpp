@@ -31,17 +31,10 @@ const fs::path& Folder() {
   return folder.Path();
 }
 
-// A database made by the program's own init, filled with bound parameters; made once per size.
+// Made once per size.
 std::string Database(int articles) {
-  static std::map<int, std::string> made;
-  if (auto found = made.find(articles); found != made.end()) return found->second;
-  const std::string path =
-      (Folder() / ("datigenerali-" + std::to_string(articles) + ".sdb")).string();
-  if (!testing::MakeBenchDatabase(testing::BuiltCli(), path, articles,
-                                  [](int i) { return testing::BenchArticleRtf(i, 2000); }))
-    return {};
-  made[articles] = path;
-  return path;
+  return testing::BenchDatabase(Folder(), articles,
+                                [](int i) { return testing::BenchArticleRtf(i, 2000); });
 }
 
 int PageCount(const std::string& toolOutput) {

@@ -13,6 +13,7 @@
 
 #include "outline/outline.h"
 #include "platform/gtk/outlineview.h"
+#include "tests/support/benchgtk.h"
 
 namespace pattario {
 namespace {
@@ -111,10 +112,5 @@ BENCHMARK(BM_OutlineViewFill)
 }  // namespace pattario
 
 int main(int argc, char** argv) {
-  Gtk::Main kit(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return pattario::testing::RunToolkitBenchmarks(argc, argv, "outlineview_bench");
 }

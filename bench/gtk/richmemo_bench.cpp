@@ -10,13 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/gtk/richmemo.h"
 #include "platform/rtf/rtf.h"
 #include "tests/support/benchdocs.h"
+#include "tests/support/benchgtk.h"
 
 namespace pattario {
 namespace {
@@ -25,18 +25,7 @@ using testing::BenchLargeArticle;
 
 TFontParams Font(TFontStyles style = 0, TColor color = 0) { return testing::BenchFont(style, color); }
 
-// The editor as the main window has it: shown, FreeSans at 13 pixels.
-struct Editor {
-  Gtk::Window window;
-  RichMemo memo;
-  Editor() {
-    memo.SetDefaultFont(Pango::FontDescription("FreeSans 13px"));
-    window.add(memo);
-    window.set_default_size(800, 600);
-    window.show_all();
-    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-  }
-};
+using Editor = testing::BenchEditor;
 
 void SetCounters(benchmark::State& state, const std::string& rtf) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rtf.size()));
@@ -224,13 +213,5 @@ BENCHMARK(BM_BigTextLoadUntilIdle)
 }  // namespace pattario
 
 int main(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "richmemo_bench needs a display: run it under xvfb-run -a\n");
-    return 1;
-  }
-  Gtk::Main kit(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return pattario::testing::RunToolkitBenchmarks(argc, argv, "richmemo_bench");
 }

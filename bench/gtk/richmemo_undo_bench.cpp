@@ -5,12 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/gtk/richmemo.h"
 #include "platform/rtf/rtf.h"
 #include "tests/support/benchdocs.h"
+#include "tests/support/benchgtk.h"
 
 namespace pattario {
 namespace {
@@ -19,19 +19,11 @@ using testing::BenchLargeArticle;
 
 TFontParams Font(TFontStyles style = 0, TColor color = 0) { return testing::BenchFont(style, color); }
 
-struct Editor {
-  Gtk::Window window;
-  RichMemo memo;
+// The editor holding the large article.
+struct Editor : testing::BenchEditor {
   Editor() {
-    memo.SetDefaultFont(Pango::FontDescription("FreeSans 13px"));
-    window.add(memo);
-    window.set_default_size(800, 600);
-    window.show_all();
     memo.SetRichText(BenchLargeArticle());
-    Settle();
-  }
-  void Settle() {
-    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    testing::BenchSettle();
   }
   // As GtkTextView types: one user action per character.
   void Type(const std::string& word) {
@@ -83,13 +75,5 @@ BENCHMARK(BM_FormatAllThenUndo)->Unit(benchmark::kMillisecond);
 }  // namespace pattario
 
 int main(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "richmemo_undo_bench needs a display: run it under xvfb-run -a\n");
-    return 1;
-  }
-  Gtk::Main kit(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return pattario::testing::RunToolkitBenchmarks(argc, argv, "richmemo_undo_bench");
 }

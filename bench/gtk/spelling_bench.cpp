@@ -6,13 +6,13 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "platform/gtk/richmemo.h"
 #include "platform/gtk/spellchecking.h"
 #include "platform/rtf/rtf.h"
+#include "tests/support/benchgtk.h"
 
 namespace pattario {
 namespace {
@@ -51,15 +51,9 @@ void RunUntilIdle() {
 }
 
 // The editor as the main window has it, with or without the spelling.
-struct Editor {
-  Gtk::Window window;
-  RichMemo memo;
+struct Editor : testing::BenchEditor {
   std::optional<SpellChecking> spelling;
   explicit Editor(bool spell) {
-    memo.SetDefaultFont(Pango::FontDescription("FreeSans 13px"));
-    window.add(memo);
-    window.set_default_size(800, 600);
-    window.show_all();
     if (spell) {
       spelling.emplace(memo);
       SharedSpeller();  // loaded once for the program, not per keystroke
@@ -116,13 +110,5 @@ BENCHMARK(BM_LoadUntilIdle)
 }  // namespace pattario
 
 int main(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "spelling_bench needs a display: run it under xvfb-run -a\n");
-    return 1;
-  }
-  Gtk::Main kit(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return pattario::testing::RunToolkitBenchmarks(argc, argv, "spelling_bench");
 }

@@ -7,12 +7,14 @@
 #    puts B's title onto the clipboard and into a recovery file, as the box says.
 # 3. B idle while A saves, then B types and saves: B showed A's text meanwhile, so B's save
 #    holds both and asks nothing.
+# Each window is found by its process and title, its fields reached by the Tab order, and every
+# step waits for what it checks.
 source "$(dirname "$0")/preamble.sh"
 fresh_sample_database
 last="$(sqlite3 "$db" "SELECT max(NumArti) FROM pattcga")"
 
 tmp="$(mktemp -d)"
-pid_a="" pid_b="" clip_pid="" box=""
+pid_a="" pid_b=""
 cleanup() {
   for p in "$pid_a" "$pid_b" "$clip_pid"; do
     if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; fi
@@ -22,70 +24,26 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$shots/conflict_failure.png" 2>/dev/null || true
-  exit 1
-}
 field() { sqlite3 "$db" "SELECT $1 FROM pattcga WHERE NumArti = $last"; }
 both_hold() { field TestoArti | grep -q -- "$1" && field testomemo | grep -q -- "$1"; }
-shot() { sleep 0.5; import -window root "$shots/$1"; }
+shot() { import -window root "$shots/$1"; }
 
 start_program() {  # $1: its data folder; sets pid and win
   XDG_DATA_HOME="$1" "$build/pattario" &
   pid=$!
   win="$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Pattario — ' | head -1)"
   [ -n "$win" ] || fail "a main window did not appear"
-  menu_bar="$(menu_height "$win")"
+  wait_until 10 is_active "$win" || fail "window $win did not become active"
 }
-is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-activate() {
-  timeout 5 xdotool windowactivate --sync "$1" || true
-  wait_until 5 is_active "$1" || fail "window $1 did not become active"
-  sleep 0.2
-}
-click() { activate "$1"; xdotool mousemove --window "$1" "$2" $(( $3 + menu_bar )) click 1; sleep 0.1; }
-key() { activate "$1"; shift; xdotool key "$@"; sleep 0.1; }
 type_at_end() {  # $1 window, $2 word: a new paragraph at the end of the editor
-  click "$1" 475 300
+  focus_editor "$1"
   xdotool key ctrl+End Return
   xdotool type --delay 40 "$2"
 }
-title_at_end() { click "$1" 500 150; xdotool key End; xdotool type --delay 40 "$2"; }
-
-dialog_of() {  # a visible dialog of process $1 titled Pattario, other than window $2 if given
-  local w
-  for w in $(xdotool search --all --onlyvisible --pid "$1" --name '^Pattario$' 2>/dev/null); do
-    if [ "$w" = "$win_a" ] || [ "$w" = "$win_b" ] || [ "$w" = "${2:-}" ]; then continue; fi
-    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
-      box="$w"
-      return 0
-    fi
-  done
-  return 1
-}
+title_at_end() { focus_title "$1"; xdotool key End; xdotool type --delay 40 "$2"; }
 no_dialog_of() { ! dialog_of "$1"; }
-answer() {  # sends keys to the dialog found last
-  activate "$box"
-  xdotool key "$@"
-  sleep 0.3
-}
-
-set_clipboard() {
-  if [ -n "$clip_pid" ]; then kill "$clip_pid" 2>/dev/null || true; fi
-  printf '%s' "$1" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
-  clip_pid=$!
-  wait_until 3 clipboard_is "$1" || fail "xclip did not take the clipboard"
-}
-clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 clipboard_has() { xclip -o -selection clipboard 2>/dev/null | grep -q -- "$1"; }
-editor_shows() {  # $1 window, $2 text: select all in its editor, copy, look
-  set_clipboard NOTHING-COPIED
-  click "$1" 475 300
-  xdotool key ctrl+a ctrl+c
-  wait_until 3 eval '! clipboard_is NOTHING-COPIED' || fail "the editor copied nothing"
-  clipboard_has "$2"
-}
+editor_shows() { copy_editor "$1" "$tmp/editor" && grep -q -- "$2" "$tmp/editor"; }  # $1 window, $2 text
 recovered() { grep -rqs -- "$1" "$tmp/data-b/pattario/recupero"; }
 
 win_a="" win_b="" pid="" win=""
@@ -93,14 +51,13 @@ start_program "$tmp/data-a"
 pid_a="$pid" win_a="$win"
 start_program "$tmp/data-b"
 pid_b="$pid" win_b="$win"
-sleep 1  # both windows drawn and settled
 
 # 1. The same text, typed in both; A saves first.
 type_at_end "$win_b" Bwordone
 type_at_end "$win_a" Awordone
-key "$win_a" ctrl+s
+keys_to "$win_a" ctrl+s
 wait_until 5 both_hold Awordone || fail "A did not save its text"
-key "$win_b" ctrl+s
+keys_to "$win_b" ctrl+s
 wait_until 10 dialog_of "$pid_b" || fail "B's save over A's text asked nothing"
 question="$box"
 shot conflict_question.png
@@ -119,9 +76,9 @@ recovered Awordone || fail "A's text went into no recovery file"
 # 2. B changes only the title; A saves a text; B's save asks; Ricarica.
 title_at_end "$win_b" Btitolo
 type_at_end "$win_a" Awordtwo
-key "$win_a" ctrl+s
+keys_to "$win_a" ctrl+s
 wait_until 5 both_hold Awordtwo || fail "A did not save its second text (it had not seen B's)"
-key "$win_b" ctrl+s
+keys_to "$win_b" ctrl+s
 wait_until 10 dialog_of "$pid_b" || fail "B's title over A's text asked nothing"
 question="$box"
 answer alt+r  # Ricarica
@@ -137,11 +94,11 @@ editor_shows "$win_b" Awordtwo || fail "B does not show A's text after Ricarica"
 
 # 3. B idle while A saves; B then types and saves: no question, both words stored.
 type_at_end "$win_a" Awordthree
-key "$win_a" ctrl+s
+keys_to "$win_a" ctrl+s
 wait_until 5 both_hold Awordthree || fail "A did not save its third text"
 wait_until 10 editor_shows "$win_b" Awordthree || fail "B did not follow A's save"
 type_at_end "$win_b" Bwordthree
-key "$win_b" ctrl+s
+keys_to "$win_b" ctrl+s
 wait_until 5 both_hold Bwordthree || fail "B's save after following A did not store"
 both_hold Awordthree || fail "B's save lost A's word"
 no_dialog_of "$pid_b" || fail "B asked although it had seen A's save"

@@ -12,7 +12,6 @@ out="$(mktemp -d)"
 pid=$!
 trap 'kill $pid 2>/dev/null || true; rm -rf "$out"' EXIT
 wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Pattario — ' | head -1)"
-is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 wait_until 10 is_active "$wid"
 import -window root "$shots/main.png"
 

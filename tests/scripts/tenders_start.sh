@@ -27,9 +27,10 @@ rm -f "$db"
 "$build/pattario" &
 pid=$!
 box="$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Pattario$' | head -1)"
-sleep 0.5
+xdotool windowactivate --sync "$box"
+wait_until 5 is_active "$box"
 import -window root "$build/screenshots/first_start_question.png" || true
-xdotool windowactivate --sync "$box" key alt+e
+xdotool key alt+e
 wid="$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Pattario — datigenerali\.sdb$' | head -1)"
 [ -n "$wid" ]
 [ "$(sqlite3 "$db" "SELECT count(*) FROM pattcga")" -gt 10 ]

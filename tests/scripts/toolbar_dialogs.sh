@@ -12,7 +12,6 @@ clip_pid=""
 pid=$!
 trap 'kill $pid 2>/dev/null || true; if [ -n "$clip_pid" ]; then kill "$clip_pid" 2>/dev/null || true; fi' EXIT
 wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Pattario — ' | head -1)"
-is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 wait_until 10 is_active "$wid"
 
 menu() { xdotool windowactivate --sync "$wid" key "$@"; }

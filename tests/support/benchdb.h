@@ -3,7 +3,9 @@
 // with bound parameters, for the batch tool's benchmarks.
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "tests/support/articledb.h"
@@ -26,6 +28,19 @@ inline bool MakeBenchDatabase(const std::string& cli, const std::string& path, i
   }
   inserter.Commit();
   return true;
+}
+
+// The tender file "datigenerali-N.sdb" of `articles` articles in `folder`, made by the built
+// pattario-cli the first time the process asks for it; empty when init failed.
+inline std::string BenchDatabase(const std::filesystem::path& folder, int articles,
+                                 const std::function<std::string(int)>& textOf) {
+  static std::set<std::string> made;
+  const std::string path =
+      (folder / ("datigenerali-" + std::to_string(articles) + ".sdb")).string();
+  if (made.count(path)) return path;
+  if (!MakeBenchDatabase(BuiltCli(), path, articles, textOf)) return {};
+  made.insert(path);
+  return path;
 }
 
 }  // namespace pattario::testing
