@@ -14,6 +14,7 @@
 #include "tests/support/boxes.h"
 #include "tests/support/dblock.h"
 #include "tests/support/mainwindow_fixture.h"
+#include "tests/support/otherprogram.h"
 
 namespace pattario {
 namespace {
@@ -42,20 +43,12 @@ class UnsavedWorkTest : public MainWindowTest {
   }
   // Another window takes the focus, then the main window gets it back.
   void SwitchAwayAndBack() {
-    if (!other) {
-      other = std::make_unique<Gtk::Window>();
-      other->set_title("altro programma");
-      other->set_default_size(200, 100);
-    }
-    other->present();
-    ASSERT_TRUE(RunUntil([&] { return !Active(*window); })) << "the main window stayed active";
-    window->present();
-    ASSERT_TRUE(RunUntil([&] { return Active(*window); })) << "the main window did not come back";
-    RunPendingEvents();
+    if (!other) other = std::make_unique<testing::OtherProgram>();
+    ASSERT_TRUE(other->SwitchAwayAndBack(*window));
   }
   std::string Stored(int numArti, const char* column) { return db->Column(numArti, column).value_or("?"); }
 
-  std::unique_ptr<Gtk::Window> other;
+  std::unique_ptr<testing::OtherProgram> other;
 };
 
 TEST_F(UnsavedWorkTest, ComingBackKeepsAModifiedEditorAndReloadsAnUnmodifiedOne) {
