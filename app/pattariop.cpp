@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <iostream>
 #include <sstream>
 
+#include "platform/file/filesystem.h"
 #include "platform/file/savefile.h"
 #include "platform/gtk/errormessage.h"
 #include "platform/gtk/question.h"
 #include "platform/gtk/savedialog.h"
 #include "platform/rtf/rtf.h"
+#include "platform/text/quoted.h"
 #include "prep/accents.h"
 #include "prep/fortes.h"
 
@@ -66,6 +69,18 @@ TPattarioF::TPattarioF(const std::string& databasePath)
     link->SetDataSource(&Datasource1);
   ConnectHandlers();
   RereadDocumentTitle();
+  WarnOfNetworkFolder();
+}
+
+// SQLite's locks are unreliable on a network file system: several people on such a file may
+// overwrite each other's work.
+void TPattarioF::WarnOfNetworkFolder() {
+  const std::string network = NetworkFileSystem(ZConnection1.Database());
+  if (network.empty()) return;
+  NetworkFolderStatus.set_text(std::string("Attenzione: ") + kNetworkFolderWarning + " (" + network + ")");
+  NetworkFolderStatus.show();
+  std::cout << "Pattario: " << Quoted(ZConnection1.Database()) << ": " << kNetworkFolderWarning << " ("
+            << network << ")" << std::endl;
 }
 
 TPattarioF::~TPattarioF() {
@@ -155,6 +170,10 @@ void TPattarioF::BuildLayout() {
   SpellStatus.set_padding(8, 0);
   SpellStatus.set_ellipsize(Pango::ELLIPSIZE_END);
   Panel2Row.pack_start(RecordStatus, false, false, 0);
+  NetworkFolderStatus.set_padding(8, 0);
+  NetworkFolderStatus.modify_fg(Gtk::STATE_NORMAL, Rgb(170, 0, 0));
+  NetworkFolderStatus.set_no_show_all(true);
+  Panel2Row.pack_start(NetworkFolderStatus, false, false, 0);
   Panel2Row.pack_start(SpellStatus, true, true, 0);
   Panel2.add(Panel2Row);
   Layout.pack_end(Panel2, false, false, 0);

@@ -121,6 +121,8 @@ class TPattarioF : public Gtk::Window {
   Gtk::Label RecordStatus;
   // Empty, or why the spelling is off (no Italian dictionary installed).
   Gtk::Label SpellStatus;
+  // Shown when the tender file lies on a network file system.
+  Gtk::Label NetworkFolderStatus;
 
   // Window events.
   void FormCreate();
@@ -274,6 +276,7 @@ class TPattarioF : public Gtk::Window {
   bool OnKeyPress(GdkEventKey* event);
   bool OnOutlineKey(GdkEventKey* event);
   void UpdateRecordStatus();
+  void WarnOfNetworkFolder();
 
   void FindReplacementsInArticles();
   void ReplaceChosenHits();

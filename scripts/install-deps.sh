@@ -10,7 +10,7 @@ if [ "$what" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-apps x11-utils
     openbox xclip e2fsprogs unzip desktop-file-utils appstream
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils dbus
-    sqlite3 pandoc libreoffice-writer-nogui abiword unrtf)
+    sqlite3 pandoc libreoffice-writer-nogui abiword unrtf bindfs)
 fi
 missing=()
 for p in "${packages[@]}"; do

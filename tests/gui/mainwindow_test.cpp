@@ -10,6 +10,7 @@
 #include "platform/gtk/errormessage.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
+#include "tests/support/fusefolder.h"
 #include "tests/support/mainwindow_fixture.h"
 
 namespace pattario {
@@ -76,6 +77,33 @@ TEST_F(MainWindowTest, AReadOnlyFileOpensWithChangesDisabled) {
   RunPendingEvents();
   EXPECT_EQ(window->ZTable1.State(), dsBrowse);
   EXPECT_EQ(window->DBEdit2.get_text(), "Definizioni");
+  window.reset();
+  PattarioF = nullptr;
+}
+
+// A tender on a network file system (a real FUSE mount) opens with a warning under the
+// editor; one on a local disk without it. Work goes on as usual.
+TEST_F(MainWindowTest, ATenderInANetworkFolderOpensWithAWarning) {
+  Open(ThreeArticles());
+  EXPECT_FALSE(window->NetworkFolderStatus.get_visible());
+  window.reset();
+  PattarioF = nullptr;
+
+  testing::FuseFolder fuse(db->Dir());
+  if (!fuse.Mounted()) GTEST_SKIP() << "no FUSE on this machine: " << fuse.WhyNot();
+  window = std::make_unique<TPattarioF>((fuse.Path() / std::filesystem::path(db->Path()).filename()).string());
+  PattarioF = window.get();
+  testing::ShowAndSettle(*window);
+  EXPECT_TRUE(window->NetworkFolderStatus.get_visible());
+  EXPECT_EQ(window->NetworkFolderStatus.get_text(),
+            "Attenzione: file su una cartella di rete: usare un server PostgreSQL per lavorare in pi\u00f9 "
+            "persone (FUSE)");
+  Press(nbFirst);
+  Press(nbEdit);
+  TypeAtEnd(window->RichMemo1, " in rete");
+  Press(nbPost);
+  EXPECT_EQ(Plain(window->RichMemo1), "memo uno in rete");
+  EXPECT_TRUE(errors.empty()) << errors.front();
   window.reset();
   PattarioF = nullptr;
 }

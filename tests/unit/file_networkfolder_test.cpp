@@ -1,0 +1,39 @@
+// Which file system holds a tender: a network one is told by statfs's type, and a real FUSE
+// mount (bindfs) is recognised as one.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/file/filesystem.h"
+#include "tests/support/fusefolder.h"
+#include "tests/support/tempdir.h"
+
+namespace pattario {
+namespace {
+
+TEST(NetworkFolderTest, TheNetworkFileSystemsAreToldByTheirType) {
+  struct Case {
+    unsigned long type;
+    const char* name;
+  };
+  for (const Case& c : {Case{0x6969, "NFS"}, {0xFF534D42, "SMB"}, {0xFE534D42, "SMB"}, {0x517B, "SMB"},
+                        {0x01021997, "9p"}, {0x65735546, "FUSE"}, {0xEF53, ""} /* ext4 */,
+                        {0x01021994, ""} /* tmpfs */, {0x794C7630, ""} /* overlayfs */}) {
+    EXPECT_EQ(NetworkFileSystemOfType(c.type), c.name) << std::hex << c.type;
+  }
+}
+
+TEST(NetworkFolderTest, AFileSeenThroughFuseIsOnANetworkFileSystem) {
+  testing::TempDir source("fuse-source");
+  std::ofstream(source.Path() / "datigenerali.sdb") << "x";
+  EXPECT_EQ(NetworkFileSystem((source.Path() / "datigenerali.sdb").string()), "");
+  EXPECT_EQ(NetworkFileSystem("postgresql://localhost/capitolati"), "") << "a server's address is no file";
+
+  testing::FuseFolder fuse(source.Path());
+  if (!fuse.Mounted()) GTEST_SKIP() << "no FUSE on this machine: " << fuse.WhyNot();
+  EXPECT_EQ(NetworkFileSystem((fuse.Path() / "datigenerali.sdb").string()), "FUSE");
+  EXPECT_EQ(NetworkFileSystem((fuse.Path() / "nuovo.sdb").string()), "FUSE") << "a file not made yet: its folder";
+}
+
+}  // namespace
+}  // namespace pattario
