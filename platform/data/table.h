@@ -74,14 +74,11 @@
 
 struct sqlite3_blob;
 
-namespace SQLite {
-class Statement;
-}
-
 namespace pattario {
 
 class Connection;
 class DataSource;
+class Statement;
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -261,6 +258,11 @@ class Table {
   const Value& LongText(std::int64_t rowId, int index);
   Value ReadLongText(std::int64_t rowId, int index);
   TextHead ReadLongTextHead(std::int64_t rowId, int index, std::size_t bytes);
+  TextHead ReadServerTextHead(std::int64_t rowId, int index, std::size_t bytes);
+  // The field's column as SQL names it (quoted, in the schema's own spelling).
+  std::string Column(const Field& field) const;
+  std::int64_t RowIdOf(const Value& value) const;
+  void RequireKey(const std::string& keyColumn);
   void LoadLongTexts(std::int64_t rowId, bool fresh = false);
   void KeepLongTexts(Row& row);
   std::optional<Row> ReadRow(std::int64_t rowId);
@@ -282,7 +284,6 @@ class Table {
   void BeginInsert(std::size_t place);
   void UpdateRecord();
   Row WriteRow();
-  void EndLeftoverTransaction();
   void FixFlags();
   // Every data source hears the news even when one fails; the first failure is rethrown.
   void NotifyDataChanged(const Field* field = nullptr);
@@ -295,7 +296,9 @@ class Table {
   std::string m_tableName;
   std::deque<Field> m_fields;
   int m_sortIndex = -1;
-  std::vector<std::unique_ptr<SQLite::Statement>> m_longTextQueries;  // by field index
+  std::vector<std::string> m_columnSql;                     // by field index
+  std::vector<std::unique_ptr<Statement>> m_longTextQueries;  // by field index
+  std::vector<std::unique_ptr<Statement>> m_headQueries;      // by field index, on a server
   LongTexts m_longTexts;
 
   TDataSetState m_state = dsInactive;
