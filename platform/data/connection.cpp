@@ -100,7 +100,7 @@ std::string ExplainPg(const PgFailure& e, int lockTimeoutMs) {
       return "il server non accetta connessioni da questo posto di lavoro (pg_hba.conf)";
     if (says("could not translate host name")) return "il nome del server \u00e8 sconosciuto";
     if (says("timeout expired")) return "il server non ha risposto in tempo";
-    if (says("invalid URI") || says("invalid connection option") || says("invalid percent") ||
+    if (says("invalid URI") || says(" in URI") || says("invalid connection option") || says("invalid percent") ||
         says("invalid integer value") || says("missing \"=\""))
       return "l'indirizzo del database non \u00e8 valido (va scritto come postgresql://server/database)";
     if (says("the database system is starting up") || says("the database system is shutting down") ||
@@ -111,7 +111,7 @@ std::string ExplainPg(const PgFailure& e, int lockTimeoutMs) {
     if (e.SessionLost() && (says("Connection refused") || says("No such file or directory") ||
                             says("could not connect") || says("connection to server")))
       return "il server non risponde all'indirizzo indicato (\u00e8 avviato?)";
-    if (e.SessionLost()) return "la connessione al server si \u00e8 interrotta (server fermato o rete caduta)";
+    if (e.SessionLost()) return "il server non \u00e8 raggiungibile o la connessione si \u00e8 interrotta";
     return {};
   }
   if (state == "57P01" || state == "57P02" || state == "57P03")

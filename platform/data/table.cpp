@@ -102,6 +102,9 @@ void Table::CheckModifiable() const {
   }
 }
 
+std::string Table::OfTheDatabase() const { return m_connection.OnServer() ? "del database" : "del file"; }
+std::string Table::InTheDatabase() const { return m_connection.OnServer() ? "nel database" : "nel file"; }
+
 std::string Table::Column(const Field& field) const { return m_columnSql.at(field.Index()); }
 
 std::int64_t Table::RowIdOf(const Value& value) const {
@@ -111,18 +114,18 @@ std::int64_t Table::RowIdOf(const Value& value) const {
        ": le sue righe non si possono identificare");
 }
 
-// On a server idx must find one row, and a new row must get one by itself.
+// On a server idx must find one row, and a new row must get one by itself (an identity, or a
+// default such as serial's sequence).
 void Table::RequireKey(const std::string& keyColumn) {
   const std::string table = QuoteIdentifier(m_tableName);
   const bool key = m_connection.Checked("Impossibile aprire la tabella " + Quoted(m_tableName), [&] {
     auto query = m_connection.Prepare(
         "SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
         "WHERE i.indrelid = to_regclass(?) AND i.indisunique AND i.indnkeyatts = 1 AND '\"' || replace(a.attname, '\"', '\"\"') || '\"' = ? "
-        "AND (a.attidentity <> '' OR pg_get_serial_sequence(?, a.attname) IS NOT NULL OR a.atthasdef)");
+        "AND NOT a.attisdropped AND (a.attidentity <> '' OR a.atthasdef)");
     const Value tableName = table, column = keyColumn;
     query->Bind(1, tableName);
     query->Bind(2, column);
-    query->Bind(3, tableName);
     return query->Step();
   });
   if (!key)
@@ -708,7 +711,7 @@ Table::Row Table::WriteRow() {
       [this] { m_connection.EndLeftoverTransaction(); });
   if (m_state == dsInsert && changes == 0)
     Fail("Impossibile salvare il record nella tabella " + Quoted(m_tableName) + " (database " +
-         Quoted(m_connection.Database()) + "): lo schema del file ha ignorato l'inserimento");
+         Quoted(m_connection.Database()) + "): lo schema " + OfTheDatabase() + " ha ignorato l'inserimento");
   if (m_state == dsEdit && changes == 0) FailUnwritten(rowId, read);
   // The statement is committed. Show the row as the file now holds it (defaults, triggers,
   // type affinity); if it cannot be read back, show what was written.
@@ -772,7 +775,7 @@ void Table::FailUnwritten(std::int64_t rowId, const std::vector<const Value*>& r
   if (!row) {
     std::vector<int> all;
     for (const Field& field : m_fields) all.push_back(field.Index());
-    throw ConflictError(what + NameRecord("il record non c'\u00e8 pi\u00f9 nel file: un altro programma "
+    throw ConflictError(what + NameRecord("il record non c'\u00e8 pi\u00f9 " + InTheDatabase() + ": un altro programma "
                                           "l'ha cancellato dopo che era stato letto; nulla \u00e8 stato scritto"),
                         rowId, nullptr, std::move(all));
   }
@@ -784,7 +787,7 @@ void Table::FailUnwritten(std::int64_t rowId, const std::vector<const Value*>& r
     changed.push_back(field.Index());
     names += (names.empty() ? "" : ", ") + Quoted(field.FieldName());
   }
-  if (changed.empty()) Fail(what + "lo schema del file ha ignorato la modifica");
+  if (changed.empty()) Fail(what + "lo schema " + OfTheDatabase() + " ha ignorato la modifica");
   throw ConflictError(what + NameRecord("un altro programma ha modificato il record dopo che era stato letto (" +
                                         names + "); nulla \u00e8 stato scritto"),
                       rowId, std::make_shared<const std::vector<Value>>(std::move(row->values)),

@@ -139,6 +139,8 @@ class PgServer {
  public:
   static constexpr const char* kBinDir = "/usr/lib/postgresql/15/bin";
   static constexpr const char* kRole = "pattario";
+  // A role that connects with a password only (the tests create it when they need it).
+  static constexpr const char* kPasswordRole = "pattario_password";
 
   static bool Installed() { return std::filesystem::exists(std::filesystem::path(kBinDir) / "initdb"); }
 
@@ -153,6 +155,11 @@ class PgServer {
                            "full_page_writes = off\nmax_connections = 40\nshared_buffers = 16MB\n";
     std::string conf = ReadFile(data / "postgresql.conf");
     WriteFile(data / "postgresql.conf", conf + settings);
+    // Every role is trusted but one, kPasswordRole, which must give its password (the first
+    // line that matches decides).
+    const std::string hba = ReadFile(data / "pg_hba.conf");
+    WriteFile(data / "pg_hba.conf",
+              "local all " + std::string(kPasswordRole) + " scram-sha-256\n" + hba);
     Start();
   }
 
