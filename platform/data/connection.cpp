@@ -191,7 +191,14 @@ class SqliteStatement : public Statement {
     }
   }
 
-  int Execute() override { return m_statement.exec(); }
+  // Ready again at once, even after a failure: SQLite takes new bindings only once reset.
+  int Execute() override {
+    struct ResetAfter {
+      SQLite::Statement& statement;
+      ~ResetAfter() { statement.tryReset(); }
+    } resetAfter{m_statement};
+    return m_statement.exec();
+  }
   void Reset() override { m_statement.tryReset(); }
 
  private:
