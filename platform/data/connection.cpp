@@ -414,12 +414,15 @@ std::int64_t Connection::FileVersion() const {
   }
 }
 
-Connection::NoWait::NoWait(Connection& connection) : m_connection(connection) {
+Connection::NoWait::NoWait(Connection& connection)
+    : m_connection(connection), m_reconnect(connection.m_pg && connection.m_pg->ReconnectAllowed()) {
   if (m_connection.m_db) sqlite3_busy_timeout(m_connection.m_db->getHandle(), 0);
+  if (m_connection.m_pg) m_connection.m_pg->AllowReconnect(false);
 }
 
 Connection::NoWait::~NoWait() {
   if (m_connection.m_db) sqlite3_busy_timeout(m_connection.m_db->getHandle(), m_connection.m_busyTimeoutMs);
+  if (m_connection.m_pg) m_connection.m_pg->AllowReconnect(m_reconnect);
 }
 
 bool Connection::TableExists(const std::string& table) const {

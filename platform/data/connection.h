@@ -79,7 +79,8 @@ class Connection {
 
   // While one lives, a file locked by another program fails at once (SQLITE_BUSY) instead of
   // being waited for: for checks no one asked for, which must not hold the window. On a server
-  // reads never wait for a writer: nothing changes there.
+  // reads never wait for a writer, but a lost session fails at once instead of being
+  // connected again (a host that does not answer would hold the window for the timeout).
   class NoWait {
    public:
     explicit NoWait(Connection& connection);
@@ -89,6 +90,7 @@ class Connection {
 
    private:
     Connection& m_connection;
+    bool m_reconnect;
   };
 
   // A statement on either backend; run it inside Checked.

@@ -187,6 +187,7 @@ void PgSession::AfterConnect() {
 
 void PgSession::EnsureSession() {
   if (PQstatus(m_conn.get()) == CONNECTION_OK) return;
+  if (!m_reconnect) throw PgFailure("la connessione al server \u00e8 interrotta", "", true);
   PQreset(m_conn.get());
   if (PQstatus(m_conn.get()) != CONNECTION_OK) throw PgFailure(Trimmed(PQerrorMessage(m_conn.get())), "", true);
   AfterConnect();

@@ -55,6 +55,10 @@ class PgSession {
   bool InTransaction() const;
   // A setting the server reported at connection (server_encoding, server_version).
   std::string ServerSetting(const std::string& name) const;
+  // While off, a lost session fails at once instead of being connected again (a connection
+  // to a host that does not answer may take its timeout): for checks no one asked for.
+  void AllowReconnect(bool allow) { m_reconnect = allow; }
+  bool ReconnectAllowed() const { return m_reconnect; }
   // Changes with every reconnection: a new session knows no earlier prepared statement and
   // no setting of the old one.
   std::uint64_t Generation() const { return m_generation; }
@@ -77,6 +81,7 @@ class PgSession {
   std::unique_ptr<PGconn, Finish> m_conn;
   std::map<std::string, std::string> m_prepared;  // statement text -> its name on the server
   std::uint64_t m_generation = 0;
+  bool m_reconnect = true;
 };
 
 // The statement with its ? marks (outside quotes) numbered as PostgreSQL wants them: $1, $2...

@@ -14,6 +14,12 @@ class ServerTest : public DataTest {
  protected:
   Backend Kind() const override { return Backend::PostgreSql; }
 
+  // The test's database as the server names it.
+  std::string DatabaseName() const {
+    const std::size_t start = Database().find(":///") + 4;
+    return Database().substr(start, Database().find('?') - start);
+  }
+
   // The message of opening `uri` (a failure expected).
   static std::string OpeningError(const std::string& uri) {
     try {
@@ -119,8 +125,7 @@ TEST_F(ServerTest, APasswordIsReadAsLibpqReadsItAndNeverShown) {
   const std::string role = PgServer::kPasswordRole;
   CreateDb("CREATE ROLE " + role + " LOGIN PASSWORD 'giusta'; GRANT ALL ON ALL TABLES IN SCHEMA public TO " + role);
   // postgresql://ROLE[:PASSWORD]@/DATABASE?host=SOCKETS
-  const std::string name = Database().substr(Database().find(":///") + 4, Database().find('?') - Database().find(":///") - 4);
-  const std::string rest = "@/" + name + "?host=" + PgServer::Shared().SocketFolder();
+  const std::string rest = "@/" + DatabaseName() + "?host=" + PgServer::Shared().SocketFolder();
   const std::string base = "postgresql://" + role;
   ScopedEnvironment environment;
   environment.Set("PGPASSWORD", std::nullopt);
@@ -188,6 +193,28 @@ TEST_F(ServerTest, ADatabaseWithoutTheSchemaOrTheKeyIsRefusedClearly) {
   EXPECT_NO_THROW(noKey.Open());
 }
 
+// A database the server keeps read-only opens for reading, and every change is refused with a
+// message before anything is typed.
+TEST_F(ServerTest, AReadOnlyDatabaseOpensForReadingAndRefusesChanges) {
+  CreateDb();
+  AddArticle(1, "uno");
+  Exec("ALTER DATABASE \"" + DatabaseName() + "\" SET default_transaction_read_only = on");
+  Connection connection(Database());
+  EXPECT_EQ(connection.ReadOnlyReason(), "il server \u00e8 in sola lettura");
+  auto table = OpenArticles(connection);
+  EXPECT_EQ(table->FieldByName("DesArti").AsString(), "uno");
+  EXPECT_FALSE(table->CanModify());
+  for (auto operation : {&Table::Edit, &Table::Insert, &Table::Delete}) {
+    try {
+      (table.get()->*operation)();
+      ADD_FAILURE() << "changed a read-only database";
+    } catch (const DatabaseError& e) {
+      EXPECT_TRUE(Contains(e.what(), "il server \u00e8 in sola lettura"));
+    }
+  }
+  EXPECT_EQ(table->State(), dsBrowse);
+}
+
 // The server stops under an open record set: the edit stays, the message names the cause, and
 // once the server is back the next post succeeds (the session is made again).
 TEST_F(ServerTest, AServerThatStopsAndComesBackLosesNothing) {
@@ -217,6 +244,29 @@ TEST_F(ServerTest, AServerThatStopsAndComesBackLosesNothing) {
   table->Post();
   EXPECT_EQ(table->State(), dsBrowse);
   EXPECT_EQ(Stored(id, "TestoArti"), "scritto mentre il server si ferma");
+}
+
+// The window's look at the database each second (under NoWait) never connects again: a lost
+// session fails it at once, and the user's next command connects.
+TEST_F(ServerTest, ALookNoOneAskedForNeverConnectsAgain) {
+  CreateDb();
+  AddArticle(1, "uno");
+  Connection connection(Database());
+  auto table = OpenArticles(connection);
+  PgServer::Shared().Stop();
+  PgServer::Shared().Start();
+  {
+    Connection::NoWait noWait(connection);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(table->CatchUpWithFile(), DatabaseError);
+    EXPECT_THROW(table->CatchUpWithFile(), DatabaseError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  }
+  EXPECT_FALSE(table->CatchUpWithFile());
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("dopo");
+  table->Post();
+  EXPECT_EQ(StoredCount("DesArti = 'dopo'"), 1);
 }
 
 // A row another session holds (SELECT ... FOR UPDATE in an open transaction) is waited for as
