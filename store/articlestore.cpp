@@ -15,6 +15,8 @@ namespace {
 // would read as empty) and neither has a WITHOUT ROWID table. A missing table is left to
 // Table::Open, which names it.
 void RequireTableWithRowIds(Connection& connection, const std::string& name) {
+  // On a server the key column idx identifies a row: Table::Open checks it.
+  if (connection.OnServer()) return;
   struct Kind {
     std::string type;
     bool withoutRowId = false;
@@ -75,8 +77,8 @@ ArticleStore::ArticleStore(const std::string& databasePath)
   ZTable1.Open();
   RequireTableWithRowIds(ZConnection1, ZTable2.TableName());
   ZTable2.Open();
-  // No file the program saves may replace the database it works on.
-  ProtectFromSaves(databasePath);
+  // No file the program saves may replace the database it works on (on a server there is none).
+  if (!ZConnection1.OnServer()) ProtectFromSaves(databasePath);
 }
 
 ArticleStore::~ArticleStore() {

@@ -11,8 +11,9 @@
 //   non trovato nella tabella «pattcga» del database «/x/datigenerali.sdb»
 //   Impossibile aprire il database «/x/datigenerali.sdb»: «pattcga» è una vista, non una
 //   tabella: [...]  (the same for a WITHOUT ROWID table: the record sets need row ids)
-// A missing file is never created. ZTable1 is left on its first record; the main window's
-// FormCreate moves it to the last.
+// A missing file is never created. databasePath may instead be a libpq URI
+// (postgresql://server/database): the same tables on a PostgreSQL server, idx as their key.
+// ZTable1 is left on its first record; the main window's FormCreate moves it to the last.
 //
 // Destroying it closes both record sets without storing pending changes (a record in edit or
 // insert state is dropped), then the connection. Bound controls may outlive it: their links
@@ -32,7 +33,7 @@ std::vector<FieldDef> ArticleFieldDefs();
 
 class ArticleStore {
  public:
-  explicit ArticleStore(const std::string& databasePath);
+  explicit ArticleStore(const std::string& databasePath);  // a file's path or a server's URI
   ~ArticleStore();
   ArticleStore(const ArticleStore&) = delete;
   ArticleStore& operator=(const ArticleStore&) = delete;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/data/connection.h"
 #include "platform/file/fileerror.h"
 #include "platform/file/savefile.h"
 
@@ -30,7 +31,9 @@ RecentTenders::RecentTenders(std::string listPath) : m_listPath(std::move(listPa
 
 void RecentTenders::Add(const std::string& path) {
   std::error_code ignored;
-  const std::string full = std::filesystem::absolute(path, ignored).lexically_normal().string();
+  // A server's database by its URI, never with its password: libpq finds that again.
+  const std::string full = IsServerUri(path) ? UriWithoutPassword(path)
+                                             : std::filesystem::absolute(path, ignored).lexically_normal().string();
   std::erase(m_paths, full);
   m_paths.insert(m_paths.begin(), full);
   if (m_paths.size() > kMost) m_paths.resize(kMost);

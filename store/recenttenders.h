@@ -1,7 +1,7 @@
 #pragma once
 // The tender files opened last, newest first, kept between runs in the user's XDG config
 // folder ($XDG_CONFIG_HOME/pattario/recenti.txt, else ~/.config/pattario/recenti.txt), one
-// full path a line.
+// full path (or a server's URI) a line.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -18,7 +18,8 @@ class RecentTenders {
   explicit RecentTenders(std::string listPath = RecentTendersPath());
 
   const std::vector<std::string>& Paths() const { return m_paths; }
-  // Puts the file (made absolute) first, once, keeps the newest kMost and saves the list;
+  // Puts the file (made absolute; a server's URI without its password) first, once, keeps the
+  // newest kMost and saves the list;
   // a list that cannot be saved throws a FileError after the list in memory has changed.
   void Add(const std::string& path);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SampleTxt.h"
+#include "SchemaPgSql.h"
 #include "SchemaSql.h"
 #include "platform/data/databaseerror.h"
 #include "platform/file/fileerror.h"
@@ -119,10 +120,11 @@ std::vector<SampleArticle> SampleArticles() {
   return articles;
 }
 
+const char* const kInsertSample =
+    "INSERT INTO pattcga (NumArti, DesArti, TestoArti, NumCap, DesCap, testomemo) VALUES (?, ?, ?, ?, ?, ?)";
+
 void InsertSample(SQLite::Database& db) {
-  SQLite::Statement insert(db,
-                           "INSERT INTO pattcga (NumArti, DesArti, TestoArti, NumCap, DesCap, "
-                           "testomemo) VALUES (?, ?, ?, ?, ?, ?)");
+  SQLite::Statement insert(db, kInsertSample);
   for (const SampleArticle& article : SampleArticles()) {
     const std::string rtf = WriteRtf(article.text);
     insert.bind(1, article.numArti);
@@ -134,6 +136,28 @@ void InsertSample(SQLite::Database& db) {
     insert.exec();
     insert.reset();
   }
+}
+
+void InsertSample(Connection& connection) {
+  auto insert = connection.Prepare(kInsertSample);
+  for (const SampleArticle& article : SampleArticles()) {
+    const Value rtf = WriteRtf(article.text);
+    const Value numArti = std::int64_t{article.numArti}, desArti = article.desArti;
+    const Value numCap = std::int64_t{article.numCap}, desCap = article.desCap;
+    insert->Bind(1, numArti);
+    insert->Bind(2, desArti);
+    insert->Bind(3, rtf);
+    insert->Bind(4, numCap);
+    insert->Bind(5, desCap);
+    insert->Bind(6, rtf);
+    insert->Execute();
+  }
+}
+
+int FillNewTender(SQLite::Database& db, NewTenderContent content) {
+  db.exec(std::string(SchemaSql));
+  if (content == NewTenderContent::Sample) InsertSample(db);
+  return db.execAndGet("SELECT count(*) FROM pattcga").getInt();
 }
 
 void MakeParentFolders(const std::string& path) {
@@ -155,10 +179,13 @@ std::string Serialized(SQLite::Database& db) {
 
 }  // namespace
 
-int FillNewTender(SQLite::Database& db, NewTenderContent content) {
-  db.exec(std::string(SchemaSql));
-  if (content == NewTenderContent::Sample) InsertSample(db);
-  return db.execAndGet("SELECT count(*) FROM pattcga").getInt();
+int FillNewTender(Connection& connection, NewTenderContent content) {
+  return connection.Checked("Impossibile creare il capitolato", [&] {
+    connection.Execute(std::string(connection.OnServer() ? SchemaPgSql : SchemaSql));
+    if (content == NewTenderContent::Sample) InsertSample(connection);
+    auto count = connection.Prepare("SELECT count(*) FROM pattcga");
+    return count->Step() ? static_cast<int>(std::get<std::int64_t>(count->Column(0))) : 0;
+  });
 }
 
 std::string NewTenderImage(NewTenderContent content) {
@@ -197,6 +224,11 @@ std::string TenderImageOf(const std::string& path) {
 }
 
 void SaveTenderImage(const std::string& path, const std::string& image) {
+  // A URI is no path: a file under a folder named "postgresql:" would be made.
+  if (IsServerUri(path))
+    throw DatabaseError("Il capitolato " + Quoted(UriWithoutPassword(path)) +
+                        " \u00e8 su un server PostgreSQL: non si crea come file, ma con " +
+                        Quoted("pattario-cli init") + " o " + Quoted("pattario-cli copy"));
   MakeParentFolders(path);
   SaveFile(path, image);
 }

@@ -2,8 +2,6 @@
 // Tender files as whole files: a new one (empty, or the sample tender document) and a copy of
 // one that is open, each made complete in memory and put in place by the one safe save, so a
 // failure leaves no partial database and the open file is never the target.
-#include <SQLiteCpp/Database.h>
-
 #include <string>
 
 #include "platform/data/connection.h"
@@ -12,9 +10,11 @@ namespace pattario {
 
 enum class NewTenderContent { Empty, Sample };
 
-// The schema (pattcga and testo) and, for Sample, the sample tender's articles, written into
-// an empty database; answers the number of articles.
-int FillNewTender(SQLite::Database& db, NewTenderContent content);
+// The schema (pattcga and testo: data/schema.sql; on a server data/schema-postgresql.sql, with
+// the write counter and its triggers) and, for Sample, the sample tender's articles, written
+// into an empty database through `connection`, inside the transaction its caller holds;
+// answers the number of articles.
+int FillNewTender(Connection& connection, NewTenderContent content);
 
 // The bytes of a new tender database.
 std::string NewTenderImage(NewTenderContent content);
@@ -27,7 +27,8 @@ std::string TenderImage(Connection& connection);
 // The bytes of the tender file at `path`, which is opened only to be read.
 std::string TenderImageOf(const std::string& path);
 
-// Puts `image` at `path` through SaveFile, creating the folders that are missing.
+// Puts `image` at `path` through SaveFile, creating the folders that are missing. A server's
+// URI is refused with a DatabaseError (a tender there is made by pattario-cli init or copy).
 void SaveTenderImage(const std::string& path, const std::string& image);
 
 }  // namespace pattario

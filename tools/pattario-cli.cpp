@@ -1,5 +1,5 @@
 // pattario-cli: the batch companion of Pattario. Every command works on the
-// installation's database unless --db PATH names another.
+// installation's database unless --db PATH (or a PostgreSQL URI) names another.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <iostream>
 #include <new>
 
+#include "platform/data/connection.h"
 #include "platform/file/fileerror.h"
 #include "platform/file/savefile.h"
 #include "platform/text/quoted.h"
@@ -22,7 +23,7 @@ std::map<std::string, Command>& Registry() {
 }
 
 void PrintHelp(std::ostream& out) {
-  out << "Uso: pattario-cli [--db PATH] COMANDO [ARGOMENTI]\n\n"
+  out << "Uso: pattario-cli [--db PATH|URI] COMANDO [ARGOMENTI]\n\n"
          "Compagno a riga di comando di Pattario.\n"
          "Database predefinito: " PATTARIO_DATABASE_PATH "\n\nComandi:\n";
   for (const auto& [name, command] : Registry())
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
     }
     // A database named by hand that cannot be reached: said before the command does anything.
     struct stat database {};
-    if (explicitDb && !command->createsDatabase && stat(args.db.c_str(), &database) != 0) {
+    const bool onServer = pattario::IsServerUri(args.db);
+    if (explicitDb && !onServer && !command->createsDatabase && stat(args.db.c_str(), &database) != 0) {
       const int error = errno;
       const std::string problem =
           error == ENOENT || error == ENOTDIR
@@ -123,8 +125,8 @@ int main(int argc, char** argv) {
                 << problem << "\n";
       return 1;
     }
-    // No output may replace the database the command works on.
-    pattario::ProtectFromSaves(args.db);
+    // No output may replace the database the command works on (a file; a server's is not one).
+    if (!onServer) pattario::ProtectFromSaves(args.db);
     return command->run(args);
   } catch (const UsageError& e) {
     std::cerr << "pattario-cli: " << e.what() << "\n";

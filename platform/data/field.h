@@ -32,6 +32,7 @@ struct FieldDef {
 };
 
 inline bool IsLongText(TFieldType type) { return type == ftWideMemo || type == ftMemo; }
+inline bool IsText(TFieldType type) { return type == ftWideString || IsLongText(type); }
 
 class Field {
  public:

@@ -2,7 +2,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -33,25 +32,6 @@ constexpr std::uint64_t Bit(int index) { return std::uint64_t{1} << index; }
 // A file version no reading of the file's answers.
 constexpr std::int64_t kUnknownFileVersion = std::numeric_limits<std::int64_t>::min();
 
-Value ReadColumn(const SQLite::Column& column) {
-  switch (column.getType()) {
-    case SQLITE_INTEGER:
-      return column.getInt64();
-    case SQLITE_FLOAT:
-      return column.getDouble();
-    case SQLITE_NULL:
-      return std::monostate();
-    case SQLITE_BLOB:
-      return Blob{std::string(static_cast<const char*>(column.getBlob()),
-                              static_cast<std::size_t>(column.getBytes()))};
-    default: {
-      // Text first, then its length: SQLite gives both in UTF-8 whatever the file's encoding.
-      const char* text = column.getText();
-      return std::string(text, static_cast<std::size_t>(column.getBytes()));
-    }
-  }
-}
-
 Table::TextHead HeadOf(const Value& value, std::size_t bytes) {
   Table::TextHead head;
   head.null = std::holds_alternative<std::monostate>(value);
@@ -60,21 +40,6 @@ Table::TextHead HeadOf(const Value& value, std::size_t bytes) {
   head.size = head.bytes.size();
   if (head.size > bytes) head.bytes.resize(bytes);
   return head;
-}
-
-// Texts and blobs are bound without a copy (long texts may be hundreds of megabytes): the
-// value must stay as it is until the statement has run.
-void Bind(SQLite::Statement& statement, int index, const Value& value) {
-  if (auto* integer = std::get_if<std::int64_t>(&value))
-    statement.bind(index, *integer);
-  else if (auto* real = std::get_if<double>(&value))
-    statement.bind(index, *real);
-  else if (auto* text = std::get_if<std::string>(&value))
-    statement.bindNoCopy(index, *text);
-  else if (auto* blob = std::get_if<Blob>(&value))
-    statement.bindNoCopy(index, blob->bytes.data(), static_cast<int>(blob->bytes.size()));
-  else
-    statement.bind(index);
 }
 
 }  // namespace
@@ -137,6 +102,39 @@ void Table::CheckModifiable() const {
   }
 }
 
+std::string Table::OfTheDatabase() const { return m_connection.OnServer() ? "del database" : "del file"; }
+std::string Table::InTheDatabase() const { return m_connection.OnServer() ? "nel database" : "nel file"; }
+
+std::string Table::Column(const Field& field) const { return m_columnSql.at(field.Index()); }
+
+std::int64_t Table::RowIdOf(const Value& value) const {
+  if (auto* integer = std::get_if<std::int64_t>(&value)) return *integer;
+  Fail("La tabella " + Quoted(m_tableName) + " del database " + Quoted(m_connection.Database()) +
+       " ha una riga senza " + (m_connection.OnServer() ? Quoted("idx") : std::string("rowid")) +
+       ": le sue righe non si possono identificare");
+}
+
+// On a server idx must find one row, and a new row must get one by itself (an identity, or a
+// default such as serial's sequence).
+void Table::RequireKey(const std::string& keyColumn) {
+  const std::string table = QuoteIdentifier(m_tableName);
+  const bool key = m_connection.Checked("Impossibile aprire la tabella " + Quoted(m_tableName), [&] {
+    auto query = m_connection.Prepare(
+        "SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
+        "WHERE i.indrelid = to_regclass(?) AND i.indisunique AND i.indnkeyatts = 1 AND '\"' || replace(a.attname, '\"', '\"\"') || '\"' = ? "
+        "AND NOT a.attisdropped AND (a.attidentity <> '' OR a.atthasdef)");
+    const Value tableName = table, column = keyColumn;
+    query->Bind(1, tableName);
+    query->Bind(2, column);
+    return query->Step();
+  });
+  if (!key)
+    Fail("La colonna " + keyColumn + " della tabella " + Quoted(m_tableName) + " del database " +
+         Quoted(m_connection.Database()) +
+         " non \u00e8 una chiave riempita da una sequenza: su un server PostgreSQL riconosce ogni riga "
+         "(un database nuovo si prepara con " + Quoted("pattario-cli init") + ")");
+}
+
 // --- Opening and reading ---
 
 void Table::Open() {
@@ -145,46 +143,49 @@ void Table::Open() {
     Fail("Tabella " + Quoted(m_tableName) + " non trovata nel database " +
          Quoted(m_connection.Database()));
   std::vector<std::string> columns = m_connection.ColumnNames(m_tableName);
-  auto isColumn = [&](std::string_view name) {
-    return std::any_of(columns.begin(), columns.end(),
-                       [&](const std::string& column) { return SameName(column, name); });
-  };
-  // A column named rowid hides SQLite's row id under that name; the other spellings still
-  // reach it unless the table shadows them all.
-  std::string rowIdName;
-  for (const char* alias : {"rowid", "_rowid_", "oid"})
-    if (!isColumn(alias)) {
-      rowIdName = alias;
-      break;
-    }
+  // Each field by the column's own spelling: a server keeps the case it was created with.
+  std::vector<std::string> columnSql;
+  for (const Field& field : m_fields) {
+    auto column = std::find_if(columns.begin(), columns.end(),
+                               [&](const std::string& name) { return SameName(name, field.FieldName()); });
+    if (column == columns.end())
+      Fail("Campo " + Quoted(field.FieldName()) + " non trovato nella tabella " +
+           Quoted(m_tableName) + " del database " + Quoted(m_connection.Database()));
+    columnSql.push_back(QuoteIdentifier(*column));
+  }
+  const std::string rowIdName = m_connection.RowIdFor(columns);
+  if (rowIdName.empty() && m_connection.OnServer())
+    Fail("La tabella " + Quoted(m_tableName) + " del database " + Quoted(m_connection.Database()) +
+         " non ha la colonna " + Quoted("idx") + ", che su un server PostgreSQL riconosce ogni riga "
+         "(un database nuovo si prepara con " + Quoted("pattario-cli init") + ")");
   if (rowIdName.empty())
     Fail("La tabella " + Quoted(m_tableName) + " del database " +
          Quoted(m_connection.Database()) +
          " ha colonne di nome rowid, _rowid_ e oid: le sue righe non si possono identificare");
+  if (m_connection.OnServer()) RequireKey(rowIdName);
   m_rowIdName = rowIdName;
-  for (const Field& field : m_fields) {
-    if (!isColumn(field.FieldName()))
-      Fail("Campo " + Quoted(field.FieldName()) + " non trovato nella tabella " +
-           Quoted(m_tableName) + " del database " + Quoted(m_connection.Database()));
-  }
-  std::vector<std::unique_ptr<SQLite::Statement>> longTextQueries(m_fields.size());
+  m_columnSql = std::move(columnSql);
+  std::vector<std::unique_ptr<Statement>> longTextQueries(m_fields.size());
   m_connection.Checked("Impossibile aprire la tabella " + Quoted(m_tableName), [&] {
     for (const Field& field : m_fields)
       if (IsLongText(field.DataType()))
-        longTextQueries[field.Index()] = std::make_unique<SQLite::Statement>(
-            m_connection.Handle(), "SELECT " + QuoteIdentifier(field.FieldName()) + " FROM " +
-                                       QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName + " = ?");
+        longTextQueries[field.Index()] = m_connection.Prepare(
+            "SELECT " + Column(field) + " FROM " + QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName + " = ?");
   });
   m_rowsFileVersion = m_connection.FileVersion();
   m_rows = ReadRows();
-  m_utf8File = m_connection.Checked("Impossibile aprire la tabella " + Quoted(m_tableName), [&] {
-    SQLite::Statement encoding(m_connection.Handle(), "PRAGMA encoding");
-    return encoding.executeStep() && encoding.getColumn(0).getString() == "UTF-8";
-  });
+  // A server's texts are UTF-8 always (the connection refuses other databases).
+  m_utf8File = m_connection.OnServer() ||
+               m_connection.Checked("Impossibile aprire la tabella " + Quoted(m_tableName), [&] {
+                 SQLite::Statement encoding(m_connection.Handle(), "PRAGMA encoding");
+                 return encoding.executeStep() && encoding.getColumn(0).getString() == "UTF-8";
+               });
   m_checkedRowId = 0;
   m_readOnly = m_connection.ReadOnly();
   ++m_ownChanges;
   m_longTextQueries = std::move(longTextQueries);
+  m_headQueries.clear();
+  m_headQueries.resize(m_fields.size());
   m_current = 0;
   m_bof = true;
   m_eof = m_rows.empty();
@@ -202,6 +203,7 @@ void Table::Close() {
   m_buffer = {};
   m_longTexts = {};
   m_longTextQueries.clear();
+  m_headQueries.clear();
   m_current = 0;
   m_eof = m_bof = true;
   m_modified = false;
@@ -213,19 +215,18 @@ void Table::Close() {
 std::vector<Table::Row> Table::ReadRows() {
   std::string sql = "SELECT " + m_rowIdName;
   for (const Field& field : m_fields)
-    if (!IsLongText(field.DataType())) sql += ", " + QuoteIdentifier(field.FieldName());
+    if (!IsLongText(field.DataType())) sql += ", " + Column(field);
   sql += " FROM " + QuoteIdentifier(m_tableName);
   std::vector<Row> rows;
   m_connection.Checked("Impossibile leggere la tabella " + Quoted(m_tableName), [&] {
-    SQLite::Statement query(m_connection.Handle(), sql);
-    while (query.executeStep()) {
+    auto query = m_connection.Prepare(sql);
+    while (query->Step()) {
       Row row;
-      row.rowId = query.getColumn(0).getInt64();
+      row.rowId = RowIdOf(query->Column(0));
       row.values.resize(m_fields.size());
       int column = 1;
       for (const Field& field : m_fields) {
-        if (!IsLongText(field.DataType()))
-          row.values[field.Index()] = ReadColumn(query.getColumn(column++));
+        if (!IsLongText(field.DataType())) row.values[field.Index()] = query->Column(column++);
       }
       row.key = KeyOf(row.values);
       rows.push_back(std::move(row));
@@ -251,17 +252,17 @@ const Value& Table::LongText(std::int64_t rowId, int index) {
 }
 
 Value Table::ReadLongText(std::int64_t rowId, int index) {
-  SQLite::Statement& query = *m_longTextQueries[index];
+  Statement& query = *m_longTextQueries[index];
   return m_connection.Checked(
       "Impossibile leggere il campo " + Quoted(m_fields[index].FieldName()) + " della tabella " +
           Quoted(m_tableName),
       [&] {
-        query.bind(1, rowId);
-        Value value = query.executeStep() ? ReadColumn(query.getColumn(0)) : Value();
-        query.reset();  // ends the read at once: no lock is kept between reads
+        query.Bind(1, rowId);
+        Value value = query.Step() ? query.Column(0) : Value();
+        query.Reset();  // ends the read at once: no lock is kept between reads
         return value;
       },
-      [&] { query.tryReset(); });
+      [&] { query.Reset(); });
 }
 
 Table::TextHead Table::LongTextHead(const Field& field, std::size_t bytes) {
@@ -298,6 +299,7 @@ bool Table::RowsAsInFile() const {
 // text). A value that is not text or a blob (null, a number) cannot be opened so: it is short,
 // and read whole.
 Table::TextHead Table::ReadLongTextHead(std::int64_t rowId, int index, std::size_t bytes) {
+  if (m_connection.OnServer()) return ReadServerTextHead(rowId, index, bytes);
   if (!m_utf8File) return HeadOf(ReadLongText(rowId, index), bytes);  // the file's text is UTF-16
   sqlite3* handle = m_connection.Handle().getHandle();
   const std::string what = "Impossibile leggere il campo " + Quoted(m_fields[index].FieldName()) +
@@ -328,6 +330,38 @@ Table::TextHead Table::ReadLongTextHead(std::int64_t rowId, int index, std::size
   // Kept only within a hold: an open handle keeps the file's read lock.
   if (m_textsOnDemand == 0) m_headReader.reset();
   return head;
+}
+
+// On a server: the size without the text, and as many characters as bytes asked for (each at
+// least one byte), cut to the bytes here. A text column only: a server's long texts are text.
+Table::TextHead Table::ReadServerTextHead(std::int64_t rowId, int index, std::size_t bytes) {
+  if (!m_headQueries[index])
+    m_headQueries[index] = m_connection.Prepare("SELECT octet_length(" + m_columnSql[index] + "), left(" +
+                                                m_columnSql[index] + ", ?) FROM " + QuoteIdentifier(m_tableName) +
+                                                " WHERE " + m_rowIdName + " = ?");
+  Statement& query = *m_headQueries[index];
+  return m_connection.Checked(
+      "Impossibile leggere il campo " + Quoted(m_fields[index].FieldName()) + " della tabella " + Quoted(m_tableName),
+      [&] {
+        const Value wanted = static_cast<std::int64_t>(std::min<std::size_t>(bytes, 1u << 30));
+        const Value row = rowId;
+        query.Bind(1, wanted);
+        query.Bind(2, row);
+        TextHead head;
+        head.null = true;
+        if (query.Step()) {
+          const Value size = query.Column(0);
+          if (!std::holds_alternative<std::monostate>(size)) {
+            head.null = false;
+            head.size = static_cast<std::size_t>(std::get<std::int64_t>(size));
+            head.bytes = RawText(query.Column(1));
+            if (head.bytes.size() > bytes) head.bytes.resize(bytes);
+          }
+        }
+        query.Reset();
+        return head;
+      },
+      [&] { query.Reset(); });
 }
 
 void Table::BlobCloser::operator()(sqlite3_blob* blob) const { sqlite3_blob_close(blob); }
@@ -371,15 +405,14 @@ std::optional<Table::Row> Table::ReadStoredRow(std::int64_t rowId) {
 
 std::optional<Table::Row> Table::ReadRow(std::int64_t rowId) {
   std::string sql = "SELECT " + m_rowIdName;
-  for (const Field& field : m_fields) sql += ", " + QuoteIdentifier(field.FieldName());
+  for (const Field& field : m_fields) sql += ", " + Column(field);
   sql += " FROM " + QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName + " = ?";
-  SQLite::Statement query(m_connection.Handle(), sql);
-  query.bind(1, rowId);
-  if (!query.executeStep()) return std::nullopt;
+  auto query = m_connection.Prepare(sql);
+  query->Bind(1, rowId);
+  if (!query->Step()) return std::nullopt;
   Row row;
-  row.rowId = query.getColumn(0).getInt64();
-  for (int i = 0; i < static_cast<int>(m_fields.size()); ++i)
-    row.values.push_back(ReadColumn(query.getColumn(i + 1)));
+  row.rowId = RowIdOf(query->Column(0));
+  for (int i = 0; i < static_cast<int>(m_fields.size()); ++i) row.values.push_back(query->Column(i + 1));
   return row;
 }
 
@@ -639,39 +672,46 @@ Table::Row Table::WriteRow() {
     } else {
       std::string names, marks;
       for (const Field* field : changed) {
-        names += (names.empty() ? "" : ", ") + QuoteIdentifier(field->FieldName());
+        names += (names.empty() ? "" : ", ") + Column(*field);
         marks += marks.empty() ? "?" : ", ?";
       }
       sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
     }
+    sql += " RETURNING " + m_rowIdName;
   } else {
     read = ValuesRead();
     std::string assignments;
     for (const Field* field : changed)
       assignments +=
-          (assignments.empty() ? "" : ", ") + QuoteIdentifier(field->FieldName()) + " = ?";
+          (assignments.empty() ? "" : ", ") + Column(*field) + " = ?";
     sql = "UPDATE " + table + " SET " + assignments + " WHERE " + m_rowIdName + " = ?" +
           HeldCondition(read);
   }
   std::int64_t rowId = m_buffer.rowId;
   int changes = 0;
-  SQLite::Database& db = m_connection.Handle();
+  const Value rowIdValue = rowId;
   m_connection.Checked(
       "Impossibile salvare il record nella tabella " + Quoted(m_tableName),
       [&] {
-        SQLite::Statement statement(db, sql);
+        auto statement = m_connection.Prepare(sql);
         int index = 1;
-        for (const Field* field : changed) Bind(statement, index++, m_buffer.values[field->Index()]);
-        if (m_state == dsEdit) statement.bind(index++, rowId);
+        for (const Field* field : changed) statement->Bind(index++, m_buffer.values[field->Index()]);
+        if (m_state == dsEdit) statement->Bind(index++, rowIdValue);
         for (const Value* value : read)
-          if (value) Bind(statement, index++, *value);
-        changes = statement.exec();
-        if (m_state == dsInsert) rowId = db.getLastInsertRowid();
+          if (value) statement->Bind(index++, *value);
+        if (m_state == dsEdit) {
+          changes = statement->Execute();
+        } else if (statement->Step()) {
+          // A trigger of the schema may ignore the insert: then no row id comes back.
+          changes = 1;
+          rowId = RowIdOf(statement->Column(0));
+          statement->Reset();
+        }
       },
-      [this] { EndLeftoverTransaction(); });
+      [this] { m_connection.EndLeftoverTransaction(); });
   if (m_state == dsInsert && changes == 0)
     Fail("Impossibile salvare il record nella tabella " + Quoted(m_tableName) + " (database " +
-         Quoted(m_connection.Database()) + "): lo schema del file ha ignorato l'inserimento");
+         Quoted(m_connection.Database()) + "): lo schema " + OfTheDatabase() + " ha ignorato l'inserimento");
   if (m_state == dsEdit && changes == 0) FailUnwritten(rowId, read);
   // The statement is committed. Show the row as the file now holds it (defaults, triggers,
   // type affinity); if it cannot be read back, show what was written.
@@ -681,15 +721,10 @@ Table::Row Table::WriteRow() {
     if (auto row = ReadRow(rowId)) stored = std::move(*row);
   } catch (const SQLite::Exception&) {
     // Shown as written: the post itself succeeded.
+  } catch (const PgFailure&) {
+    // The same.
   }
   return stored;
-}
-
-void Table::EndLeftoverTransaction() {
-  // The program never begins a transaction; if a failed statement left one open, end it so
-  // the next post starts clean.
-  sqlite3* handle = m_connection.Handle().getHandle();
-  if (!sqlite3_get_autocommit(handle)) sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // --- Changes by other programs ---
@@ -707,13 +742,13 @@ std::vector<const Value*> Table::ValuesRead() const {
   return read;
 }
 
-// IS compares nulls too; BINARY keeps a collation of the file's schema (NOCASE, say) from taking
-// another program's change of case for no change. The bound values are those read, so the
-// column's affinity meets the type it gave them.
+// Nulls compared too, texts byte for byte whatever the schema's collation (Connection::SameAsRead).
+// The bound values are those read, so the column's affinity meets the type it gave them.
 std::string Table::HeldCondition(const std::vector<const Value*>& read) const {
   std::string condition;
   for (const Field& field : m_fields)
-    if (read[field.Index()]) condition += " AND " + QuoteIdentifier(field.FieldName()) + " IS ? COLLATE BINARY";
+    if (read[field.Index()])
+      condition += " AND " + m_connection.SameAsRead(Column(field), IsText(field.DataType()));
   return condition;
 }
 
@@ -721,12 +756,13 @@ bool Table::RowHolds(std::int64_t rowId, const std::vector<const Value*>& read) 
   const std::string sql = "SELECT 1 FROM " + QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName +
                           " = ?" + HeldCondition(read);
   return m_connection.Checked("Impossibile leggere il record dalla tabella " + Quoted(m_tableName), [&] {
-    SQLite::Statement query(m_connection.Handle(), sql);
+    auto query = m_connection.Prepare(sql);
     int index = 1;
-    query.bind(index++, rowId);
+    const Value rowIdValue = rowId;
+    query->Bind(index++, rowIdValue);
     for (const Value* value : read)
-      if (value) Bind(query, index++, *value);
-    return query.executeStep();
+      if (value) query->Bind(index++, *value);
+    return query->Step();
   });
 }
 
@@ -739,7 +775,7 @@ void Table::FailUnwritten(std::int64_t rowId, const std::vector<const Value*>& r
   if (!row) {
     std::vector<int> all;
     for (const Field& field : m_fields) all.push_back(field.Index());
-    throw ConflictError(what + NameRecord("il record non c'\u00e8 pi\u00f9 nel file: un altro programma "
+    throw ConflictError(what + NameRecord("il record non c'\u00e8 pi\u00f9 " + InTheDatabase() + ": un altro programma "
                                           "l'ha cancellato dopo che era stato letto; nulla \u00e8 stato scritto"),
                         rowId, nullptr, std::move(all));
   }
@@ -751,7 +787,7 @@ void Table::FailUnwritten(std::int64_t rowId, const std::vector<const Value*>& r
     changed.push_back(field.Index());
     names += (names.empty() ? "" : ", ") + Quoted(field.FieldName());
   }
-  if (changed.empty()) Fail(what + "lo schema del file ha ignorato la modifica");
+  if (changed.empty()) Fail(what + "lo schema " + OfTheDatabase() + " ha ignorato la modifica");
   throw ConflictError(what + NameRecord("un altro programma ha modificato il record dopo che era stato letto (" +
                                         names + "); nulla \u00e8 stato scritto"),
                       rowId, std::make_shared<const std::vector<Value>>(std::move(row->values)),
@@ -831,12 +867,13 @@ void Table::Delete() {
   m_connection.Checked(
       "Impossibile cancellare il record dalla tabella " + Quoted(m_tableName),
       [&] {
-        SQLite::Statement statement(m_connection.Handle(), "DELETE FROM " + QuoteIdentifier(m_tableName) +
-                                                               " WHERE " + m_rowIdName + " = ?");
-        statement.bind(1, m_rows[m_current].rowId);
-        statement.exec();
+        auto statement =
+            m_connection.Prepare("DELETE FROM " + QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName + " = ?");
+        const Value rowId = m_rows[m_current].rowId;
+        statement->Bind(1, rowId);
+        statement->Execute();
       },
-      [this] { EndLeftoverTransaction(); });
+      [this] { m_connection.EndLeftoverTransaction(); });
   m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_current));
   m_buffer = {};
   m_modified = false;

@@ -22,8 +22,10 @@
 //   the order they were added); a value that spells no number (text in NumArti) comes after
 //   all numbers, ordered by its text. A posted record is moved to its place and stays current.
 // - DECIDED: the SQLite rowid identifies a row for update and delete (the program never writes
-//   idx; a new row gets whatever the schema gives it). After every post the row is read back
-//   from the file, so defaults, triggers and type affinity show as stored.
+//   idx; a new row gets whatever the schema gives it). PostgreSQL has no rowid: on a server the
+//   key column idx, which a sequence fills, does (a table without it, or where it is no key
+//   with a default, fails to open with a message). After every post the row is read back
+//   from the database, so defaults, triggers and type affinity show as stored.
 // - Resolving pending changes (before First/Last/Next/Prior/Edit/Insert/Refresh): when the
 //   record is in edit or insert state, every changed bound control writes its text into its
 //   field first (DataLink); then the record is posted when a field changed, else cancelled.
@@ -74,14 +76,11 @@
 
 struct sqlite3_blob;
 
-namespace SQLite {
-class Statement;
-}
-
 namespace pattario {
 
 class Connection;
 class DataSource;
+class Statement;
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -221,7 +220,7 @@ class Table {
   std::deque<Field>& Fields() { return m_fields; }
   const std::string& TableName() const { return m_tableName; }
   // How SQL reaches this table's row ids ("rowid", or "_rowid_"/"oid" when a column takes
-  // that name); known once the table is open.
+  // that name; "idx" on a server); known once the table is open.
   const std::string& RowIdName() const { return m_rowIdName; }
 
  private:
@@ -261,6 +260,14 @@ class Table {
   const Value& LongText(std::int64_t rowId, int index);
   Value ReadLongText(std::int64_t rowId, int index);
   TextHead ReadLongTextHead(std::int64_t rowId, int index, std::size_t bytes);
+  TextHead ReadServerTextHead(std::int64_t rowId, int index, std::size_t bytes);
+  // The field's column as SQL names it (quoted, in the schema's own spelling).
+  std::string Column(const Field& field) const;
+  std::int64_t RowIdOf(const Value& value) const;
+  // "del file"/"nel file", or "del database"/"nel database" on a server, for messages.
+  std::string OfTheDatabase() const;
+  std::string InTheDatabase() const;
+  void RequireKey(const std::string& keyColumn);
   void LoadLongTexts(std::int64_t rowId, bool fresh = false);
   void KeepLongTexts(Row& row);
   std::optional<Row> ReadRow(std::int64_t rowId);
@@ -282,7 +289,6 @@ class Table {
   void BeginInsert(std::size_t place);
   void UpdateRecord();
   Row WriteRow();
-  void EndLeftoverTransaction();
   void FixFlags();
   // Every data source hears the news even when one fails; the first failure is rethrown.
   void NotifyDataChanged(const Field* field = nullptr);
@@ -295,7 +301,9 @@ class Table {
   std::string m_tableName;
   std::deque<Field> m_fields;
   int m_sortIndex = -1;
-  std::vector<std::unique_ptr<SQLite::Statement>> m_longTextQueries;  // by field index
+  std::vector<std::string> m_columnSql;                     // by field index
+  std::vector<std::unique_ptr<Statement>> m_longTextQueries;  // by field index
+  std::vector<std::unique_ptr<Statement>> m_headQueries;      // by field index, on a server
   LongTexts m_longTexts;
 
   TDataSetState m_state = dsInactive;

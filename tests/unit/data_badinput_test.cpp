@@ -1,5 +1,6 @@
 // Bad input: a clear message, nothing lost — refused integers, a locked file, a read-only
-// file, a trigger or constraint of the file's own schema, and columns of unexpected types.
+// file, a trigger or constraint of the database's own schema (on a file and on a server), and
+// columns of unexpected types.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sqlite3.h>
@@ -16,6 +17,7 @@
 namespace pattario::testing {
 namespace {
 
+// What a SQLite file alone does: locks, read-only files and folders, a file's own types.
 class BadInputTest : public DataTest {
  protected:
   std::int64_t OneArticle() {
@@ -24,6 +26,16 @@ class BadInputTest : public DataTest {
   }
 };
 
+// The same on a SQLite file and on a PostgreSQL server.
+class BadInputOnEitherTest : public OnEitherBackend {
+ protected:
+  std::int64_t OneArticle() {
+    CreateDb();
+    return AddArticle(10, "dieci", "testo");
+  }
+};
+INSTANTIATE_ON_BOTH_BACKENDS(BadInputOnEitherTest);
+
 struct TypedNumber {
   const char* text;
   bool accepted;
@@ -31,9 +43,9 @@ struct TypedNumber {
   const char* message;  // when refused: part of the message
 };
 
-TEST_F(BadInputTest, TypedNumbersForIntegerFieldsAreCheckedWhenWritten) {
+TEST_P(BadInputOnEitherTest, TypedNumbersForIntegerFieldsAreCheckedWhenWritten) {
   auto id = OneArticle();
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   const TypedNumber cases[] = {
       {"12", true, "12", ""},
@@ -294,14 +306,20 @@ TEST_F(BadInputTest, AnUnreadableValueNamesItsArticle) {
   }
 }
 
-TEST_F(BadInputTest, ATriggerOfTheFileRefusesThePostWithItsMessage) {
-  CreateDb(
-      "CREATE TRIGGER no_negative_insert BEFORE INSERT ON pattcga WHEN NEW.NumArti < 0 "
-      "BEGIN SELECT RAISE(ABORT, 'NumArti negativo non ammesso'); END;"
-      "CREATE TRIGGER no_negative_update BEFORE UPDATE ON pattcga WHEN NEW.NumArti < 0 "
-      "BEGIN SELECT RAISE(ABORT, 'NumArti negativo non ammesso'); END;");
+TEST_P(BadInputOnEitherTest, ATriggerOfTheFileRefusesThePostWithItsMessage) {
+  if (OnServer())
+    CreateDb(
+        "CREATE FUNCTION no_negative() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.NumArti < 0 THEN RAISE EXCEPTION 'NumArti negativo non ammesso'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER no_negative BEFORE INSERT OR UPDATE ON pattcga FOR EACH ROW EXECUTE FUNCTION no_negative()");
+  else
+    CreateDb(
+        "CREATE TRIGGER no_negative_insert BEFORE INSERT ON pattcga WHEN NEW.NumArti < 0 "
+        "BEGIN SELECT RAISE(ABORT, 'NumArti negativo non ammesso'); END;"
+        "CREATE TRIGGER no_negative_update BEFORE UPDATE ON pattcga WHEN NEW.NumArti < 0 "
+        "BEGIN SELECT RAISE(ABORT, 'NumArti negativo non ammesso'); END;");
   auto id = AddArticle(1, "uno");
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   table->FieldByName("NumArti").SetAsInteger(-5);
@@ -311,7 +329,7 @@ TEST_F(BadInputTest, ATriggerOfTheFileRefusesThePostWithItsMessage) {
     FAIL() << "the trigger let it through";
   } catch (const DatabaseError& e) {
     EXPECT_TRUE(Contains(e.what(), "NumArti negativo non ammesso"));
-    EXPECT_TRUE(Contains(e.what(), "schema del file"));
+    EXPECT_TRUE(Contains(e.what(), OnServer() ? "schema del database" : "schema del file"));
   }
   EXPECT_EQ(table->State(), dsEdit);
   EXPECT_EQ(table->FieldByName("NumArti").AsString(), "-5");
@@ -330,12 +348,18 @@ TEST_F(BadInputTest, ATriggerOfTheFileRefusesThePostWithItsMessage) {
   EXPECT_EQ(StoredCount(), 2);
 }
 
-TEST_F(BadInputTest, AnInsertThatTheSchemaIgnoresIsNotTakenForAnother) {
-  CreateDb(
-      "CREATE TRIGGER ignore_zero BEFORE INSERT ON pattcga WHEN NEW.NumArti = 0 "
-      "BEGIN SELECT RAISE(IGNORE); END;");
+TEST_P(BadInputOnEitherTest, AnInsertThatTheSchemaIgnoresIsNotTakenForAnother) {
+  if (OnServer())
+    CreateDb(
+        "CREATE FUNCTION ignore_zero() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.NumArti = 0 THEN RETURN NULL; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER ignore_zero BEFORE INSERT ON pattcga FOR EACH ROW EXECUTE FUNCTION ignore_zero()");
+  else
+    CreateDb(
+        "CREATE TRIGGER ignore_zero BEFORE INSERT ON pattcga WHEN NEW.NumArti = 0 "
+        "BEGIN SELECT RAISE(IGNORE); END;");
   AddArticle(1, "uno");
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Insert();
   table->FieldByName("NumArti").SetAsInteger(0);
@@ -346,14 +370,18 @@ TEST_F(BadInputTest, AnInsertThatTheSchemaIgnoresIsNotTakenForAnother) {
   EXPECT_EQ(StoredCount(), 1);
 }
 
-TEST_F(BadInputTest, AConstraintOfTheFileRefusesThePost) {
-  SQLite::Database db(DbPath(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  db.exec(
-      "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER UNIQUE, DesArti TEXT "
-      "NOT NULL DEFAULT '', abile TEXT, TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap "
-      "TEXT, testomemo TEXT); CREATE TABLE testo (testo TEXT);"
-      "INSERT INTO pattcga (NumArti, DesArti) VALUES (1, 'uno'), (2, 'due')");
-  Connection connection(DbPath());
+TEST_P(BadInputOnEitherTest, AConstraintOfTheFileRefusesThePost) {
+  if (OnServer()) {
+    CreateDb("ALTER TABLE pattcga ADD UNIQUE (NumArti)");
+  } else {
+    SQLite::Database db(Database(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(
+        "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER UNIQUE, DesArti TEXT "
+        "NOT NULL DEFAULT '', abile TEXT, TestoArti TEXT, usato BOOLEAN, NumCap INTEGER, DesCap "
+        "TEXT, testomemo TEXT); CREATE TABLE testo (testo TEXT);");
+  }
+  Exec("INSERT INTO pattcga (NumArti, DesArti) VALUES (1, 'uno'), (2, 'due')");
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   table->FieldByName("NumArti").SetAsInteger(2);
@@ -361,7 +389,10 @@ TEST_F(BadInputTest, AConstraintOfTheFileRefusesThePost) {
     table->Post();
     FAIL() << "a duplicate passed the UNIQUE constraint";
   } catch (const DatabaseError& e) {
-    EXPECT_EQ(e.Code() & 0xFF, SQLITE_CONSTRAINT);
+    if (OnServer())
+      EXPECT_EQ(e.SqlState(), "23505");
+    else
+      EXPECT_EQ(e.Code() & 0xFF, SQLITE_CONSTRAINT);
     EXPECT_TRUE(Contains(e.what(), "vincolo"));
   }
   EXPECT_EQ(table->State(), dsEdit);
@@ -370,13 +401,13 @@ TEST_F(BadInputTest, AConstraintOfTheFileRefusesThePost) {
   EXPECT_EQ(table->RecNo(), 2);
 }
 
-TEST_F(BadInputTest, ARowDeletedByAnotherProgramFailsThePostClearly) {
+TEST_P(BadInputOnEitherTest, ARowDeletedByAnotherProgramFailsThePostClearly) {
   auto id = OneArticle();
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   table->FieldByName("DesArti").SetAsString("orfano");
-  Exec("DELETE FROM pattcga WHERE rowid = " + std::to_string(id));
+  Exec("DELETE FROM pattcga WHERE idx = " + std::to_string(id));
   try {
     table->Post();
     FAIL();
@@ -456,9 +487,9 @@ TEST_F(BadInputTest, ForeignValuesInTheSortFieldStillSortAndNeverCrash) {
                                               "dodici in testo", "testo", "altro testo"}));
 }
 
-TEST_F(BadInputTest, BooleanFieldAcceptsTrueAndFalseWords) {
+TEST_P(BadInputOnEitherTest, BooleanFieldAcceptsTrueAndFalseWords) {
   OneArticle();
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   Field& usato = table->FieldByName("usato");
   table->Edit();

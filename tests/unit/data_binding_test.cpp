@@ -1,4 +1,5 @@
-// DataSource and DataLink: the binding rules of bound controls, with headless fake controls.
+// DataSource and DataLink: the binding rules of bound controls, with headless fake controls, over
+// a SQLite file and a PostgreSQL server alike.
 #include "platform/data/datalink.h"
 #include "platform/data/datasource.h"
 #include "tests/support/fakecontrol.h"
@@ -7,13 +8,13 @@
 namespace pattario::testing {
 namespace {
 
-class BindingTest : public DataTest {
+class BindingTest : public OnEitherBackend {
  protected:
   void SetUp() override {
     DataTest::SetUp();
     CreateDb();
     m_ids = {AddArticle(10, "dieci", "testo 10"), AddArticle(20, "venti", "testo 20")};
-    m_connection = std::make_unique<Connection>(DbPath());
+    m_connection = std::make_unique<Connection>(Database());
     m_table = OpenArticles(*m_connection);
     m_source = std::make_unique<DataSource>(m_table.get());
     for (FakeControl* control : {&DBEdit2, &DBEdit3, &DBMemo1, &DBNavigator1})
@@ -31,7 +32,9 @@ class BindingTest : public DataTest {
   std::unique_ptr<DataSource> m_source;
 };
 
-TEST_F(BindingTest, ControlsShowTheCurrentRecordAndFollowEveryMove) {
+INSTANTIATE_ON_BOTH_BACKENDS(BindingTest);
+
+TEST_P(BindingTest, ControlsShowTheCurrentRecordAndFollowEveryMove) {
   EXPECT_EQ(DBEdit2.text_, "dieci");
   EXPECT_EQ(DBEdit3.text_, "10");
   EXPECT_EQ(DBMemo1.text_, "testo 10");
@@ -44,7 +47,7 @@ TEST_F(BindingTest, ControlsShowTheCurrentRecordAndFollowEveryMove) {
 
 // A walk holds the controls still: they hear nothing per record, then once where it ended; a
 // catch-up in between shows the record of the moment and keeps them held.
-TEST_F(BindingTest, HeldControlsFollowOnceWhenReleased) {
+TEST_P(BindingTest, HeldControlsFollowOnceWhenReleased) {
   const int reloads = DBEdit2.reloads_;
   table().DisableControls();
   table().DisableControls();  // holds nest
@@ -69,7 +72,7 @@ TEST_F(BindingTest, HeldControlsFollowOnceWhenReleased) {
 
 // The version of the records: moves keep it; posts, deletes, refreshes and another connection's
 // commits change it.
-TEST_F(BindingTest, VersionChangesWithTheRecordsNotWithMoves) {
+TEST_P(BindingTest, VersionChangesWithTheRecordsNotWithMoves) {
   const Table::ContentVersion start = table().Version();
   table().Next();
   table().First();
@@ -85,8 +88,8 @@ TEST_F(BindingTest, VersionChangesWithTheRecordsNotWithMoves) {
   EXPECT_NE(posted, start);
 
   {
-    Connection other(DbPath());
-    other.Handle().exec("UPDATE pattcga SET testomemo = 'altro' WHERE NumArti = 20");
+    Connection other(Database());
+    other.Execute("UPDATE pattcga SET testomemo = 'altro' WHERE NumArti = 20");
   }
   const Table::ContentVersion external = table().Version();
   EXPECT_NE(external, posted);
@@ -99,7 +102,7 @@ TEST_F(BindingTest, VersionChangesWithTheRecordsNotWithMoves) {
   EXPECT_NE(table().Version(), refreshed);
 }
 
-TEST_F(BindingTest, TypingPutsTheRecordIntoEditStateAndMarksTheControl) {
+TEST_P(BindingTest, TypingPutsTheRecordIntoEditStateAndMarksTheControl) {
   EXPECT_TRUE(DBEdit2.Type("dieci bis"));
   EXPECT_EQ(table().State(), dsEdit);
   EXPECT_TRUE(DBEdit2.IsModified());
@@ -107,7 +110,7 @@ TEST_F(BindingTest, TypingPutsTheRecordIntoEditStateAndMarksTheControl) {
   EXPECT_FALSE(table().Modified());  // the field is written only at the post
 }
 
-TEST_F(BindingTest, ACommandSettingTheTextMarksTheControlButKeepsTheState) {
+TEST_P(BindingTest, ACommandSettingTheTextMarksTheControlButKeepsTheState) {
   DBEdit2.SetText("da un comando");
   EXPECT_TRUE(DBEdit2.IsModified());
   EXPECT_EQ(table().State(), dsBrowse);
@@ -117,7 +120,7 @@ TEST_F(BindingTest, ACommandSettingTheTextMarksTheControlButKeepsTheState) {
   EXPECT_FALSE(DBEdit2.IsModified());
 }
 
-TEST_F(BindingTest, WithoutAutoEditTypingIsRefusedInBrowseState) {
+TEST_P(BindingTest, WithoutAutoEditTypingIsRefusedInBrowseState) {
   m_source->SetAutoEdit(false);
   EXPECT_FALSE(DBEdit2.Type("no"));
   EXPECT_EQ(table().State(), dsBrowse);
@@ -125,7 +128,7 @@ TEST_F(BindingTest, WithoutAutoEditTypingIsRefusedInBrowseState) {
   EXPECT_TRUE(DBEdit2.Type("s\u00ec"));
 }
 
-TEST_F(BindingTest, PostWritesEveryChangedControlIntoItsFieldFirst) {
+TEST_P(BindingTest, PostWritesEveryChangedControlIntoItsFieldFirst) {
   DBEdit2.Type("titolo digitato");
   DBEdit3.Type(" 15 ");
   table().Post();
@@ -137,14 +140,14 @@ TEST_F(BindingTest, PostWritesEveryChangedControlIntoItsFieldFirst) {
   EXPECT_FALSE(DBEdit3.IsModified());
 }
 
-TEST_F(BindingTest, AMoveResolvesPendingChangesFromChangedControls) {
+TEST_P(BindingTest, AMoveResolvesPendingChangesFromChangedControls) {
   DBEdit2.Type("salvato dallo spostamento");
   table().Next();
   EXPECT_EQ(Stored(m_ids[0], "DesArti"), "salvato dallo spostamento");
   EXPECT_EQ(DBEdit2.text_, "venti");
 }
 
-TEST_F(BindingTest, WritingAFieldReloadsOnlyItsControls) {
+TEST_P(BindingTest, WritingAFieldReloadsOnlyItsControls) {
   table().Edit();
   DBMemo1.Type("digitato nel memo");
   DBEdit2.Type("digitato nel titolo");
@@ -161,7 +164,7 @@ TEST_F(BindingTest, WritingAFieldReloadsOnlyItsControls) {
   EXPECT_EQ(Stored(m_ids[0], "DesArti"), "digitato nel titolo");
 }
 
-TEST_F(BindingTest, TypingIntoAnEmptyTableAppendsARecord) {
+TEST_P(BindingTest, TypingIntoAnEmptyTableAppendsARecord) {
   table().Last();
   table().Delete();
   table().Delete();
@@ -173,7 +176,7 @@ TEST_F(BindingTest, TypingIntoAnEmptyTableAppendsARecord) {
   EXPECT_EQ(StoredCount("DesArti = 'primo articolo'"), 1);
 }
 
-TEST_F(BindingTest, ChangedControlsWithoutFieldChangesStillPostWhatWasTyped) {
+TEST_P(BindingTest, ChangedControlsWithoutFieldChangesStillPostWhatWasTyped) {
   // Typing then moving: the control writes its text, that changes the field, so it posts.
   DBEdit2.Type("dieci");  // same text as stored: still written, still posted
   table().Next();
@@ -181,7 +184,7 @@ TEST_F(BindingTest, ChangedControlsWithoutFieldChangesStillPostWhatWasTyped) {
   EXPECT_EQ(Stored(m_ids[0], "DesArti"), "dieci");
 }
 
-TEST_F(BindingTest, ARefusedIntegerStopsThePostAndKeepsEverything) {
+TEST_P(BindingTest, ARefusedIntegerStopsThePostAndKeepsEverything) {
   DBEdit2.Type("titolo da tenere");
   DBEdit3.Type("12a");
   EXPECT_THROW(table().Post(), DatabaseError);
@@ -198,7 +201,7 @@ TEST_F(BindingTest, ARefusedIntegerStopsThePostAndKeepsEverything) {
   EXPECT_EQ(Stored(m_ids[0], "DesArti"), "titolo da tenere");
 }
 
-TEST_F(BindingTest, TheNavigatorHearsOfEveryStateAndFlagChange) {
+TEST_P(BindingTest, TheNavigatorHearsOfEveryStateAndFlagChange) {
   int news = DBNavigator1.stateNews_;
   table().Last();
   EXPECT_GT(DBNavigator1.stateNews_, news);
@@ -213,7 +216,7 @@ TEST_F(BindingTest, TheNavigatorHearsOfEveryStateAndFlagChange) {
   EXPECT_TRUE(DBNavigator1.Editing());
 }
 
-TEST_F(BindingTest, CancelAndCloseReloadTheControls) {
+TEST_P(BindingTest, CancelAndCloseReloadTheControls) {
   DBEdit2.Type("annullato");
   table().Cancel();
   EXPECT_EQ(DBEdit2.text_, "dieci");
@@ -224,7 +227,7 @@ TEST_F(BindingTest, CancelAndCloseReloadTheControls) {
   EXPECT_FALSE(DBEdit2.Type("chiuso"));
 }
 
-TEST_F(BindingTest, LinksAndSourcesMayGoInEitherOrder) {
+TEST_P(BindingTest, LinksAndSourcesMayGoInEitherOrder) {
   {
     FakeControl shortLived("DesArti");
     shortLived.SetDataSource(m_source.get());

@@ -1,5 +1,5 @@
-// Two programs on one file: two record sets, each on its own connection to the same real
-// SQLite file. A post never writes over a change it has not seen; the owner's answer
+// Two programs on one database: two record sets, each on its own connection to the same real
+// SQLite file or PostgreSQL database. A post never writes over a change it has not seen; the owner's answer
 // (overwrite, reload, keep) decides what follows, and no answer loses either version.
 #include <optional>
 #include <string>
@@ -10,7 +10,7 @@
 namespace pattario::testing {
 namespace {
 
-class ConflictTest : public DataTest {
+class ConflictTest : public OnEitherBackend {
  protected:
   // Articles 1, 2, 3 with titles "A1".. and texts "testo 1"..; `mine` is this program, `other`
   // the other one; both are on article 2.
@@ -23,8 +23,8 @@ class ConflictTest : public DataTest {
   void Open() {
     mine.reset();
     other.reset();
-    mineConnection.emplace(DbPath());
-    otherConnection.emplace(DbPath());
+    mineConnection.emplace(Database());
+    otherConnection.emplace(Database());
     mine = OpenArticles(*mineConnection);
     other = OpenArticles(*otherConnection);
     mine->MoveTo(2);
@@ -56,7 +56,9 @@ class ConflictTest : public DataTest {
   std::unique_ptr<Table> mine, other;
 };
 
-TEST_F(ConflictTest, AChangedTextIsNotOverwrittenAndComesWithTheError) {
+INSTANTIATE_ON_BOTH_BACKENDS(ConflictTest);
+
+TEST_P(ConflictTest, AChangedTextIsNotOverwrittenAndComesWithTheError) {
   Save(*other, "TestoArti", "testo dell'altro");
   Change(*mine, "TestoArti", "testo mio");
   ConflictError conflict = PostExpectingConflict(*mine);
@@ -74,7 +76,7 @@ TEST_F(ConflictTest, AChangedTextIsNotOverwrittenAndComesWithTheError) {
 
 // The other program changed only the title; this one writes its stale copy of the text along
 // with its own change (as the window stores the editor with every post).
-TEST_F(ConflictTest, AChangeOfAnotherColumnStopsAPostCarryingAStaleText) {
+TEST_P(ConflictTest, AChangeOfAnotherColumnStopsAPostCarryingAStaleText) {
   Save(*other, "DesArti", "titolo dell'altro");
   Change(*mine, "TestoArti", "testo 2");
   ConflictError conflict = PostExpectingConflict(*mine);
@@ -91,7 +93,7 @@ TEST_F(ConflictTest, AChangeOfAnotherColumnStopsAPostCarryingAStaleText) {
   EXPECT_EQ(Stored(ids[1], "TestoArti"), "testo nuovo dell'altro");
 }
 
-TEST_F(ConflictTest, OverwriteWritesTheChangedFieldsOverTheRowAsStoredNow) {
+TEST_P(ConflictTest, OverwriteWritesTheChangedFieldsOverTheRowAsStoredNow) {
   Save(*other, "TestoArti", "testo dell'altro");
   Save(*other, "DesArti", "titolo dell'altro");
   std::vector<std::string> asked;
@@ -112,7 +114,7 @@ TEST_F(ConflictTest, OverwriteWritesTheChangedFieldsOverTheRowAsStoredNow) {
   EXPECT_EQ(Stored(ids[1], "TestoArti"), "testo mio, di nuovo");
 }
 
-TEST_F(ConflictTest, ReloadDropsThePendingChangesAndShowsTheRowAsStored) {
+TEST_P(ConflictTest, ReloadDropsThePendingChangesAndShowsTheRowAsStored) {
   Save(*other, "TestoArti", "testo dell'altro");
   Save(*other, "NumArti", "9");  // it moves to the end of the order
   mine->SetConflictResolver([&](const ConflictError& e) {
@@ -130,7 +132,7 @@ TEST_F(ConflictTest, ReloadDropsThePendingChangesAndShowsTheRowAsStored) {
   EXPECT_EQ(Stored(ids[1], "TestoArti"), "testo dell'altro");
 }
 
-TEST_F(ConflictTest, ARowDeletedByTheOtherProgram) {
+TEST_P(ConflictTest, ARowDeletedByTheOtherProgram) {
   struct Case {
     const char* name;
     ConflictAnswer answer;
@@ -174,47 +176,55 @@ TEST_F(ConflictTest, ARowDeletedByTheOtherProgram) {
   }
 }
 
-TEST_F(ConflictTest, ChangesToOtherRowsOrColumnsOutsideTheRecordSetAreNoConflict) {
+TEST_P(ConflictTest, ChangesToOtherRowsOrColumnsOutsideTheRecordSetAreNoConflict) {
   Exec("ALTER TABLE pattcga ADD COLUMN nota TEXT");
   Open();
   Save(*other, "DesArti", "prima");  // on article 2
   other->Next();
   Save(*other, "TestoArti", "testo tre dell'altro");
-  Exec("UPDATE pattcga SET nota = 'vista da un terzo' WHERE rowid = " + std::to_string(ids[1]));
+  Exec("UPDATE pattcga SET nota = 'vista da un terzo' WHERE idx = " + std::to_string(ids[1]));
   mine->Prior();  // on article 1, not touched
   Save(*mine, "TestoArti", "uno mio");
   EXPECT_EQ(Stored(ids[0], "TestoArti"), "uno mio");
   EXPECT_EQ(Stored(ids[2], "TestoArti"), "testo tre dell'altro");
 }
 
-// What counts as a change is what the file stores: a value written back the same (SQLite's
+// What counts as a change is what the database stores: a value written back the same (SQLite's
 // affinity turns '2' into 2 in an integer column) is none; a change of case is one even where
-// the schema compares without case.
-TEST_F(ConflictTest, ValuesAreComparedAsStored) {
+// the schema compares without case (NOCASE; on a server a collation that ignores case).
+TEST_P(ConflictTest, ValuesAreComparedAsStored) {
   struct Case {
-    const char* sql;  // the other program's change to article 2
+    std::string sql;  // the other program's change to article 2
     bool conflict;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"UPDATE pattcga SET NumArti = '2'", false},
       {"UPDATE pattcga SET DesArti = 'A2'", false},
       {"UPDATE pattcga SET DesArti = 'a2'", true},
       {"UPDATE pattcga SET TestoArti = 'testo 2 '", true},
-      {"UPDATE pattcga SET TestoArti = CAST('testo 2' AS BLOB)", true},
-      {"UPDATE pattcga SET usato = 1", true},
+      {"UPDATE pattcga SET TestoArti = 'TESTO 2'", true},
+      {"UPDATE pattcga SET usato = " + std::string(OnServer() ? "true" : "1"), true},
       {"UPDATE pattcga SET NumCap = NULL", false},
       {"UPDATE pattcga SET NumCap = 0", true},
   };
-  Exec("CREATE TABLE nocase AS SELECT * FROM pattcga; DROP TABLE pattcga;"
-       "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER, DesArti TEXT COLLATE NOCASE,"
-       " abile TEXT, TestoArti TEXT COLLATE NOCASE, usato BOOLEAN, NumCap INTEGER, DesCap TEXT,"
-       " testomemo TEXT); INSERT INTO pattcga SELECT * FROM nocase; DROP TABLE nocase");
+  if (OnServer()) {
+    Exec("CREATE COLLATION senza_maiuscole (provider = icu, locale = 'und-u-ks-level2', deterministic = false);"
+         "ALTER TABLE pattcga ALTER COLUMN DesArti TYPE varchar(510) COLLATE senza_maiuscole,"
+         " ALTER COLUMN TestoArti TYPE text COLLATE senza_maiuscole");
+    ASSERT_EQ(Client().Value("SELECT count(*) FROM pattcga WHERE DesArti = 'a2'"), "1");
+  } else {
+    cases.push_back({"UPDATE pattcga SET TestoArti = CAST('testo 2' AS BLOB)", true});
+    Exec("CREATE TABLE nocase AS SELECT * FROM pattcga; DROP TABLE pattcga;"
+         "CREATE TABLE pattcga (idx INTEGER PRIMARY KEY, NumArti INTEGER, DesArti TEXT COLLATE NOCASE,"
+         " abile TEXT, TestoArti TEXT COLLATE NOCASE, usato BOOLEAN, NumCap INTEGER, DesCap TEXT,"
+         " testomemo TEXT); INSERT INTO pattcga SELECT * FROM nocase; DROP TABLE nocase");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     Exec("UPDATE pattcga SET NumArti = 2, DesArti = 'A2', TestoArti = 'testo 2', usato = NULL, "
-         "NumCap = NULL, DesCap = NULL WHERE rowid = " + std::to_string(ids[1]));
+         "NumCap = NULL, DesCap = NULL WHERE idx = " + std::to_string(ids[1]));
     Open();
-    Exec(std::string(c.sql) + " WHERE rowid = " + std::to_string(ids[1]));
+    Exec(c.sql + " WHERE idx = " + std::to_string(ids[1]));
     Change(*mine, "DesCap", "capitolo mio");
     if (c.conflict) {
       EXPECT_THROW(mine->Post(), ConflictError);
@@ -226,9 +236,13 @@ TEST_F(ConflictTest, ValuesAreComparedAsStored) {
   }
 }
 
-// An update that wrote nothing over a row still as read: the file's schema ignored it.
-TEST_F(ConflictTest, AnUpdateIgnoredByATriggerIsNoConflict) {
-  Exec("CREATE TRIGGER fermo BEFORE UPDATE ON pattcga BEGIN SELECT RAISE(IGNORE); END");
+// An update that wrote nothing over a row still as read: the database's schema ignored it.
+TEST_P(ConflictTest, AnUpdateIgnoredByATriggerIsNoConflict) {
+  if (OnServer())
+    Exec("CREATE FUNCTION fermo() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NULL; END $$;"
+         "CREATE TRIGGER fermo BEFORE UPDATE ON pattcga FOR EACH ROW EXECUTE FUNCTION fermo()");
+  else
+    Exec("CREATE TRIGGER fermo BEFORE UPDATE ON pattcga BEGIN SELECT RAISE(IGNORE); END");
   Change(*mine, "DesArti", "ignorato");
   try {
     mine->Post();
@@ -236,12 +250,13 @@ TEST_F(ConflictTest, AnUpdateIgnoredByATriggerIsNoConflict) {
   } catch (const ConflictError& e) {
     FAIL() << "taken for a conflict: " << e.what();
   } catch (const DatabaseError& e) {
-    EXPECT_TRUE(Contains(e.what(), "lo schema del file ha ignorato la modifica"));
+    EXPECT_TRUE(Contains(e.what(), OnServer() ? "lo schema del database ha ignorato la modifica"
+                                              : "lo schema del file ha ignorato la modifica"));
   }
   EXPECT_EQ(mine->State(), dsEdit);
 }
 
-TEST_F(ConflictTest, ARecordBeingBrowsedCatchesUpWithTheFile) {
+TEST_P(ConflictTest, ARecordBeingBrowsedCatchesUpWithTheFile) {
   EXPECT_FALSE(mine->CatchUpWithFile());  // nothing committed by another program
 
   other->Next();
@@ -263,13 +278,13 @@ TEST_F(ConflictTest, ARecordBeingBrowsedCatchesUpWithTheFile) {
 
   // Pending changes are never replaced.
   Change(*mine, "DesArti", "in corso");
-  Exec("UPDATE pattcga SET DesArti = 'da fuori' WHERE rowid = " + std::to_string(ids[1]));
+  Exec("UPDATE pattcga SET DesArti = 'da fuori' WHERE idx = " + std::to_string(ids[1]));
   EXPECT_FALSE(mine->CatchUpWithFile());
   EXPECT_EQ(mine->FieldByName("DesArti").AsString(), "in corso");
   mine->Cancel();
 
   // Moved onto a record whose title changed while another was current: checked on arrival.
-  Exec("UPDATE pattcga SET DesArti = 'uno da fuori' WHERE rowid = " + std::to_string(ids[0]));
+  Exec("UPDATE pattcga SET DesArti = 'uno da fuori' WHERE idx = " + std::to_string(ids[0]));
   EXPECT_TRUE(mine->CatchUpWithFile());  // article 2's title, changed meanwhile
   mine->Prior();
   EXPECT_EQ(mine->FieldByName("DesArti").AsString(), "A1");
@@ -277,7 +292,7 @@ TEST_F(ConflictTest, ARecordBeingBrowsedCatchesUpWithTheFile) {
   EXPECT_EQ(mine->FieldByName("DesArti").AsString(), "uno da fuori");
 
   // A row deleted: the record leaves as after a delete.
-  Exec("DELETE FROM pattcga WHERE rowid = " + std::to_string(ids[0]));
+  Exec("DELETE FROM pattcga WHERE idx = " + std::to_string(ids[0]));
   EXPECT_TRUE(mine->CatchUpWithFile());
   EXPECT_EQ(mine->RecordCount(), 2);
   EXPECT_EQ(mine->CurrentRowId(), ids[1]);

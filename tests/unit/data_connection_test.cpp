@@ -1,4 +1,5 @@
-// Connection: opens only an existing SQLite file, UTF-8, no transaction, clear errors.
+// Connection: opens only an existing SQLite file or a server's database, UTF-8, no transaction,
+// clear errors.
 #include <sqlite3.h>
 
 #include <fstream>
@@ -10,20 +11,34 @@ namespace pattario::testing {
 namespace {
 
 class ConnectionTest : public DataTest {};
+class ConnectionOnEitherTest : public OnEitherBackend {};
+INSTANTIATE_ON_BOTH_BACKENDS(ConnectionOnEitherTest);
 
-TEST_F(ConnectionTest, OpensAnExistingFileWithUtf8AndNoTransaction) {
+TEST_P(ConnectionOnEitherTest, OpensAnExistingDatabaseWithUtf8AndNoTransaction) {
   CreateDb();
-  Connection connection(DbPath());
-  EXPECT_EQ(connection.Database(), DbPath());
+  Connection connection(Database());
+  EXPECT_EQ(connection.Kind(), GetParam());
+  EXPECT_EQ(connection.Database(), Database());
   EXPECT_FALSE(connection.ReadOnly());
   EXPECT_EQ(connection.BusyTimeoutMs(), Connection::kDefaultBusyTimeoutMs);
   EXPECT_GE(connection.BusyTimeoutMs(), 2000);
-  EXPECT_EQ(connection.Handle().execAndGet("PRAGMA encoding").getString(), "UTF-8");
-  EXPECT_TRUE(sqlite3_get_autocommit(connection.Handle().getHandle()));
+  auto encoding = connection.Prepare(OnServer() ? "SELECT current_setting('client_encoding') || ' ' || "
+                                                  "current_setting('server_encoding')"
+                                                : "SELECT 'UTF-8 ' || encoding FROM pragma_encoding");
+  ASSERT_TRUE(encoding->Step());
+  EXPECT_EQ(RawText(encoding->Column(0)), OnServer() ? "UTF8 UTF8" : "UTF-8 UTF-8");
+  EXPECT_FALSE(connection.InTransaction());
   EXPECT_TRUE(connection.TableExists("pattcga"));
-  EXPECT_TRUE(connection.TableExists("PATTCGA"));
   EXPECT_FALSE(connection.TableExists("nessuna"));
-  EXPECT_EQ(connection.ColumnNames("testo"), std::vector<std::string>{"testo"});
+  const std::vector<std::string> columns = OnServer() ? std::vector<std::string>{"idx", "testo"}
+                                                      : std::vector<std::string>{"testo"};
+  EXPECT_EQ(connection.ColumnNames("testo"), columns);
+  if (OnServer()) {
+    EXPECT_THROW(connection.Handle(), DatabaseError);  // a file's own operations: refused, said
+  } else {
+    EXPECT_TRUE(connection.TableExists("PATTCGA"));
+    EXPECT_TRUE(sqlite3_get_autocommit(connection.Handle().getHandle()));
+  }
 }
 
 TEST_F(ConnectionTest, MissingFileIsAnErrorAndNoFileAppears) {

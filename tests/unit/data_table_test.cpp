@@ -1,8 +1,6 @@
-// Table: the record set on real SQLite files — order, moves, flags, states,
-// post, cancel, delete, refresh, and the decided rules (nulls first, ties by rowid, rowid
-// identity, current record after Refresh).
-#include <sqlite3.h>
-
+// Table: the record set on a real SQLite file and on a real PostgreSQL server — order, moves,
+// flags, states, post, cancel, delete, refresh, and the decided rules (nulls first, ties by row
+// id, row id identity — idx from its sequence on a server —, current record after Refresh).
 #include "tests/unit/data_fixture.h"
 
 namespace pattario::testing {
@@ -10,7 +8,7 @@ namespace {
 
 using Numbers = std::vector<std::string>;
 
-class TableTest : public DataTest {
+class TableTest : public OnEitherBackend {
  protected:
   // A file with the given articles (nullopt: NumArti null), titles "A<rowid>".
   std::vector<std::int64_t> Fill(const std::vector<std::optional<int>>& numbers) {
@@ -22,15 +20,16 @@ class TableTest : public DataTest {
   }
   std::string Title(Table& table) { return table.FieldByName("DesArti").AsString(); }
   std::string Number(Table& table) { return table.FieldByName("NumArti").AsString(); }
-  // Another program's view of the file: changes whenever a commit reaches the file.
-  int DataVersion(SQLite::Database& observer) {
-    return observer.execAndGet("PRAGMA data_version").getInt();
-  }
 };
+INSTANTIATE_ON_BOTH_BACKENDS(TableTest);
 
-TEST_F(TableTest, OrderIsAscendingNumArtiWithNullsFirstAndTiesByRowid) {
+// What SQLite alone does: a file locked by another program.
+class TableSqliteTest : public TableTest {};
+INSTANTIATE_ON_SQLITE(TableSqliteTest);
+
+TEST_P(TableTest, OrderIsAscendingNumArtiWithNullsFirstAndTiesByRowid) {
   auto ids = Fill({5, std::nullopt, 3, 5, std::nullopt, -1});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   EXPECT_EQ(Walk(*table), (Numbers{"", "", "-1", "3", "5", "5"}));
   std::vector<std::int64_t> order;
@@ -38,9 +37,9 @@ TEST_F(TableTest, OrderIsAscendingNumArtiWithNullsFirstAndTiesByRowid) {
   EXPECT_EQ(order, (std::vector<std::int64_t>{ids[1], ids[4], ids[5], ids[2], ids[0], ids[3]}));
 }
 
-TEST_F(TableTest, OpenShowsTheFirstRecordInBrowseState) {
+TEST_P(TableTest, OpenShowsTheFirstRecordInBrowseState) {
   Fill({2, 1, 3});
-  Connection connection(DbPath());
+  Connection connection(Database());
   Table table(connection, "pattcga", ArticleFieldDefs(), "NumArti");
   EXPECT_EQ(table.State(), dsInactive);
   EXPECT_FALSE(table.Active());
@@ -67,9 +66,9 @@ struct MoveStep {
   bool eof;
 };
 
-TEST_F(TableTest, MovesSetAndClearTheEdgeFlagsAsSpecified) {
+TEST_P(TableTest, MovesSetAndClearTheEdgeFlagsAsSpecified) {
   Fill({10, 20, 30});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   const MoveStep steps[] = {
       {"Last", "30", false, true},   {"Next", "30", false, true},  {"Prior", "20", false, false},
@@ -89,9 +88,9 @@ TEST_F(TableTest, MovesSetAndClearTheEdgeFlagsAsSpecified) {
   }
 }
 
-TEST_F(TableTest, MoveToGoesStraightToAPositionAndClearsBothFlags) {
+TEST_P(TableTest, MoveToGoesStraightToAPositionAndClearsBothFlags) {
   auto ids = Fill({40, 10, 30, 20});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Last();
   struct Step {
@@ -118,9 +117,9 @@ TEST_F(TableTest, MoveToGoesStraightToAPositionAndClearsBothFlags) {
   EXPECT_TRUE(table->Bof());
 }
 
-TEST_F(TableTest, MoveToStoresPendingChangesAndCountsPositionsAfterwards) {
+TEST_P(TableTest, MoveToStoresPendingChangesAndCountsPositionsAfterwards) {
   auto ids = Fill({1, 2, 3});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   table->FieldByName("NumArti").SetAsInteger(9);  // article 1 goes to the end
@@ -132,9 +131,9 @@ TEST_F(TableTest, MoveToStoresPendingChangesAndCountsPositionsAfterwards) {
   EXPECT_EQ(table->CurrentRowId(), ids[0]);
 }
 
-TEST_F(TableTest, MoveToOutsideTheRecordsFailsAndKeepsTheCursor) {
+TEST_P(TableTest, MoveToOutsideTheRecordsFailsAndKeepsTheCursor) {
   Fill({1, 2, 3});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->MoveTo(2);
   for (int recNo : {0, -1, 4}) {
@@ -146,9 +145,9 @@ TEST_F(TableTest, MoveToOutsideTheRecordsFailsAndKeepsTheCursor) {
   EXPECT_THROW(closed.MoveTo(1), DatabaseError);
 }
 
-TEST_F(TableTest, EmptyTableHasBothFlagsAndRefusesDelete) {
+TEST_P(TableTest, EmptyTableHasBothFlagsAndRefusesDelete) {
   CreateDb();
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   EXPECT_TRUE(table->IsEmpty());
   EXPECT_EQ(table->RecordCount(), 0);
@@ -170,9 +169,9 @@ TEST_F(TableTest, EmptyTableHasBothFlagsAndRefusesDelete) {
   EXPECT_EQ(table->State(), dsBrowse);
 }
 
-TEST_F(TableTest, EditOnAnEmptyTableAppendsARecordInInsertState) {
+TEST_P(TableTest, EditOnAnEmptyTableAppendsARecordInInsertState) {
   CreateDb();
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   EXPECT_EQ(table->State(), dsInsert);
@@ -187,9 +186,9 @@ TEST_F(TableTest, EditOnAnEmptyTableAppendsARecordInInsertState) {
   EXPECT_EQ(table->FieldByName("idx").AsInteger(), table->CurrentRowId());
 }
 
-TEST_F(TableTest, EditInEditOrInsertStateDoesNothing) {
+TEST_P(TableTest, EditInEditOrInsertStateDoesNothing) {
   Fill({1});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   table->FieldByName("DesArti").SetAsString("nuovo");
@@ -203,9 +202,9 @@ TEST_F(TableTest, EditInEditOrInsertStateDoesNothing) {
   EXPECT_EQ(Title(*table), "inserito");
 }
 
-TEST_F(TableTest, InsertAddsAnEmptyRecordBeforeTheCurrentOne) {
+TEST_P(TableTest, InsertAddsAnEmptyRecordBeforeTheCurrentOne) {
   Fill({10, 20, 30});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Next();
   table->Insert();
@@ -221,9 +220,9 @@ TEST_F(TableTest, InsertAddsAnEmptyRecordBeforeTheCurrentOne) {
   EXPECT_EQ(StoredCount(), 3);
 }
 
-TEST_F(TableTest, PostedInsertTakesItsPlaceInTheOrderAndStaysCurrent) {
+TEST_P(TableTest, PostedInsertTakesItsPlaceInTheOrderAndStaysCurrent) {
   Fill({10, 20, 30});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Insert();  // before 10
   table->FieldByName("NumArti").SetAsString("25");
@@ -235,9 +234,9 @@ TEST_F(TableTest, PostedInsertTakesItsPlaceInTheOrderAndStaysCurrent) {
   EXPECT_EQ(Walk(*table), (Numbers{"10", "20", "25", "30"}));
 }
 
-TEST_F(TableTest, ChangingNumArtiMovesTheArticleAndKeepsItCurrent) {
+TEST_P(TableTest, ChangingNumArtiMovesTheArticleAndKeepsItCurrent) {
   auto ids = Fill({10, 20, 30});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   table->FieldByName("NumArti").SetAsInteger(99);
@@ -253,9 +252,9 @@ TEST_F(TableTest, ChangingNumArtiMovesTheArticleAndKeepsItCurrent) {
   EXPECT_EQ(table->CurrentRowId(), ids[0]);
 }
 
-TEST_F(TableTest, EqualNumbersStayOrderedByRowidAfterAPost) {
+TEST_P(TableTest, EqualNumbersStayOrderedByRowidAfterAPost) {
   auto ids = Fill({5, 5, 5});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Last();  // the row added last
   table->Edit();
@@ -270,9 +269,9 @@ TEST_F(TableTest, EqualNumbersStayOrderedByRowidAfterAPost) {
   EXPECT_EQ(table->CurrentRowId(), ids[0]);
 }
 
-TEST_F(TableTest, ARecordWithEveryFieldEmptyIsStoredAndComesFirst) {
+TEST_P(TableTest, ARecordWithEveryFieldEmptyIsStoredAndComesFirst) {
   Fill({1, 2});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Last();
   table->Insert();
@@ -283,9 +282,9 @@ TEST_F(TableTest, ARecordWithEveryFieldEmptyIsStoredAndComesFirst) {
   EXPECT_EQ(Number(*table), "");
 }
 
-TEST_F(TableTest, MovingAfterAFieldChangeStoresItWithoutAsking) {
+TEST_P(TableTest, MovingAfterAFieldChangeStoresItWithoutAsking) {
   auto ids = Fill({1, 2});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   table->FieldByName("DesArti").SetAsString("Titolo nuovo \u00e8 \u20ac");
@@ -293,14 +292,13 @@ TEST_F(TableTest, MovingAfterAFieldChangeStoresItWithoutAsking) {
   EXPECT_EQ(table->State(), dsBrowse);
   EXPECT_EQ(Number(*table), "2");
   EXPECT_EQ(Stored(ids[0], "DesArti"), "Titolo nuovo \u00e8 \u20ac");
-  EXPECT_TRUE(sqlite3_get_autocommit(connection.Handle().getHandle()));
+  EXPECT_FALSE(connection.InTransaction());
 }
 
-TEST_F(TableTest, MovingAfterChangingNothingLeavesTheFileUntouched) {
+TEST_P(TableTest, MovingAfterChangingNothingLeavesTheFileUntouched) {
   Fill({1, 2});
-  SQLite::Database observer(DbPath(), SQLite::OPEN_READONLY);
-  const int before = DataVersion(observer);
-  Connection connection(DbPath());
+  WriteWatch watch(*this);
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   table->Next();
@@ -308,12 +306,12 @@ TEST_F(TableTest, MovingAfterChangingNothingLeavesTheFileUntouched) {
   table->Prior();  // the untouched new record is dropped
   EXPECT_EQ(table->State(), dsBrowse);
   EXPECT_EQ(table->RecordCount(), 2);
-  EXPECT_EQ(DataVersion(observer), before);
+  EXPECT_FALSE(watch.SawWrites());
 }
 
-TEST_F(TableTest, InsertThenMoveStoresTheNewRecordWhenAFieldWasWritten) {
+TEST_P(TableTest, InsertThenMoveStoresTheNewRecordWhenAFieldWasWritten) {
   Fill({1, 2});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Insert();
   table->FieldByName("testomemo").SetAsString("-");
@@ -322,9 +320,9 @@ TEST_F(TableTest, InsertThenMoveStoresTheNewRecordWhenAFieldWasWritten) {
   EXPECT_EQ(table->RecordCount(), 3);
 }
 
-TEST_F(TableTest, WritingAFieldOutsideEditOrInsertIsAnError) {
+TEST_P(TableTest, WritingAFieldOutsideEditOrInsertIsAnError) {
   Fill({1});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   try {
     table->FieldByName("DesArti").SetAsString("x");
@@ -338,9 +336,9 @@ TEST_F(TableTest, WritingAFieldOutsideEditOrInsertIsAnError) {
   EXPECT_EQ(table->State(), dsBrowse);
 }
 
-TEST_F(TableTest, CancelDropsPendingChanges) {
+TEST_P(TableTest, CancelDropsPendingChanges) {
   auto ids = Fill({1});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   table->FieldByName("DesArti").SetAsString("cambiato");
@@ -352,9 +350,9 @@ TEST_F(TableTest, CancelDropsPendingChanges) {
   EXPECT_EQ(Stored(ids[0], "DesArti"), "A1");
 }
 
-TEST_F(TableTest, DeleteMakesTheFollowingRecordCurrentOrThePrecedingAtTheEnd) {
+TEST_P(TableTest, DeleteMakesTheFollowingRecordCurrentOrThePrecedingAtTheEnd) {
   auto ids = Fill({10, 20, 30});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Next();
   table->Delete();
@@ -370,11 +368,10 @@ TEST_F(TableTest, DeleteMakesTheFollowingRecordCurrentOrThePrecedingAtTheEnd) {
   EXPECT_EQ(StoredCount(), 0);
 }
 
-TEST_F(TableTest, DeleteInInsertStateIsCancel) {
+TEST_P(TableTest, DeleteInInsertStateIsCancel) {
   Fill({10, 20});
-  SQLite::Database observer(DbPath(), SQLite::OPEN_READONLY);
-  const int before = DataVersion(observer);
-  Connection connection(DbPath());
+  WriteWatch watch(*this);
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Last();
   table->Insert();
@@ -383,12 +380,12 @@ TEST_F(TableTest, DeleteInInsertStateIsCancel) {
   EXPECT_EQ(table->State(), dsBrowse);
   EXPECT_EQ(Number(*table), "20");
   EXPECT_EQ(table->RecordCount(), 2);
-  EXPECT_EQ(DataVersion(observer), before);
+  EXPECT_FALSE(watch.SawWrites());
 }
 
-TEST_F(TableTest, DeleteInEditStateDeletesTheStoredRow) {
+TEST_P(TableTest, DeleteInEditStateDeletesTheStoredRow) {
   auto ids = Fill({10, 20});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   table->FieldByName("DesArti").SetAsString("non salvato");
@@ -399,11 +396,11 @@ TEST_F(TableTest, DeleteInEditStateDeletesTheStoredRow) {
   EXPECT_EQ(Number(*table), "20");
 }
 
-TEST_F(TableTest, RowidIdentifiesTheRowAmongIdenticalOnes) {
+TEST_P(TableTest, RowidIdentifiesTheRowAmongIdenticalOnes) {
   CreateDb();
   auto first = AddArticle(7, "gemello");
   auto second = AddArticle(7, "gemello");
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Last();
   EXPECT_EQ(table->CurrentRowId(), second);
@@ -418,9 +415,9 @@ TEST_F(TableTest, RowidIdentifiesTheRowAmongIdenticalOnes) {
   EXPECT_EQ(Stored(second, "DesArti"), "secondo");
 }
 
-TEST_F(TableTest, RefreshKeepsTheSameRowCurrentAndSeesOtherPrograms) {
+TEST_P(TableTest, RefreshKeepsTheSameRowCurrentAndSeesOtherPrograms) {
   auto ids = Fill({10, 20, 30});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Next();  // 20
   Exec(
@@ -433,9 +430,9 @@ TEST_F(TableTest, RefreshKeepsTheSameRowCurrentAndSeesOtherPrograms) {
   EXPECT_EQ(Walk(*table), (Numbers{"5", "10", "15", "20", "30"}));
 }
 
-TEST_F(TableTest, RefreshAfterTheRowWasDeletedShowsTheRecordNowInItsPlace) {
+TEST_P(TableTest, RefreshAfterTheRowWasDeletedShowsTheRecordNowInItsPlace) {
   auto ids = Fill({10, 20, 30});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Next();
   Exec("DELETE FROM pattcga WHERE NumArti = 20");
@@ -452,9 +449,9 @@ TEST_F(TableTest, RefreshAfterTheRowWasDeletedShowsTheRecordNowInItsPlace) {
   EXPECT_TRUE(table->Eof() && table->Bof());
 }
 
-TEST_F(TableTest, RefreshResolvesPendingChangesFirst) {
+TEST_P(TableTest, RefreshResolvesPendingChangesFirst) {
   auto ids = Fill({10});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   table->FieldByName("DesArti").SetAsString("prima del refresh");
@@ -463,9 +460,9 @@ TEST_F(TableTest, RefreshResolvesPendingChangesFirst) {
   EXPECT_EQ(Stored(ids[0], "DesArti"), "prima del refresh");
 }
 
-TEST_F(TableTest, CloseDropsPendingChangesAndOperationsNeedAnOpenTable) {
+TEST_P(TableTest, CloseDropsPendingChangesAndOperationsNeedAnOpenTable) {
   auto ids = Fill({10});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   table->Edit();
   table->FieldByName("DesArti").SetAsString("perso");
@@ -481,12 +478,12 @@ TEST_F(TableTest, CloseDropsPendingChangesAndOperationsNeedAnOpenTable) {
   EXPECT_EQ(Title(*table), "A1");
 }
 
-TEST_F(TableTest, LongTextsReadWholeAndPostWritesOnlyChangedColumns) {
+TEST_P(TableTest, LongTextsReadWholeAndPostWritesOnlyChangedColumns) {
   CreateDb();
   const std::string big(200000, 'r');
   auto id = AddArticle(1, "lungo", big);
-  Exec("UPDATE pattcga SET usato = 't', testomemo = 'memo' WHERE rowid = " + std::to_string(id));
-  Connection connection(DbPath());
+  Exec("UPDATE pattcga SET usato = 't', testomemo = 'memo' WHERE idx = " + std::to_string(id));
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   EXPECT_EQ(table->FieldByName("TestoArti").AsString(), big);
   EXPECT_EQ(table->FieldByName("testomemo").AsString(), "memo");
@@ -499,22 +496,22 @@ TEST_F(TableTest, LongTextsReadWholeAndPostWritesOnlyChangedColumns) {
   EXPECT_EQ(table->FieldByName("usato").AsString(), "True");
 }
 
-TEST_F(TableTest, EveryPostIsCommittedWhenItReturns) {
+TEST_P(TableTest, EveryPostIsCommittedWhenItReturns) {
   auto ids = Fill({1});
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   for (int i = 0; i < 3; ++i) {
     table->Edit();
     table->FieldByName("DesArti").SetAsString("giro " + std::to_string(i));
     table->Post();
-    EXPECT_TRUE(sqlite3_get_autocommit(connection.Handle().getHandle()));
+    EXPECT_FALSE(connection.InTransaction());
     EXPECT_EQ(Stored(ids[0], "DesArti"), "giro " + std::to_string(i));
   }
 }
 
-TEST_F(TableTest, TableWithoutSortFieldKeepsRowidOrder) {
-  CreateDb("INSERT INTO testo VALUES ('uno'), (NULL), ('tre')");
-  Connection connection(DbPath());
+TEST_P(TableTest, TableWithoutSortFieldKeepsRowidOrder) {
+  CreateDb("INSERT INTO testo (testo) VALUES ('uno'), (NULL), ('tre')");
+  Connection connection(Database());
   Table testo(connection, "testo", {{"testo", ftMemo}});
   testo.Open();
   std::vector<std::string> texts;
@@ -523,35 +520,41 @@ TEST_F(TableTest, TableWithoutSortFieldKeepsRowidOrder) {
 }
 
 // The head of a text: its size and first bytes, as RawText gives them, whatever the column
-// holds; a text being edited is taken from the edit buffer.
-TEST_F(TableTest, LongTextHeadGivesTheSizeAndTheFirstBytes) {
+// holds; a text being edited is taken from the edit buffer. A server's text column holds text
+// only; a SQLite file may hold blobs and numbers there too.
+TEST_P(TableTest, LongTextHeadGivesTheSizeAndTheFirstBytes) {
   struct Case {
-    std::string stored;  // SQL expression
+    std::string sqlite;  // SQL expression
+    std::string server;  // empty: a value a server's text column cannot hold
     std::string head;
     std::size_t size;
     bool null;
   };
   const std::string cut = std::string(599, 'x') + "\xC3";  // cut inside a character
-  const std::vector<Case> cases = {
-      {"'breve'", "breve", 5, false},
-      {"printf('%.*c', 5000, 'x') || 'fine'", std::string(600, 'x'), 5004, false},
-      {"printf('%.*c', 599, 'x') || '\u00e8'", cut, 601, false},
-      {"X'00FF'", std::string("\0\xFF", 2), 2, false},
-      {"NULL", "", 0, true},
-      {"42", "42", 2, false},
-      {"2.5", "2.5", 3, false},
+  std::vector<Case> cases = {
+      {"'breve'", "'breve'", "breve", 5, false},
+      {"printf('%.*c', 5000, 'x') || 'fine'", "repeat('x', 5000) || 'fine'", std::string(600, 'x'), 5004, false},
+      {"printf('%.*c', 599, 'x') || '\u00e8'", "repeat('x', 599) || '\u00e8'", cut, 601, false},
+      {"replace(printf('%.*c', 400, 'x'), 'x', '\u00e8')", "repeat('\u00e8', 400)", "", 800, false},
+      {"X'00FF'", "", std::string("\0\xFF", 2), 2, false},
+      {"NULL", "NULL", "", 0, true},
+      {"42", "", "42", 2, false},
+      {"2.5", "", "2.5", 3, false},
   };
+  for (int i = 0; i < 300; ++i) cases[3].head += "\u00e8";  // 600 bytes of 800
+  std::erase_if(cases, [&](const Case& c) { return OnServer() && c.server.empty(); });
   CreateDb();
   for (const Case& c : cases) {
     const auto id = AddArticle(1, "A");
-    Exec("UPDATE pattcga SET TestoArti = " + c.stored + " WHERE rowid = " + std::to_string(id));
+    Exec("UPDATE pattcga SET TestoArti = " + (OnServer() ? c.server : c.sqlite) + " WHERE idx = " +
+         std::to_string(id));
   }
-  Connection connection(DbPath());
+  Connection connection(Database());
   auto table = OpenArticles(connection);
   const Field& text = table->FieldByName("TestoArti");
   const Table::TextsOnDemand onDemand(*table);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.stored);
+    SCOPED_TRACE(c.sqlite);
     const Table::TextHead head = table->LongTextHead(text, 600);
     EXPECT_EQ(head.bytes, c.head);
     EXPECT_EQ(head.size, c.size);
@@ -567,12 +570,12 @@ TEST_F(TableTest, LongTextHeadGivesTheSizeAndTheFirstBytes) {
 
 // While texts are read on demand a move reads none: another program's lock stops only the
 // read that asks for one, with a message naming the field.
-TEST_F(TableTest, MovesReadNoTextWhileTextsAreReadOnDemand) {
+TEST_P(TableSqliteTest, MovesReadNoTextWhileTextsAreReadOnDemand) {
   Fill({1, 2, 3});
-  Connection connection(DbPath(), 50);
+  Connection connection(Database(), 50);
   auto table = OpenArticles(connection);
   table->First();
-  SQLite::Database other(DbPath(), SQLite::OPEN_READWRITE);
+  SQLite::Database other(Database(), SQLite::OPEN_READWRITE);
   other.exec("BEGIN EXCLUSIVE");
   EXPECT_THROW(table->Next(), DatabaseError);
   EXPECT_EQ(table->RecNo(), 1);

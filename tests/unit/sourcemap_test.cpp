@@ -1,5 +1,5 @@
 // The map of the source (docs/ARCHITECTURE.md) read as rules and checked against the tree: what
-// each folder includes, where RTF control words, file writes and SQLite calls may appear.
+// each folder includes, where RTF control words, file writes, SQLite and libpq calls may appear.
 // A change that breaks a rule fails here until the code obeys it or the map names the exception.
 #include <gtest/gtest.h>
 
@@ -142,11 +142,13 @@ std::vector<std::string> Breaches(const SourceMap& map, const std::vector<Source
   static const std::regex controlWord(R"re("[^"\n]*\\\\[a-z]{2,}[^"\n]*")re");
   static const std::regex fileWrite(R"(std::ofstream|\bfopen\s*\(|\btmpfile\s*\(|\bO_CREAT\b|\bO_WRONLY\b|\brename\s*\()");
   static const std::regex sqliteCall(R"(\bSQLite::|\bsqlite3_)");
+  static const std::regex libpqCall(R"(\bPQ[a-z]\w*\s*\(|libpq-fe\.h|\bPG(conn|result)\b)");
   // A modal run of a box or dialog; the toolkit's own main loop is not one.
   static const std::regex modalRun(R"((\.|->)\s*run\s*\(\s*\))");
   const std::vector<std::pair<std::string, const std::regex*>> rules = {{"rtf-control-words", &controlWord},
                                                                         {"file-writes", &fileWrite},
                                                                         {"sqlite-calls", &sqliteCall},
+                                                                        {"libpq-calls", &libpqCall},
                                                                         {"modal-runs", &modalRun}};
   std::vector<std::string> breaches;
   for (const SourceFile& file : files) {
@@ -218,6 +220,9 @@ TEST(SourceMapTest, EachKindOfBreachIsFound) {
            {"app/pattariop_publish.cpp", "  if (dialog.run() != Gtk::RESPONSE_OK) return;", true},
            {"platform/gtk/question.cpp", "  switch (box.run()) {", false},
            {"app/pattario.cpp", "  Gtk::Main::run();", false},
+           {"store/articlestore.cpp", "  PGresult* result = PQexec(conn, sql);", true},
+           {"tools/cmd_copy.cpp", "#include <libpq-fe.h>", true},
+           {"platform/data/pgsession.cpp", "  PGresult* result = PQexec(conn, sql);", false},
            {"newfolder/thing.cpp", "int x;", true},
        }) {
     SCOPED_TRACE(c.path + " | " + c.line);

@@ -133,7 +133,8 @@ TEST_F(CliDataTest, CommandsReportAMissingDatabaseAndCreateNothing) {
   EXPECT_TRUE(Contains(result.output, "non esiste"));
   EXPECT_FALSE(std::filesystem::exists(DbPath()));
   auto help = Cli("--help");
-  EXPECT_TRUE(Contains(help.output, "init [PATH] [--sample]"));
+  EXPECT_TRUE(Contains(help.output, "init [PATH|URI] [--sample]"));
+  EXPECT_TRUE(Contains(help.output, "copy DA A"));
   EXPECT_TRUE(Contains(help.output, "recordfile OUT"));
 }
 
