@@ -1,5 +1,6 @@
 #include "platform/data/connection.h"
 #include "platform/file/fileerror.h"
+#include "platform/file/filesystem.h"
 #include "platform/text/quoted.h"
 
 #include <SQLiteCpp/Exception.h>
@@ -309,11 +310,25 @@ Connection::Connection(const std::string& database, int busyTimeoutMs)
     // SQLite reads the file lazily: this first read finds a file that is not a database.
     SQLite::Statement probe(*m_db, "SELECT count(*) FROM sqlite_master");
     probe.executeStep();
+    probe.reset();  // its read ends: the journal's mode changes only outside one
     m_db->exec("PRAGMA encoding = 'UTF-8'");
+    KeepRollbackJournalOnNetwork(database);
   } catch (const SQLite::Exception& e) {
     throw DatabaseError(
         "Impossibile aprire il database " + Quoted(m_name) + ": " + Reason(e, m_busyTimeoutMs, {}),
         e.getExtendedErrorCode());
+  }
+}
+
+// SQLite's write-ahead log shares memory between programs through a file that a network file
+// system does not keep in step: a tender there goes back to the rollback journal. When another
+// program holds the log open the mode stays (the window warns of the network folder anyway).
+void Connection::KeepRollbackJournalOnNetwork(const std::string& path) {
+  if (NetworkFileSystem(path).empty()) return;
+  if (m_db->execAndGet("PRAGMA journal_mode").getString() != "wal") return;
+  try {
+    m_db->exec("PRAGMA journal_mode = DELETE");
+  } catch (const SQLite::Exception&) {
   }
 }
 

@@ -139,6 +139,7 @@ class Connection {
   }
 
  private:
+  void KeepRollbackJournalOnNetwork(const std::string& path);
   std::string m_name;  // the path, or the URI without its password
   int m_busyTimeoutMs;
   std::unique_ptr<SQLite::Database> m_db;  // a file
