@@ -181,6 +181,7 @@ void PgSession::Connect() {
 
 void PgSession::AfterConnect() {
   m_prepared.clear();
+  m_statementsMade = 0;
   ++m_generation;
   Execute("SET lock_timeout = " + std::to_string(m_lockTimeoutMs));
 }
@@ -205,18 +206,30 @@ void PgSession::Fail(PGresult* result, const std::string& fallback) {
 
 PGresult* PgSession::Run(const std::string& sql, int count, const char* const* values) {
   EnsureSession();
-  auto prepared = m_prepared.find(sql);
-  if (prepared == m_prepared.end()) {
-    const std::string name = "s" + std::to_string(m_prepared.size() + 1);
-    PGresult* made = PQprepare(m_conn.get(), name.c_str(), sql.c_str(), 0, nullptr);
-    if (!made || PQresultStatus(made) != PGRES_COMMAND_OK) Fail(made, "impossibile preparare l'istruzione");
-    PQclear(made);
-    prepared = m_prepared.emplace(sql, name).first;
+  for (int attempt = 0;; ++attempt) {
+    auto prepared = m_prepared.find(sql);
+    if (prepared == m_prepared.end()) {
+      const std::string name = "s" + std::to_string(++m_statementsMade);
+      PGresult* made = PQprepare(m_conn.get(), name.c_str(), sql.c_str(), 0, nullptr);
+      if (!made || PQresultStatus(made) != PGRES_COMMAND_OK) Fail(made, "impossibile preparare l'istruzione");
+      PQclear(made);
+      prepared = m_prepared.emplace(sql, name).first;
+    }
+    PGresult* result = PQexecPrepared(m_conn.get(), prepared->second.c_str(), count, values, nullptr, nullptr, 0);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+    // A table altered since the statement was prepared ("cached plan must not change result
+    // type"): prepared again once, as the table is now. Nothing was run.
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (attempt == 0 && state && std::string(state) == "0A000" && PQstatus(m_conn.get()) == CONNECTION_OK &&
+        PQtransactionStatus(m_conn.get()) == PQTRANS_IDLE) {
+      PQclear(result);
+      PQclear(PQexec(m_conn.get(), ("DEALLOCATE " + prepared->second).c_str()));
+      m_prepared.erase(prepared);
+      continue;
+    }
+    Fail(result, "istruzione non eseguita");
   }
-  PGresult* result = PQexecPrepared(m_conn.get(), prepared->second.c_str(), count, values, nullptr, nullptr, 0);
-  const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result, "istruzione non eseguita");
-  return result;
 }
 
 std::unique_ptr<Statement> PgSession::Prepare(const std::string& sql) {

@@ -80,6 +80,7 @@ class PgSession {
   int m_lockTimeoutMs;
   std::unique_ptr<PGconn, Finish> m_conn;
   std::map<std::string, std::string> m_prepared;  // statement text -> its name on the server
+  std::uint64_t m_statementsMade = 0;              // names are never used twice in a session
   std::uint64_t m_generation = 0;
   bool m_reconnect = true;
 };

@@ -27,6 +27,12 @@
 #include "tests/support/pgserver.h"
 #include "tests/support/tempdir.h"
 
+namespace pattario {
+inline void PrintTo(Backend backend, std::ostream* out) {
+  *out << (backend == Backend::Sqlite ? "SQLite" : "PostgreSQL");
+}
+}  // namespace pattario
+
 namespace pattario::testing {
 
 // EXPECT_TRUE(Contains(message, "part")) with both texts shown on failure.
@@ -45,15 +51,11 @@ inline const std::string& ServerArticleSchema() {
   return schema;
 }
 
-inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
-  return info.param == Backend::Sqlite ? "SQLite" : "PostgreSQL";
-}
-
-#define INSTANTIATE_ON_BOTH_BACKENDS(fixture)                                                              \
-  INSTANTIATE_TEST_SUITE_P(, fixture, ::testing::Values(::pattario::Backend::Sqlite, ::pattario::Backend::PostgreSql), \
-                           ::pattario::testing::BackendName)
-#define INSTANTIATE_ON_SQLITE(fixture) \
-  INSTANTIATE_TEST_SUITE_P(, fixture, ::testing::Values(::pattario::Backend::Sqlite), ::pattario::testing::BackendName)
+// Tests are numbered /0 (SQLite) and /1 (PostgreSQL); gtest prints the backend beside the
+// number, and ctest names them .../SQLite and .../PostgreSQL from that.
+#define INSTANTIATE_ON_BOTH_BACKENDS(fixture) \
+  INSTANTIATE_TEST_SUITE_P(, fixture, ::testing::Values(::pattario::Backend::Sqlite, ::pattario::Backend::PostgreSql))
+#define INSTANTIATE_ON_SQLITE(fixture) INSTANTIATE_TEST_SUITE_P(, fixture, ::testing::Values(::pattario::Backend::Sqlite))
 
 class DataTest : public ::testing::Test {
  protected:

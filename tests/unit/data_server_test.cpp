@@ -269,6 +269,25 @@ TEST_F(ServerTest, ALookNoOneAskedForNeverConnectsAgain) {
   EXPECT_EQ(StoredCount("DesArti = 'dopo'"), 1);
 }
 
+// Statements are prepared once per session; a table its administrator altered meanwhile (a
+// column's type changed) is read as it is now, not refused.
+TEST_F(ServerTest, ATableAlteredWhileOpenIsReadAsItIsNow) {
+  CreateDb();
+  const auto id = AddArticle(1, "uno", "testo");
+  Connection connection(Database());
+  auto table = OpenArticles(connection);
+  table->Refresh();
+  Exec("ALTER TABLE pattcga ALTER COLUMN DesCap TYPE text, ALTER COLUMN NumCap TYPE bigint");
+  Exec("UPDATE pattcga SET DesCap = 'dopo la modifica', NumCap = 4");
+  table->Refresh();
+  EXPECT_EQ(table->FieldByName("DesCap").AsString(), "dopo la modifica");
+  EXPECT_EQ(table->FieldByName("NumCap").AsInteger(), 4);
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("ancora");
+  table->Post();
+  EXPECT_EQ(Stored(id, "DesArti"), "ancora");
+}
+
 // A row another session holds (SELECT ... FOR UPDATE in an open transaction) is waited for as
 // long as the connection waits for a lock, then the post fails, nothing lost; once released the
 // post succeeds.
