@@ -174,6 +174,10 @@ void TPattarioF::BuildLayout() {
   NetworkFolderStatus.modify_fg(Gtk::STATE_NORMAL, Rgb(170, 0, 0));
   NetworkFolderStatus.set_no_show_all(true);
   Panel2Row.pack_start(NetworkFolderStatus, false, false, 0);
+  EditingElsewhereStatus.set_padding(8, 0);
+  EditingElsewhereStatus.modify_fg(Gtk::STATE_NORMAL, Rgb(170, 0, 0));
+  EditingElsewhereStatus.set_no_show_all(true);
+  Panel2Row.pack_start(EditingElsewhereStatus, false, false, 0);
   Panel2Row.pack_start(SpellStatus, true, true, 0);
   Panel2.add(Panel2Row);
   Layout.pack_end(Panel2, false, false, 0);
@@ -518,6 +522,7 @@ void TPattarioF::UpdateRecordStatus() {
   DBNavigator1.SetPendingElsewhere(RichMemo1.Modified() && !m_editorLeftOut);
   if (RecordStatus.get_text() != text) RecordStatus.set_text(text);
   UpdateTitle();
+  FollowEditingMark();
 }
 
 void TPattarioF::DBNavigator1Click(TNavigateBtn button) {

@@ -123,6 +123,7 @@ class TPattarioF : public Gtk::Window {
   Gtk::Label SpellStatus;
   // Shown when the tender file lies on a network file system.
   Gtk::Label NetworkFolderStatus;
+  Gtk::Label EditingElsewhereStatus;  // "L'articolo N è in modifica su un altro posto di lavoro"
 
   // Window events.
   void FormCreate();
@@ -285,6 +286,14 @@ class TPattarioF : public Gtk::Window {
 
   void ConnectConflicts();
   bool OnFileWatch();
+  // On a server, news of other programs' writes come as notices on the session's socket.
+  void WatchServer();
+  bool OnServerNews(Glib::IOCondition condition);
+  // Another program wrote: the record being browsed and the outline follow.
+  void FollowOtherPrograms();
+  // On a server, the record with pending changes is marked as edited here; a mark held by
+  // another program is shown in Panel2 (the edit goes on: the post's check protects it).
+  void FollowEditingMark();
 
   void ConnectOutline();
   // An idle look at the record set after a move or change of state: the outline is read
@@ -323,6 +332,12 @@ class TPattarioF : public Gtk::Window {
   ModelLimits m_editorModelLimits = kEditorModelLimits;
   bool m_editorLeftOut = false;
   bool m_conflictReloaded = false;  // a conflict's answer put the file's version in place of the user's
+  bool m_listening = false;          // news of other programs come by notices (a server)
+  bool m_newsWaiting = false;        // came while the window was hidden
+  int m_watchedSocket = -1;
+  sigc::connection m_serverWatch;
+  std::int64_t m_seenFileVersion = 0;  // a file: the version the last look saw
+  std::int64_t m_markedRow = 0;        // the record marked as edited here; 0: none
   RecordLink m_recordLink{[this] {
     UpdateRecordStatus();
     ScheduleOutlineCheck();

@@ -2,6 +2,7 @@
 // its article changed or deleted by another program, and a record being browsed that follows
 // what they store.
 #include <algorithm>
+#include <utility>
 
 #include "app/pattariop.h"
 #include "platform/gtk/conflictquestion.h"
@@ -15,6 +16,9 @@ void TPattarioF::ConnectConflicts() {
   ZTable1.SetConflictResolver([this](const ConflictError& conflict) { return ResolveConflict(conflict); });
   // Bound to the window, so that a window gone takes its watch along.
   Glib::signal_timeout().connect_seconds(sigc::mem_fun(*this, &TPattarioF::OnFileWatch), 1);
+  m_listening = ZConnection1.ListenForChanges();
+  if (m_listening) WatchServer();
+  else m_seenFileVersion = ZConnection1.FileVersion();
 }
 
 // Every answer keeps both versions: the one that gives way goes into a recovery file (and the
@@ -78,9 +82,76 @@ bool TPattarioF::FollowFile() {
   return true;
 }
 
+// A file is asked every second (its version is a cheap read); a server tells, and is only
+// watched again here when its session came back on another socket.
 bool TPattarioF::OnFileWatch() {
-  if (get_visible()) RunInErrorFunnel([this] { FollowFile(); });
+  RunInErrorFunnel([this] {
+    bool news = std::exchange(m_newsWaiting, false);
+    if (m_listening) {
+      WatchServer();
+      news = ZConnection1.TakeChangeNews() || news;
+    } else {
+      const std::int64_t version = ZConnection1.FileVersion();
+      news = version != std::exchange(m_seenFileVersion, version) || news;
+    }
+    if (!get_visible()) {
+      m_newsWaiting = news;
+      return;
+    }
+    if (m_listening && !news) return;
+    FollowFile();
+    if (news) ScheduleOutlineCheck();
+  });
   return true;
+}
+
+void TPattarioF::WatchServer() {
+  const int socket = ZConnection1.ChangesSocket();
+  if (socket < 0 || (socket == m_watchedSocket && m_serverWatch.connected())) return;
+  m_serverWatch.disconnect();
+  m_watchedSocket = socket;
+  m_serverWatch = Glib::signal_io().connect(sigc::mem_fun(*this, &TPattarioF::OnServerNews), socket,
+                                            Glib::IO_IN | Glib::IO_HUP | Glib::IO_ERR);
+}
+
+// Whatever came is read here (a socket left readable would call again at once); a session
+// that broke or changed its socket is watched again by the second's look once it is back.
+bool TPattarioF::OnServerNews(Glib::IOCondition) {
+  bool keep = false;
+  RunInErrorFunnel([&] {
+    const bool news = ZConnection1.TakeChangeNews();
+    keep = ZConnection1.ChangesSocket() == m_watchedSocket;
+    if (!news) return;
+    if (get_visible())
+      FollowOtherPrograms();
+    else
+      m_newsWaiting = true;
+  });
+  if (!keep) m_watchedSocket = -1;
+  return keep;
+}
+
+void TPattarioF::FollowOtherPrograms() {
+  FollowFile();
+  ScheduleOutlineCheck();
+}
+
+void TPattarioF::FollowEditingMark() {
+  if (!ZConnection1.OnServer()) return;
+  const bool editing = ZTable1.Active() && !ZTable1.IsEmpty() && ZTable1.State() != dsInsert && HasPendingChanges();
+  const std::int64_t row = editing ? ZTable1.CurrentRowId() : 0;
+  if (row == m_markedRow) return;
+  if (m_markedRow != 0) ZConnection1.UnmarkEditing(ZTable1.TableName(), m_markedRow);
+  m_markedRow = row;
+  const bool elsewhere = row != 0 && !ZConnection1.MarkEditing(ZTable1.TableName(), row);
+  if (!elsewhere) {
+    EditingElsewhereStatus.hide();
+    return;
+  }
+  const std::string number = ZTable1.FieldByName("NumArti").AsString();
+  EditingElsewhereStatus.set_text((number.empty() ? std::string("L'articolo senza numero") : "L'articolo " + number) +
+                                  " \u00e8 in modifica su un altro posto di lavoro");
+  EditingElsewhereStatus.show();
 }
 
 }  // namespace pattario

@@ -22,13 +22,16 @@ CREATE TABLE testo (
 
 -- How a program learns cheaply that another one wrote (SQLite's data_version on a file): every
 -- statement that writes to a table adds one to n, and one to a setting of its own session, so
--- that a session can leave its own statements out (Connection::FileVersion).
+-- that a session can leave its own statements out (Connection::FileVersion); and it sends a
+-- notice on pattario_scritture, which every open program listens to (Connection::
+-- ListenForChanges), once per transaction and table.
 CREATE TABLE pattario_versione (n bigint NOT NULL);
 INSERT INTO pattario_versione VALUES (0);
 
 CREATE FUNCTION pattario_conta_scrittura() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
   UPDATE pattario_versione SET n = n + 1;
+  PERFORM pg_notify('pattario_scritture', TG_TABLE_NAME);
   PERFORM set_config('pattario.scritture_proprie',
     (coalesce(nullif(current_setting('pattario.scritture_proprie', true), ''), '0')::bigint + 1)::text, false);
   RETURN NULL;

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <variant>
 
 namespace pattario {
 
@@ -438,6 +439,63 @@ Connection::NoWait::NoWait(Connection& connection)
 Connection::NoWait::~NoWait() {
   if (m_connection.m_db) sqlite3_busy_timeout(m_connection.m_db->getHandle(), m_connection.m_busyTimeoutMs);
   if (m_connection.m_pg) m_connection.m_pg->AllowReconnect(m_reconnect);
+}
+
+// The channel of the notices that data/schema-postgresql.sql's trigger sends.
+constexpr const char* kWritesChannel = "pattario_scritture";
+
+bool Connection::ListenForChanges() {
+  if (!m_pg || !m_versionCounter) return false;
+  try {
+    m_pg->Listen(kWritesChannel);
+    return true;
+  } catch (const PgFailure&) {
+    return false;  // the window keeps asking FileVersion
+  }
+}
+
+int Connection::ChangesSocket() const { return m_pg ? m_pg->Socket() : -1; }
+
+bool Connection::TakeChangeNews() { return m_pg && m_pg->TakeNotices(); }
+
+// A lost session is not connected again for a mark: no one asked for it, and the locks went
+// with the session anyway.
+bool Connection::MarkEditing(const std::string& table, std::int64_t key) {
+  if (!m_pg || m_pg->Socket() < 0) return true;
+  if (m_marksGeneration != m_pg->Generation()) {
+    m_marks.clear();
+    m_marksGeneration = m_pg->Generation();
+  }
+  if (m_marks.count({table, key})) return true;
+  try {
+    auto query = Prepare("SELECT pg_try_advisory_lock(hashtext(?), ?)");
+    const Value name = table, row = key;  // bound values are read when the statement runs
+    query->Bind(1, name);
+    query->Bind(2, row);
+    if (!query->Step() || std::get<std::int64_t>(query->Column(0)) != 1) return false;
+    if (m_marksGeneration == m_pg->Generation()) m_marks.insert({table, key});
+    return true;
+  } catch (const PgFailure&) {
+    EndLeftoverTransaction();
+    return true;
+  } catch (const std::bad_variant_access&) {
+    return true;
+  }
+}
+
+void Connection::UnmarkEditing(const std::string& table, std::int64_t key) {
+  // A mark of a session that is gone went with it; unlocking it again would warn on the server.
+  if (!m_pg || m_marksGeneration != m_pg->Generation() || !m_marks.erase({table, key})) return;
+  if (m_pg->Socket() < 0) return;
+  try {
+    auto query = Prepare("SELECT pg_advisory_unlock(hashtext(?), ?)");
+    const Value name = table, row = key;  // bound values are read when the statement runs
+    query->Bind(1, name);
+    query->Bind(2, row);
+    query->Step();
+  } catch (const PgFailure&) {
+    EndLeftoverTransaction();  // the mark goes with the session at the latest
+  }
 }
 
 bool Connection::TableExists(const std::string& table) const {

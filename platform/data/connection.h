@@ -27,7 +27,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/data/databaseerror.h"
@@ -72,6 +74,23 @@ class Connection {
   // session's own statements (counted by the same trigger in a setting of the session). When
   // it cannot be read (no counter table), a negative value that no other call answers.
   std::int64_t FileVersion() const;
+
+  // Other connections' writes as news that cost no statement: on a server, the notices of the
+  // tables' trigger (pattario-cli init installs it). False on a file, whose FileVersion is
+  // cheap to ask, and on a server that cannot be listened to.
+  bool ListenForChanges();
+  // Readable when news may have come; -1 when there is no session to watch now (it may come
+  // back on another socket).
+  int ChangesSocket() const;
+  // True when another connection wrote since the last call, or the session was connected again.
+  bool TakeChangeNews();
+
+  // Who is editing a row, on a server: marks row `key` of `table` as edited here (a session
+  // advisory lock, gone with the session) and answers false when another connection marks it.
+  // True on a file, and when the mark cannot be taken: the edit goes on, the post's check
+  // protects it.
+  bool MarkEditing(const std::string& table, std::int64_t key);
+  void UnmarkEditing(const std::string& table, std::int64_t key);
 
   bool TableExists(const std::string& table) const;
   // The table's column names in declaration order; empty when there is no such table.
@@ -145,6 +164,8 @@ class Connection {
   std::unique_ptr<SQLite::Database> m_db;  // a file
   std::unique_ptr<PgSession> m_pg;         // a server
   bool m_versionCounter = false;           // the server's database has pattario_versione
+  std::set<std::pair<std::string, std::int64_t>> m_marks;  // the editing marks held
+  std::uint64_t m_marksGeneration = 0;                      // by this session
 };
 
 // A name quoted as an SQL identifier ("NumArti"), doubling embedded quotes.

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/data/connection.h"  // QuoteIdentifier
+
 namespace pattario {
 
 namespace {
@@ -176,6 +178,9 @@ void PgSession::Connect() {
   m_conn.reset(PQconnectdbParams(keywords.data(), values.data(), 1));
   if (!m_conn) throw PgFailure("memoria insufficiente per la connessione", "", true);
   if (PQstatus(m_conn.get()) != CONNECTION_OK) throw PgFailure(Trimmed(PQerrorMessage(m_conn.get())), "", true);
+  // The server's notices (a session ended by its administrator, read while idle) would go to
+  // the standard error; what matters reaches the user as the next statement's failure.
+  PQsetNoticeProcessor(m_conn.get(), [](void*, const char*) {}, nullptr);
   AfterConnect();
 }
 
@@ -184,6 +189,7 @@ void PgSession::AfterConnect() {
   m_statementsMade = 0;
   ++m_generation;
   Execute("SET lock_timeout = " + std::to_string(m_lockTimeoutMs));
+  for (const std::string& channel : m_channels) Execute("LISTEN " + QuoteIdentifier(channel));
 }
 
 void PgSession::EnsureSession() {
@@ -253,6 +259,30 @@ void PgSession::EndLeftoverTransaction() {
 bool PgSession::InTransaction() const {
   const PGTransactionStatusType status = PQtransactionStatus(m_conn.get());
   return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+void PgSession::Listen(const std::string& channel) {
+  Execute("LISTEN " + QuoteIdentifier(channel));
+  m_channels.push_back(channel);
+  m_noticesGeneration = m_generation;
+}
+
+int PgSession::Socket() const {
+  return m_conn && PQstatus(m_conn.get()) == CONNECTION_OK ? PQsocket(m_conn.get()) : -1;
+}
+
+bool PgSession::TakeNotices() {
+  bool news = m_noticesGeneration != m_generation;
+  m_noticesGeneration = m_generation;
+  if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK) return news;
+  // A broken connection shows in its status; the next statement connects again.
+  PQconsumeInput(m_conn.get());
+  const int self = PQbackendPID(m_conn.get());
+  while (PGnotify* notice = PQnotifies(m_conn.get())) {
+    if (notice->be_pid != self) news = true;
+    PQfreemem(notice);
+  }
+  return news;
 }
 
 std::string PgSession::ServerSetting(const std::string& name) const {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/data/statement.h"
 
@@ -63,6 +64,17 @@ class PgSession {
   // no setting of the old one.
   std::uint64_t Generation() const { return m_generation; }
 
+  // Notices other sessions send on `channel` (NOTIFY) reach this one; listened to again after
+  // every reconnection.
+  void Listen(const std::string& channel);
+  // The session's socket, readable when the server sent something; -1 while there is no
+  // session (the next statement connects again, and the socket may change).
+  int Socket() const;
+  // Reads what the server sent, without waiting: true when another session's notice came, or
+  // when the session was connected again since the last call (the notices of the gap are lost).
+  // This session's own notices do not count.
+  bool TakeNotices();
+
   // Runs a statement prepared once by its text (with $n marks); values as C strings, null
   // for NULL. The result is the caller's. Reconnects first when the session was lost.
   PGresult* Run(const std::string& sql, int count, const char* const* values);
@@ -83,6 +95,8 @@ class PgSession {
   std::uint64_t m_statementsMade = 0;              // names are never used twice in a session
   std::uint64_t m_generation = 0;
   bool m_reconnect = true;
+  std::vector<std::string> m_channels;          // listened to
+  std::uint64_t m_noticesGeneration = 0;         // the session TakeNotices last read
 };
 
 // The statement with its ? marks (outside quotes) numbered as PostgreSQL wants them: $1, $2...

@@ -1,7 +1,8 @@
-// Two programs on one file: the main window (B) and another program (A, a record set of its
-// own on its own connection) edit the same article. B's post never writes over what A saved
-// unseen: it asks, and no answer loses either text; a record B only browses follows A's saves.
-// Run under a window manager (the test command starts openbox).
+// Two programs on one tender: the main window (B) and another program (A, a record set of its
+// own on its own connection) edit the same article, in one file or in one database on a
+// PostgreSQL server. B's post never writes over what A saved unseen: it asks, and no answer
+// loses either text; a record B only browses follows A's saves, and on a server B is told that
+// A is editing the article. Run under a window manager (the test command starts openbox).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,15 +23,17 @@ namespace pattario {
 namespace {
 
 using testing::MainWindowTest;
+using testing::PgServer;
 using testing::Plain;
 using testing::ReadFile;
 using testing::Rtf;
 using testing::RunPendingEvents;
 using testing::RunUntil;
+using testing::ShowAndSettle;
 using testing::ThreeArticles;
 using testing::TypeAtEnd;
 
-class ConflictWindowTest : public MainWindowTest {
+class ConflictWindowTest : public MainWindowTest, public ::testing::WithParamInterface<Backend> {
  public:
   void SetUp() override {
     environment.Set("XDG_DATA_HOME", dataHome.Path().string());
@@ -53,8 +56,11 @@ class ConflictWindowTest : public MainWindowTest {
   // The window on article 3 ("memo tre"), and the other program on the same article.
   void OpenBoth() {
     other.reset();
-    Open(ThreeArticles());
-    other = std::make_unique<ArticleStore>(db->Path());
+    if (GetParam() == Backend::PostgreSql)
+      OpenOnServer(ThreeArticles());
+    else
+      Open(ThreeArticles());
+    other = std::make_unique<ArticleStore>(Tender());
     other->ZTable1.MoveTo(3);
     asked.clear();
     compared.clear();
@@ -79,7 +85,16 @@ class ConflictWindowTest : public MainWindowTest {
     gtk_main_do_event(reinterpret_cast<GdkEvent*>(&key));
     RunPendingEvents();
   }
-  std::string Stored(const char* column) { return db->Column(3, column).value_or("(nessuno)"); }
+  std::string Stored(const char* column) {
+    if (!server) return db->Column(3, column).value_or("(nessuno)");
+    const auto rows = server->Client().Query(std::string("SELECT ") + column + " FROM pattcga WHERE NumArti = 3");
+    if (rows.empty()) return "(nessuno)";
+    return rows[0][0].value_or("");
+  }
+  int Count() {
+    if (!server) return db->Count();
+    return std::stoi(server->Client().Value("SELECT count(*) FROM pattcga").value_or("-1"));
+  }
   // Every recovery file's content, joined.
   std::string Recovered() {
     std::string all;
@@ -89,6 +104,11 @@ class ConflictWindowTest : public MainWindowTest {
     return all;
   }
   std::string Clipboard() { return Gtk::Clipboard::get()->wait_for_text(); }
+  std::string OutlineRow(std::size_t article) { return window->ArticleOutline.RowText(article); }
+  static void SaveIn(TPattarioF& program) {
+    program.DBNavigator1.Button(nbPost).clicked();
+    RunPendingEvents();
+  }
 
   testing::TempDir dataHome{"conflict"};
   testing::ScopedEnvironment environment;
@@ -101,7 +121,7 @@ class ConflictWindowTest : public MainWindowTest {
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // B types, A saves, B saves.
-TEST_F(ConflictWindowTest, APostOverATextSavedElsewhereAsksAndNoAnswerLosesEitherText) {
+TEST_P(ConflictWindowTest, APostOverATextSavedElsewhereAsksAndNoAnswerLosesEitherText) {
   struct Case {
     const char* name;
     std::vector<ConflictChoice> answers;
@@ -149,7 +169,7 @@ TEST_F(ConflictWindowTest, APostOverATextSavedElsewhereAsksAndNoAnswerLosesEithe
   EXPECT_EQ(asked.size(), 2u);
 }
 
-TEST_F(ConflictWindowTest, EscapeKeepsTheChangesUnsavedAndTheWindowAsItWas) {
+TEST_P(ConflictWindowTest, EscapeKeepsTheChangesUnsavedAndTheWindowAsItWas) {
   OpenBoth();
   TypeAtEnd(window->RichMemo1, " mio");
   OtherSaves("memo dell'altro");
@@ -169,7 +189,7 @@ TEST_F(ConflictWindowTest, EscapeKeepsTheChangesUnsavedAndTheWindowAsItWas) {
 }
 
 // B changed only the title, over a text A saved that B has not seen.
-TEST_F(ConflictWindowTest, ATitleChangedOverATextSavedElsewhereAsksToo) {
+TEST_P(ConflictWindowTest, ATitleChangedOverATextSavedElsewhereAsksToo) {
   OpenBoth();
   int at = window->DBEdit2.get_text_length();
   window->DBEdit2.insert_text(" bis", 4, at);
@@ -201,7 +221,7 @@ TEST_F(ConflictWindowTest, ATitleChangedOverATextSavedElsewhereAsksToo) {
 
 // B had nothing pending when A saved, and types afterwards: B's record and editor followed the
 // file meanwhile, so B's save holds A's text and no question comes.
-TEST_F(ConflictWindowTest, ARecordBeingBrowsedFollowsTheFileThenSavesWithoutAQuestion) {
+TEST_P(ConflictWindowTest, ARecordBeingBrowsedFollowsTheFileThenSavesWithoutAQuestion) {
   OpenBoth();
   window->RichMemo1.SetSelStart(4);
   OtherSaves("memo dell'altro", "Ammontare nuovo");
@@ -210,6 +230,7 @@ TEST_F(ConflictWindowTest, ARecordBeingBrowsedFollowsTheFileThenSavesWithoutAQue
   EXPECT_EQ(window->DBEdit2.get_text(), "Ammontare nuovo");
   EXPECT_EQ(window->RichMemo1.SelStart(), 4);
   EXPECT_FALSE(window->RichMemo1.Modified());
+  ASSERT_TRUE(RunUntil([&] { return OutlineRow(2) == "Art. 3  Ammontare nuovo"; })) << OutlineRow(2);
 
   // Coming back to the window shows what was stored meanwhile, straight away.
   OtherSaves("memo terzo");
@@ -225,7 +246,7 @@ TEST_F(ConflictWindowTest, ARecordBeingBrowsedFollowsTheFileThenSavesWithoutAQue
 }
 
 // Every road that posts meets the question: a move, the close question's "Sì", a walk.
-TEST_F(ConflictWindowTest, MovesClosingAndWalksAskAsThePostDoes) {
+TEST_P(ConflictWindowTest, MovesClosingAndWalksAskAsThePostDoes) {
   OpenBoth();
   TypeAtEnd(window->RichMemo1, " mio");
   OtherSaves("memo dell'altro");
@@ -256,7 +277,7 @@ TEST_F(ConflictWindowTest, MovesClosingAndWalksAskAsThePostDoes) {
   EXPECT_EQ(Plain(window->RichMemo1), "memo tre mio");
 }
 
-TEST_F(ConflictWindowTest, AnArticleDeletedElsewhereIsSavedAgainOnSovrascrivi) {
+TEST_P(ConflictWindowTest, AnArticleDeletedElsewhereIsSavedAgainOnSovrascrivi) {
   OpenBoth();
   TypeAtEnd(window->RichMemo1, " mio");
   other->ZTable1.Delete();
@@ -266,11 +287,85 @@ TEST_F(ConflictWindowTest, AnArticleDeletedElsewhereIsSavedAgainOnSovrascrivi) {
   EXPECT_EQ(asked[0], "L'articolo 3 \u00e8 stato cancellato da un altro programma dopo che l'hai aperto.");
   ASSERT_EQ(compared.size(), 1u);
   EXPECT_EQ(compared[0].rightText, "");
-  EXPECT_EQ(db->Count(), 3);
+  EXPECT_EQ(Count(), 3);
   EXPECT_TRUE(Has(Stored("testomemo"), "memo tre mio"));
   EXPECT_EQ(Stored("DesArti"), "Ammontare");
   EXPECT_EQ(window->ZTable1.RecordCount(), 3);
 }
+
+// Two windows on one tender edit article 3. On a server the second to start is told in its
+// status band that the first is editing it, and edits all the same; its save asks, as every
+// post over a text saved unseen does, and Ricarica keeps its text on the clipboard and in a
+// recovery file. The first's save took its mark away.
+TEST_P(ConflictWindowTest, AnArticleBeingEditedElsewhereIsToldAndStillEditable) {
+  const bool onServer = GetParam() == Backend::PostgreSql;
+  OpenBoth();
+  other.reset();
+  TPattarioF first(Tender());
+  ShowAndSettle(first);
+  TypeAtEnd(first.RichMemo1, " di A");
+  TypeAtEnd(window->RichMemo1, " di B");
+  EXPECT_FALSE(first.EditingElsewhereStatus.get_visible());
+  ASSERT_EQ(window->EditingElsewhereStatus.get_visible(), onServer);
+  if (onServer)
+    EXPECT_EQ(window->EditingElsewhereStatus.get_text(),
+              "L'articolo 3 \u00e8 in modifica su un altro posto di lavoro");
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre di B");
+
+  SaveIn(first);
+  EXPECT_TRUE(Has(Stored("testomemo"), "memo tre di A"));
+  answers = {ConflictChoice::Reload};
+  SaveByKey();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(Has(Stored("testomemo"), "memo tre di A"));
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre di A");
+  EXPECT_TRUE(Has(Clipboard(), "memo tre di B"));
+  EXPECT_TRUE(Has(Recovered(), "memo tre di B"));
+  EXPECT_FALSE(window->EditingElsewhereStatus.get_visible());
+
+  TypeAtEnd(window->RichMemo1, " ancora di B");  // the first is no longer editing
+  EXPECT_FALSE(window->EditingElsewhereStatus.get_visible());
+  TypeAtEnd(first.RichMemo1, " e di nuovo A");
+  EXPECT_EQ(first.EditingElsewhereStatus.get_visible(), onServer);
+  SaveByKey();
+  EXPECT_TRUE(Has(Stored("testomemo"), "memo tre di A ancora di B"));
+  ASSERT_EQ(errors.size(), 1u);  // where Ricarica put B's text
+  EXPECT_TRUE(Has(errors[0], "Le tue modifiche all'articolo 3 sono negli appunti"));
+}
+
+INSTANTIATE_ON_BOTH_BACKENDS(ConflictWindowTest);
+
+// What a server alone does.
+class ServerWindowTest : public ConflictWindowTest {};
+
+// The server stops while the user types and comes back: the save fails with the cause in
+// Italian and the text stays in the editor; once it is back the next save stores it, and news
+// of other programs' saves come again on the new session.
+TEST_P(ServerWindowTest, AServerThatStopsWhileTypingLosesNothing) {
+  OpenBoth();
+  TypeAtEnd(window->RichMemo1, " scritto senza server");
+  PgServer::Shared().Stop();
+  RunPendingEvents();  // the window hears its socket close
+  SaveByKey();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(Has(errors[0], "server")) << errors[0];
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre scritto senza server");
+  EXPECT_TRUE(window->RichMemo1.Modified());
+
+  PgServer::Shared().Start();
+  SaveByKey();
+  EXPECT_EQ(errors.size(), 1u) << errors.back();
+  EXPECT_TRUE(Has(Stored("testomemo"), "memo tre scritto senza server"));
+  EXPECT_FALSE(window->RichMemo1.Modified());
+
+  other = std::make_unique<ArticleStore>(Tender());
+  other->ZTable1.MoveTo(3);
+  OtherSaves("memo dell'altro");
+  ASSERT_TRUE(RunUntil([&] { return Plain(window->RichMemo1) == "memo dell'altro"; }))
+      << "no news on the new session: " << Plain(window->RichMemo1);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ServerWindowTest, ::testing::Values(Backend::PostgreSql));
 
 }  // namespace
 }  // namespace pattario

@@ -1,5 +1,6 @@
 #pragma once
-// A main window over a real database file in a temporary folder, for GUI tests.
+// A main window over a real database file in a temporary folder, or a database on the tests'
+// private PostgreSQL server, for GUI tests.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,8 +8,11 @@
 #include <vector>
 
 #include "app/pattariop.h"
+#include "platform/data/connection.h"
 #include "platform/gtk/errormessage.h"
+#include "store/tendercopy.h"
 #include "tests/support/articledb.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/gui.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -47,7 +51,31 @@ class MainWindowTest : public ::testing::Test {
  public:
   void Open(const std::vector<ArticleRow>& rows) {
     db = std::make_unique<TempArticleDb>(rows);
-    window = std::make_unique<TPattarioF>(db->Path());
+    OpenWindow(db->Path());
+    server.reset();
+  }
+  // The same articles (idx as the file's row ids) in a database of its own on the tests'
+  // private PostgreSQL server, made as pattario-cli init and copy make one; `db` stays the
+  // file they came from.
+  void OpenOnServer(const std::vector<ArticleRow>& rows) {
+    PattarioF = nullptr;
+    window.reset();  // its session goes before its database
+    db = std::make_unique<TempArticleDb>(rows);
+    server = std::make_unique<PgDatabase>();
+    server->Client().Exec(ServerArticleSchema());
+    {
+      Connection from(db->Path());
+      Connection to(server->Uri());
+      to.Execute("BEGIN");
+      CopyTender(from, to);
+      to.Execute("COMMIT");
+    }
+    OpenWindow(server->Uri());
+  }
+  // Where the window's articles are: the file's path, or the server database's URI.
+  std::string Tender() const { return server ? server->Uri() : db->Path(); }
+  void OpenWindow(const std::string& tender) {
+    window = std::make_unique<TPattarioF>(tender);
     PattarioF = window.get();
     ShowAndSettle(*window);
     static bool handlerInstalled = false;
@@ -75,6 +103,7 @@ class MainWindowTest : public ::testing::Test {
 
   ScriptedDialogs dialogs;  // declared first: it outlives the windows that ask it
   std::unique_ptr<TempArticleDb> db;
+  std::unique_ptr<PgDatabase> server;  // declared before the window: it outlives its sessions
   std::unique_ptr<TPattarioF> window;
   std::vector<std::string> errors;
 };

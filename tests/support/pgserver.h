@@ -29,10 +29,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/connection.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 
 extern char** environ;
+
+namespace pattario {
+inline void PrintTo(Backend backend, std::ostream* out) {
+  *out << (backend == Backend::Sqlite ? "SQLite" : "PostgreSQL");
+}
+}  // namespace pattario
+
+// Tests are numbered /0 (SQLite) and /1 (PostgreSQL); gtest prints the backend beside the
+// number, and ctest names them .../SQLite and .../PostgreSQL from that.
+#define INSTANTIATE_ON_BOTH_BACKENDS(fixture) \
+  INSTANTIATE_TEST_SUITE_P(, fixture, ::testing::Values(::pattario::Backend::Sqlite, ::pattario::Backend::PostgreSql))
+#define INSTANTIATE_ON_SQLITE(fixture) INSTANTIATE_TEST_SUITE_P(, fixture, ::testing::Values(::pattario::Backend::Sqlite))
 
 namespace pattario::testing {
 
@@ -246,6 +259,16 @@ class PgServerEnvironment : public ::testing::Environment {
 };
 inline ::testing::Environment* const kPgServerEnvironment =
     ::testing::AddGlobalTestEnvironment(new PgServerEnvironment);
+
+// The statements of data/schema-postgresql.sql, what pattario-cli init runs on a server.
+inline const std::string& ServerArticleSchema() {
+  static const std::string schema = [] {
+    std::string text = ReadFile(PATTARIO_SOURCE_DIR "/data/schema-postgresql.sql");
+    if (text.empty()) throw std::runtime_error("cannot read data/schema-postgresql.sql");
+    return text;
+  }();
+  return schema;
+}
 
 // A database of its own on the shared server for one test, dropped when it goes.
 class PgDatabase {

@@ -27,12 +27,6 @@
 #include "tests/support/pgserver.h"
 #include "tests/support/tempdir.h"
 
-namespace pattario {
-inline void PrintTo(Backend backend, std::ostream* out) {
-  *out << (backend == Backend::Sqlite ? "SQLite" : "PostgreSQL");
-}
-}  // namespace pattario
-
 namespace pattario::testing {
 
 // EXPECT_TRUE(Contains(message, "part")) with both texts shown on failure.
@@ -40,22 +34,6 @@ inline ::testing::AssertionResult Contains(const std::string& text, const std::s
   if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "\"" << text << "\" does not contain \"" << part << "\"";
 }
-
-// The statements of data/schema-postgresql.sql, what pattario-cli init runs on a server.
-inline const std::string& ServerArticleSchema() {
-  static const std::string schema = [] {
-    std::string text = ReadFile(PATTARIO_SOURCE_DIR "/data/schema-postgresql.sql");
-    if (text.empty()) throw std::runtime_error("cannot read data/schema-postgresql.sql");
-    return text;
-  }();
-  return schema;
-}
-
-// Tests are numbered /0 (SQLite) and /1 (PostgreSQL); gtest prints the backend beside the
-// number, and ctest names them .../SQLite and .../PostgreSQL from that.
-#define INSTANTIATE_ON_BOTH_BACKENDS(fixture) \
-  INSTANTIATE_TEST_SUITE_P(, fixture, ::testing::Values(::pattario::Backend::Sqlite, ::pattario::Backend::PostgreSql))
-#define INSTANTIATE_ON_SQLITE(fixture) INSTANTIATE_TEST_SUITE_P(, fixture, ::testing::Values(::pattario::Backend::Sqlite))
 
 class DataTest : public ::testing::Test {
  protected:

@@ -1,6 +1,9 @@
 // What a PostgreSQL server does that a SQLite file does not: idx from the sequence, texts that
 // must be UTF-8, a session that must log in, a server that stops and comes back, rows another
 // session holds, and the write counter that tells a program of other programs' commits.
+#include <poll.h>
+
+#include <chrono>
 #include <thread>
 
 #include "platform/data/connection.h"
@@ -18,6 +21,19 @@ class ServerTest : public DataTest {
   std::string DatabaseName() const {
     const std::size_t start = Database().find(":///") + 4;
     return Database().substr(start, Database().find('?') - start);
+  }
+
+  // Waits on the connection's socket as the window does, up to `limit`, for news of a write.
+  static bool NewsWithin(Connection& connection, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (connection.TakeChangeNews()) return true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd watched{connection.ChangesSocket(), POLLIN, 0};
+      if (watched.fd < 0) return false;
+      poll(&watched, 1, static_cast<int>(left.count()));
+    }
   }
 
   // The message of opening `uri` (a failure expected).
@@ -345,6 +361,76 @@ TEST_F(ServerTest, TheFileVersionChangesWithOtherSessionsCommitsOnly) {
   Exec("DROP TABLE pattario_versione CASCADE");
   Connection without(Database());
   EXPECT_NE(without.FileVersion(), without.FileVersion());
+}
+
+// Other sessions' writes reach a listening connection as notices, with no statement sent: its
+// own writes do not, and a session made again after the server came back counts as news (what
+// was sent meanwhile is lost). A database without the write counter has no notices to listen to.
+TEST_F(ServerTest, OtherSessionsWritesArriveAsNotices) {
+  CreateDb();
+  AddArticle(1, "uno");
+  Connection mine(Database());
+  auto table = OpenArticles(mine);
+  ASSERT_TRUE(mine.ListenForChanges());
+  EXPECT_FALSE(mine.TakeChangeNews());
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("mio");
+  table->Post();
+  EXPECT_FALSE(NewsWithin(mine, std::chrono::milliseconds(300)));
+  Exec("UPDATE pattcga SET DesCap = 'altro'");
+  EXPECT_TRUE(NewsWithin(mine, std::chrono::seconds(5)));
+  EXPECT_FALSE(mine.TakeChangeNews());  // told once
+  Exec("INSERT INTO testo (testo) VALUES ('x')");  // any table of the tender
+  EXPECT_TRUE(NewsWithin(mine, std::chrono::seconds(5)));
+
+  PgServer::Shared().Stop();
+  EXPECT_FALSE(NewsWithin(mine, std::chrono::seconds(5)));  // the socket closes: nothing to tell yet
+  EXPECT_LT(mine.ChangesSocket(), 0);
+  PgServer::Shared().Start();
+  table->Refresh();  // the next statement connects again
+  EXPECT_TRUE(mine.TakeChangeNews());
+  Exec("DELETE FROM pattcga");
+  EXPECT_TRUE(NewsWithin(mine, std::chrono::seconds(5)));  // listening again on the new session
+
+  Exec("DROP TABLE pattario_versione CASCADE");
+  Connection without(Database());
+  EXPECT_FALSE(without.ListenForChanges());
+}
+
+// Who edits what: a mark one session holds is refused to another until released or until its
+// session ends; a session that was lost holds nothing, and releasing its marks sends nothing
+// (the server would warn of a lock it does not hold).
+TEST_F(ServerTest, AnEditingMarkIsSeenByOtherSessionsAndGoesWithTheSession) {
+  CreateDb();
+  Connection mine(Database());
+  auto other = std::make_unique<Connection>(Database());
+  EXPECT_TRUE(mine.MarkEditing("pattcga", 5));
+  EXPECT_TRUE(mine.MarkEditing("pattcga", 5));  // held already
+  EXPECT_FALSE(other->MarkEditing("pattcga", 5));
+  EXPECT_TRUE(other->MarkEditing("pattcga", 6));
+  EXPECT_TRUE(other->MarkEditing("testo", 5));  // another table's row
+  mine.UnmarkEditing("pattcga", 5);
+  EXPECT_TRUE(other->MarkEditing("pattcga", 5));
+  EXPECT_FALSE(mine.MarkEditing("pattcga", 5));
+  mine.UnmarkEditing("pattcga", 5);  // never held here: the other's mark stays
+  EXPECT_FALSE(mine.MarkEditing("pattcga", 5));
+  other.reset();  // its session ends, and its marks with it (the server needs a moment)
+  bool taken = false;
+  for (int i = 0; i < 50 && !taken; ++i) {
+    taken = mine.MarkEditing("pattcga", 5);
+    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(taken);
+
+  PgServer::Shared().Stop();
+  PgServer::Shared().Start();
+  EXPECT_TRUE(mine.MarkEditing("pattcga", 7));  // a lost session: no mark, the edit goes on
+  mine.UnmarkEditing("pattcga", 5);
+  EXPECT_TRUE(mine.TableExists("pattcga"));  // connected again
+  mine.UnmarkEditing("pattcga", 5);
+  EXPECT_FALSE(Contains(PgServer::Shared().Log(), "you don't own a lock"));
+  Connection third(Database());
+  EXPECT_TRUE(third.MarkEditing("pattcga", 5));
 }
 
 }  // namespace
