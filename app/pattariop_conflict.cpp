@@ -91,8 +91,11 @@ bool TPattarioF::OnFileWatch() {
       WatchServer();
       news = ZConnection1.TakeChangeNews() || news;
     } else {
+      // A file locked by another program is not waited for; its version then reads as unknown
+      // (negative), which is no news: the look comes again in a second.
+      Connection::NoWait noWait(ZConnection1);
       const std::int64_t version = ZConnection1.FileVersion();
-      news = version != std::exchange(m_seenFileVersion, version) || news;
+      if (version >= 0) news = version != std::exchange(m_seenFileVersion, version) || news;
     }
     if (!get_visible()) {
       m_newsWaiting = news;

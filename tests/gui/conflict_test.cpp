@@ -22,7 +22,7 @@
 namespace pattario {
 namespace {
 
-using testing::MainWindowTest;
+using testing::MainWindowOnEitherBackend;
 using testing::PgServer;
 using testing::Plain;
 using testing::ReadFile;
@@ -33,7 +33,7 @@ using testing::ShowAndSettle;
 using testing::ThreeArticles;
 using testing::TypeAtEnd;
 
-class ConflictWindowTest : public MainWindowTest, public ::testing::WithParamInterface<Backend> {
+class ConflictWindowTest : public MainWindowOnEitherBackend {
  public:
   void SetUp() override {
     environment.Set("XDG_DATA_HOME", dataHome.Path().string());
@@ -56,10 +56,7 @@ class ConflictWindowTest : public MainWindowTest, public ::testing::WithParamInt
   // The window on article 3 ("memo tre"), and the other program on the same article.
   void OpenBoth() {
     other.reset();
-    if (GetParam() == Backend::PostgreSql)
-      OpenOnServer(ThreeArticles());
-    else
-      Open(ThreeArticles());
+    OpenOnBackend(ThreeArticles());
     other = std::make_unique<ArticleStore>(Tender());
     other->ZTable1.MoveTo(3);
     asked.clear();
@@ -85,16 +82,7 @@ class ConflictWindowTest : public MainWindowTest, public ::testing::WithParamInt
     gtk_main_do_event(reinterpret_cast<GdkEvent*>(&key));
     RunPendingEvents();
   }
-  std::string Stored(const char* column) {
-    if (!server) return db->Column(3, column).value_or("(nessuno)");
-    const auto rows = server->Client().Query(std::string("SELECT ") + column + " FROM pattcga WHERE NumArti = 3");
-    if (rows.empty()) return "(nessuno)";
-    return rows[0][0].value_or("");
-  }
-  int Count() {
-    if (!server) return db->Count();
-    return std::stoi(server->Client().Value("SELECT count(*) FROM pattcga").value_or("-1"));
-  }
+  std::string Stored(const char* column) { return MainWindowOnEitherBackend::Stored(3, column).value_or("(nessuno)"); }
   // Every recovery file's content, joined.
   std::string Recovered() {
     std::string all;
@@ -287,7 +275,7 @@ TEST_P(ConflictWindowTest, AnArticleDeletedElsewhereIsSavedAgainOnSovrascrivi) {
   EXPECT_EQ(asked[0], "L'articolo 3 \u00e8 stato cancellato da un altro programma dopo che l'hai aperto.");
   ASSERT_EQ(compared.size(), 1u);
   EXPECT_EQ(compared[0].rightText, "");
-  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(StoredCount(), 3);
   EXPECT_TRUE(Has(Stored("testomemo"), "memo tre mio"));
   EXPECT_EQ(Stored("DesArti"), "Ammontare");
   EXPECT_EQ(window->ZTable1.RecordCount(), 3);

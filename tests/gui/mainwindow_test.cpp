@@ -1,4 +1,5 @@
-// The main window on a real database file: start-up, navigation and text transfer.
+// The main window on a real database file (and, for what it does with the records, on a
+// database on a PostgreSQL server): start-up, navigation and text transfer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -108,8 +109,11 @@ TEST_F(MainWindowTest, ATenderInANetworkFolderOpensWithAWarning) {
   PattarioF = nullptr;
 }
 
-TEST_F(MainWindowTest, EmptyTableOpensWithEmptyFieldsAndEditor) {
-  Open({});
+// What the window does with the record set, on a file and on a server.
+using RecordWindowTest = testing::MainWindowOnEitherBackend;
+
+TEST_P(RecordWindowTest, EmptyTableOpensWithEmptyFieldsAndEditor) {
+  OpenOnBackend({});
   EXPECT_EQ(window->DBEdit3.get_text(), "");
   EXPECT_EQ(window->DBEdit2.get_text(), "");
   EXPECT_EQ(Plain(window->RichMemo1), "");
@@ -117,8 +121,8 @@ TEST_F(MainWindowTest, EmptyTableOpensWithEmptyFieldsAndEditor) {
   EXPECT_FALSE(Enabled(nbNext));
 }
 
-TEST_F(MainWindowTest, NavigationLoadsTheEditorFromTheMemoText) {
-  Open(ThreeArticles());
+TEST_P(RecordWindowTest, NavigationLoadsTheEditorFromTheMemoText) {
+  OpenOnBackend(ThreeArticles());
   Press(nbFirst);
   EXPECT_EQ(window->DBEdit3.get_text(), "1");
   EXPECT_EQ(Plain(window->RichMemo1), "memo uno");
@@ -128,14 +132,14 @@ TEST_F(MainWindowTest, NavigationLoadsTheEditorFromTheMemoText) {
   EXPECT_EQ(Plain(window->RichMemo1), "memo due");
 }
 
-TEST_F(MainWindowTest, EditChangePostStoresTheSameRtfInBothFields) {
-  Open(ThreeArticles());
+TEST_P(RecordWindowTest, EditChangePostStoresTheSameRtfInBothFields) {
+  OpenOnBackend(ThreeArticles());
   Press(nbEdit);
   window->RichMemo1.SetRtf(Rtf("citt\\u224  nuova"));
   window->RichMemo1.SetModified(true);  // as typing leaves it
   Press(nbPost);
-  auto testoArti = db->Column(3, "TestoArti");
-  auto testomemo = db->Column(3, "testomemo");
+  auto testoArti = Stored(3, "TestoArti");
+  auto testomemo = Stored(3, "testomemo");
   ASSERT_TRUE(testoArti && testomemo);
   EXPECT_EQ(*testoArti, *testomemo);
   EXPECT_EQ(*testoArti, window->RichMemo1.Rtf());
@@ -143,16 +147,16 @@ TEST_F(MainWindowTest, EditChangePostStoresTheSameRtfInBothFields) {
   EXPECT_EQ(window->ZTable1.State(), dsBrowse);
 }
 
-TEST_F(MainWindowTest, EditButtonReloadsAnEditorHoldingNothingTyped) {
-  Open(ThreeArticles());
+TEST_P(RecordWindowTest, EditButtonReloadsAnEditorHoldingNothingTyped) {
+  OpenOnBackend(ThreeArticles());
   window->RichMemo1.SetRtf(Rtf("non salvato"));
   Press(nbEdit);
   EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
   EXPECT_EQ(window->ZTable1.State(), dsEdit);
 }
 
-TEST_F(MainWindowTest, TypingIntoABoundEditEntersEditWithoutReloadingTheEditor) {
-  Open(ThreeArticles());
+TEST_P(RecordWindowTest, TypingIntoABoundEditEntersEditWithoutReloadingTheEditor) {
+  OpenOnBackend(ThreeArticles());
   window->RichMemo1.SetRtf(Rtf("testo cambiato"));
   window->RichMemo1.SetModified(true);  // as typing leaves it
   int position = window->DBEdit2.get_text_length();
@@ -161,43 +165,43 @@ TEST_F(MainWindowTest, TypingIntoABoundEditEntersEditWithoutReloadingTheEditor) 
   EXPECT_EQ(window->ZTable1.State(), dsEdit);
   EXPECT_EQ(Plain(window->RichMemo1), "testo cambiato");
   Press(nbPost);
-  EXPECT_EQ(db->Column(3, "DesArti"), "Ammontare bis");
+  EXPECT_EQ(Stored(3, "DesArti"), "Ammontare bis");
   EXPECT_EQ(Plain(window->RichMemo1), "testo cambiato");
-  EXPECT_EQ(db->Column(3, "testomemo"), window->RichMemo1.Rtf());
+  EXPECT_EQ(Stored(3, "testomemo"), window->RichMemo1.Rtf());
 }
 
-TEST_F(MainWindowTest, MovingAfterTypingATitleStoresItWithoutAQuestion) {
-  Open(ThreeArticles());
+TEST_P(RecordWindowTest, MovingAfterTypingATitleStoresItWithoutAQuestion) {
+  OpenOnBackend(ThreeArticles());
   window->DBEdit2.delete_text(0, -1);
   int position = 0;
   window->DBEdit2.insert_text("Nuovo titolo", -1, position);
   Press(nbPrior);
-  EXPECT_EQ(db->Column(3, "DesArti"), "Nuovo titolo");
+  EXPECT_EQ(Stored(3, "DesArti"), "Nuovo titolo");
   EXPECT_EQ(window->DBEdit3.get_text(), "2");
 }
 
-TEST_F(MainWindowTest, InsertThenMoveStoresDashInMemoText) {
-  Open(ThreeArticles());
+TEST_P(RecordWindowTest, InsertThenMoveStoresDashInMemoText) {
+  OpenOnBackend(ThreeArticles());
   Press(nbInsert);
   EXPECT_EQ(window->ZTable1.State(), dsInsert);
   EXPECT_EQ(Plain(window->RichMemo1), "");
   EXPECT_EQ(window->DBMemo2.Text(), "-");
   Press(nbFirst);
-  EXPECT_EQ(db->Count(), 4);
-  EXPECT_EQ(db->Count("testomemo = '-' AND (TestoArti IS NULL OR TestoArti = '')"), 1);
+  EXPECT_EQ(StoredCount(), 4);
+  EXPECT_EQ(StoredCount("testomemo = '-' AND (TestoArti IS NULL OR TestoArti = '')"), 1);
 }
 
-TEST_F(MainWindowTest, InsertThenCancelDiscardsTheNewRecord) {
-  Open(ThreeArticles());
+TEST_P(RecordWindowTest, InsertThenCancelDiscardsTheNewRecord) {
+  OpenOnBackend(ThreeArticles());
   Press(nbInsert);
   Press(nbCancel);
-  EXPECT_EQ(db->Count(), 3);
+  EXPECT_EQ(StoredCount(), 3);
   EXPECT_EQ(window->ZTable1.State(), dsBrowse);
   EXPECT_EQ(Plain(window->RichMemo1), "memo tre");
 }
 
-TEST_F(MainWindowTest, DeleteAnsweredWithCancelKeepsThePendingWorkAndOkDeletesIt) {
-  Open(ThreeArticles());
+TEST_P(RecordWindowTest, DeleteAnsweredWithCancelKeepsThePendingWorkAndOkDeletesIt) {
+  OpenOnBackend(ThreeArticles());
   std::vector<std::string> questions;
   dialogs.confirmDelete = [&](const std::string& q) {
     questions.push_back(q);
@@ -207,28 +211,28 @@ TEST_F(MainWindowTest, DeleteAnsweredWithCancelKeepsThePendingWorkAndOkDeletesIt
   TypeAtEnd(window->RichMemo1, " scritto");
   Press(nbDelete);
   EXPECT_EQ(questions, std::vector<std::string>{"Delete record?"});
-  EXPECT_EQ(db->Count(), 3);
+  EXPECT_EQ(StoredCount(), 3);
   EXPECT_EQ(Plain(window->RichMemo1), "memo tre scritto");
   EXPECT_TRUE(window->RichMemo1.Modified());
   EXPECT_EQ(window->ZTable1.State(), dsEdit);
   EXPECT_EQ(window->DBEdit2.get_text(), "Titolo in sospeso");
   Press(nbPrior);  // the kept work is stored by the next move
-  EXPECT_EQ(*db->Column(3, "DesArti"), "Titolo in sospeso");
-  EXPECT_NE(db->Column(3, "testomemo")->find("memo tre scritto"), std::string::npos);
-  EXPECT_NE(db->Column(3, "TestoArti")->find("memo tre scritto"), std::string::npos);
+  EXPECT_EQ(*Stored(3, "DesArti"), "Titolo in sospeso");
+  EXPECT_NE(Stored(3, "testomemo")->find("memo tre scritto"), std::string::npos);
+  EXPECT_NE(Stored(3, "TestoArti")->find("memo tre scritto"), std::string::npos);
 
   Press(nbLast);
   TypeAtEnd(window->RichMemo1, " da buttare");
   dialogs.confirmDelete = [](const std::string&) { return true; };
   Press(nbDelete);  // OK: the article goes, its pending changes with it
-  EXPECT_EQ(db->Count(), 2);
+  EXPECT_EQ(StoredCount(), 2);
   EXPECT_EQ(window->DBEdit3.get_text(), "2");  // the last was deleted: the preceding is current
   EXPECT_EQ(Plain(window->RichMemo1), "memo due");
   EXPECT_FALSE(window->RichMemo1.Modified());
 }
 
-TEST_F(MainWindowTest, RtfToMemoOnAnEmptyTableAppendsARecordInInsertState) {
-  Open({});
+TEST_P(RecordWindowTest, RtfToMemoOnAnEmptyTableAppendsARecordInInsertState) {
+  OpenOnBackend({});
   window->RichMemo1.SetRtf(Rtf("dall'editor"));
   window->btnRTFtoMemo.clicked();
   RunPendingEvents();
@@ -237,14 +241,16 @@ TEST_F(MainWindowTest, RtfToMemoOnAnEmptyTableAppendsARecordInInsertState) {
   EXPECT_EQ(window->ZTable1.FieldByName("TestoArti").AsString(), "");
 }
 
-TEST_F(MainWindowTest, RdbMemoToRtfReadsThePendingMemoText) {
-  Open(ThreeArticles());
+TEST_P(RecordWindowTest, RdbMemoToRtfReadsThePendingMemoText) {
+  OpenOnBackend(ThreeArticles());
   Press(nbEdit);
   window->ZTable1.FieldByName("testomemo").SetAsString(Rtf("in sospeso"));
   window->btnRTFtoMemo1.clicked();
   RunPendingEvents();
   EXPECT_EQ(Plain(window->RichMemo1), "in sospeso");
 }
+
+INSTANTIATE_ON_BOTH_BACKENDS(RecordWindowTest);
 
 TEST_F(MainWindowTest, FailedPostShowsTheDefaultErrorAndKeepsTheEditor) {
   Open(ThreeArticles());

@@ -74,6 +74,19 @@ class MainWindowTest : public ::testing::Test {
   }
   // Where the window's articles are: the file's path, or the server database's URI.
   std::string Tender() const { return server ? server->Uri() : db->Path(); }
+  // One column of article numArti as the window's database holds it now (null reads as
+  // empty), and how many articles it holds where `condition` is true.
+  std::optional<std::string> Stored(int numArti, const std::string& column) const {
+    if (!server) return db->Column(numArti, column);
+    const auto rows =
+        server->Client().Query("SELECT " + column + " FROM pattcga WHERE NumArti = $1", {std::to_string(numArti)});
+    if (rows.empty()) return std::nullopt;
+    return rows[0][0].value_or("");
+  }
+  int StoredCount(const std::string& condition = "true") const {
+    if (!server) return db->Count(condition);
+    return std::stoi(server->Client().Value("SELECT count(*) FROM pattcga WHERE " + condition).value_or("-1"));
+  }
   void OpenWindow(const std::string& tender) {
     window = std::make_unique<TPattarioF>(tender);
     PattarioF = window.get();
@@ -106,6 +119,17 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<PgDatabase> server;  // declared before the window: it outlives its sessions
   std::unique_ptr<TPattarioF> window;
   std::vector<std::string> errors;
+};
+
+// The same window tests on a file and on a server (INSTANTIATE_ON_BOTH_BACKENDS).
+class MainWindowOnEitherBackend : public MainWindowTest, public ::testing::WithParamInterface<Backend> {
+ public:
+  void OpenOnBackend(const std::vector<ArticleRow>& rows) {
+    if (GetParam() == Backend::PostgreSql)
+      OpenOnServer(rows);
+    else
+      Open(rows);
+  }
 };
 
 }  // namespace pattario::testing
