@@ -3,8 +3,11 @@
 // bar and the recent tenders naming the database; the commands that work on the whole tender.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
+
 #include <filesystem>
 
+#include "app/pattariop_publish.h"
 #include "app/tenders.h"
 #include "platform/data/connection.h"
 #include "platform/gtk/question.h"
@@ -172,6 +175,66 @@ TEST_F(ServerTendersTest, TheTitleAndTheRecentTendersNameTheDatabaseAndKeepTheUr
   EXPECT_EQ(tenders->Main().TenderPath(), database.Uri());
   const std::string list = ReadFile(std::filesystem::path(RecentTendersPath()));
   EXPECT_EQ(list.find("segreta"), std::string::npos) << list;
+}
+
+TEST_F(ServerTendersTest, PropertiesACopyAsAFileAndAReplacementWorkOnTheServer) {
+  Fill({{1, "Oggetto (D.Lgs. 50/2016)", Rtf("Ai sensi del D.Lgs. 50/2016."),
+         Rtf("Ai sensi del {\\b D.Lgs. 50/2016}, citt\\u224 ."), 1, "Norme"},
+        {2, "Consegna", Rtf("Nulla."), Rtf("Nulla."), 1, "Norme"}});
+  Start(database.Uri());
+  TPattarioF& window = tenders->Main();
+
+  // The document's properties: stored on the server, the title bar names the document.
+  dialogs.modal = [](Gtk::Dialog& dialog) {
+    auto& properties = dynamic_cast<DocumentPropertiesDialog&>(dialog);
+    properties.TitleEntry.set_text("Capitolato \u00abscuola\u00bb");
+    properties.AuthorEntry.set_text("Ufficio tecnico");
+    return static_cast<int>(Gtk::RESPONSE_OK);
+  };
+  Activate({"Capitolato", "Propriet\u00e0 del documento\u2026"});
+  dialogs.modal = nullptr;
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(database.Client().Value("SELECT valore FROM proprieta_documento WHERE chiave = 'titolo'"),
+            "Capitolato \u00abscuola\u00bb");
+  EXPECT_EQ(window.get_title(), "Pattario \u2014 Capitolato \u00abscuola\u00bb");
+
+  // "Salva una copia come...": a SQLite file with every article and the properties.
+  const std::string copy = dir.File("copia.sdb");
+  chosen = {copy};
+  Activate({"Capitolato", "Salva una copia come\u2026"});
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Copia del capitolato salvata in \u00ab" + copy + "\u00bb.");
+  {
+    SQLite::Database file(copy, SQLite::OPEN_READONLY);
+    EXPECT_EQ(file.execAndGet("SELECT count(*) FROM pattcga").getInt(), 2);
+    EXPECT_EQ(file.execAndGet("SELECT testomemo FROM pattcga WHERE NumArti = 1").getString(),
+              Rtf("Ai sensi del {\\b D.Lgs. 50/2016}, citt\\u224 ."));
+    EXPECT_EQ(file.execAndGet("SELECT valore FROM proprieta_documento WHERE chiave = 'autore'").getString(),
+              "Ufficio tecnico");
+  }
+  errors.clear();
+
+  // "Sostituisci": on the server, the copy kept first beside the recovery files.
+  window.ShowReplaceDialog();
+  ReplaceDialog& replace = *window.ReplaceWindow();
+  replace.FindEntry.set_text("D.Lgs. 50/2016");
+  replace.ReplacementEntry.set_text("D.Lgs. 36/2023");
+  replace.FindButton->clicked();
+  RunPendingEvents();
+  ASSERT_EQ(replace.Chosen().size(), 3u);  // TestoArti, testomemo, the title
+  replace.ReplaceButton->clicked();
+  RunPendingEvents();
+  ASSERT_EQ(errors.size(), 1u);
+  const std::string backup = (dir.Path() / "data" / "pattario" / "recupero" /
+                              (database.Name() + ".sdb.prima-della-sostituzione"))
+                                 .string();
+  EXPECT_NE(errors[0].find("Copia del database prima della sostituzione: \u00ab" + backup + "\u00bb"),
+            std::string::npos)
+      << errors[0];
+  EXPECT_EQ(database.Client().Value("SELECT DesArti FROM pattcga WHERE NumArti = 1"), "Oggetto (D.Lgs. 36/2023)");
+  SQLite::Database kept(backup, SQLite::OPEN_READONLY);
+  EXPECT_EQ(kept.execAndGet("SELECT DesArti FROM pattcga WHERE NumArti = 1").getString(), "Oggetto (D.Lgs. 50/2016)");
+  replace.hide();
 }
 
 }  // namespace
