@@ -87,6 +87,11 @@ TEST_P(WholeTenderTest, ACopyAsAFileHoldsEveryArticleByteForByteAndTheProperties
   Connection connection(Database());
   const DocumentProperties properties{"Titolo", "Oggetto", "Autore", "Parole"};
   WriteDocumentProperties(connection, properties);
+  // A temporary folder of the test's own, to see that the copy leaves nothing there.
+  const std::filesystem::path temporary = Folder() / "tmp";
+  std::filesystem::create_directories(temporary);
+  ScopedEnvironment tmpdir;
+  tmpdir.Set("TMPDIR", temporary.string());
   const std::string copy = (Folder() / "copia.sdb").string();
   SaveTenderImage(copy, TenderImage(connection));
   EXPECT_EQ(FileRows(copy), original);
@@ -97,9 +102,7 @@ TEST_P(WholeTenderTest, ACopyAsAFileHoldsEveryArticleByteForByteAndTheProperties
   const std::string again = (Folder() / "ancora.sdb").string();
   SaveTenderImage(again, TenderImageOf(Database()));
   EXPECT_EQ(FileRows(again), original);
-  // No temporary folder is left.
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-    EXPECT_EQ(entry.path().filename().string().rfind("pattario-copia-", 0), std::string::npos) << entry.path();
+  EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the copy's temporary folder is left";
 }
 
 TEST_P(WholeTenderTest, ReplacingKeepsACopyFirstAndACancelChangesNothing) {
