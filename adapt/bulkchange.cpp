@@ -2,14 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
+#include "platform/file/fileerror.h"
 #include "platform/file/savefile.h"
 #include "platform/text/quoted.h"
+#include "store/recenttenders.h"
+#include "store/recovery.h"
+#include "store/tenderfile.h"
 
 namespace pattario {
 
@@ -22,7 +27,12 @@ struct SqliteFree {
 }  // namespace
 
 std::string BackupPathOf(const std::string& databasePath) {
-  return databasePath + ".prima-della-sostituzione";
+  if (!IsServerUri(databasePath)) return databasePath + ".prima-della-sostituzione";
+  // A server's tender has no folder of its own: its copy goes beside the recovery files.
+  std::string name = TenderShortName(databasePath);
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return (std::filesystem::path(RecoveryFolder()) / (name + ".sdb.prima-della-sostituzione")).string();
 }
 
 BulkChange::BulkChange(Connection& connection, Table& articles)
@@ -31,6 +41,10 @@ BulkChange::BulkChange(Connection& connection, Table& articles)
     const std::string reason = connection.ReadOnlyReason();
     throw std::runtime_error("Il database " + Quoted(connection.Database()) + " non pu\u00f2 essere modificato" +
                              (reason.empty() ? std::string() : ": " + reason) + ". Nessuna modifica fatta.");
+  }
+  if (connection.OnServer()) {
+    BeginOnServer();
+    return;
   }
   sqlite3* handle = connection.Handle().getHandle();
   connection.Checked("Impossibile iniziare la modifica degli articoli",
@@ -52,21 +66,50 @@ BulkChange::BulkChange(Connection& connection, Table& articles)
   }
 }
 
+// On a server: the article table locked against other writers for the transaction (readers go
+// on), as BEGIN IMMEDIATE does on a file; the copy is a SQLite file of the tender as this
+// transaction reads it, made by the copy code.
+void BulkChange::BeginOnServer() {
+  m_connection.Checked(
+      "Impossibile iniziare la modifica degli articoli",
+      [&] {
+        m_connection.Execute("BEGIN");
+        m_connection.Execute("LOCK TABLE " + QuoteIdentifier(m_articles.TableName()) + " IN EXCLUSIVE MODE");
+      },
+      [&] { m_connection.EndLeftoverTransaction(); });
+  m_open = true;
+  try {
+    const std::string image = TenderImage(m_connection);
+    const std::filesystem::path folder = std::filesystem::path(m_backupPath).parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw FileError(folder.string(), error.value(), FileOperation::CreateFolder);
+    SaveFile(m_backupPath, image);
+  } catch (const std::exception& e) {
+    Abandon();
+    throw std::runtime_error("Impossibile copiare il database " + Quoted(m_connection.Database()) + " in " +
+                             Quoted(m_backupPath) + " prima della modifica: " + e.what() +
+                             ". Nessuna modifica fatta.");
+  }
+}
+
 BulkChange::~BulkChange() {
   if (m_open) Abandon();
 }
 
 void BulkChange::Commit() {
-  m_connection.Checked("Impossibile salvare le modifiche agli articoli",
-                       [&] { m_connection.Handle().exec("COMMIT"); });
+  m_connection.Checked("Impossibile salvare le modifiche agli articoli", [&] { m_connection.Execute("COMMIT"); });
   m_open = false;
 }
 
 void BulkChange::Abandon() noexcept {
   m_open = false;
-  sqlite3* handle = m_connection.Handle().getHandle();
   // A failed post has already rolled back what it could.
-  if (!sqlite3_get_autocommit(handle)) sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+  try {
+    m_connection.EndLeftoverTransaction();
+  } catch (...) {
+    // A server that is gone has ended the transaction itself.
+  }
   try {
     if (m_articles.State() == dsEdit || m_articles.State() == dsInsert) m_articles.Cancel();
     m_articles.Refresh();

@@ -181,9 +181,10 @@ void TPattarioF::FillRecentMenu() {
   for (Gtk::Widget* child : m_recentMenu.get_children()) m_recentMenu.remove(*child);
   const RecentTenders recent;
   for (const std::string& path : recent.Paths()) {
-    auto* item = Gtk::manage(new Gtk::MenuItem(std::filesystem::path(path).filename().string(), false));
+    auto* item = Gtk::manage(new Gtk::MenuItem(TenderShortName(path), false));
+    // A server is not asked while the menu opens: opening it says what is wrong.
     std::error_code error;
-    const bool present = std::filesystem::exists(path, error);
+    const bool present = IsServerUri(path) || std::filesystem::exists(path, error);
     item->set_sensitive(present);
     item->set_tooltip_text(present ? path : path + " (il file non esiste)");
     item->signal_activate().connect([this, path] { RunInErrorFunnel([&] { OpenRecentTender(path); }); });

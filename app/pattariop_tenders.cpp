@@ -6,6 +6,7 @@
 #include "platform/gtk/question.h"
 #include "platform/gtk/tenderchooser.h"
 #include "publish/properties.h"
+#include "store/recenttenders.h"
 #include "store/tenderfile.h"
 
 namespace pattario {
@@ -22,7 +23,7 @@ void TPattarioF::RereadDocumentTitle() {
 
 void TPattarioF::UpdateTitle() {
   std::string title = "Pattario \u2014 " + (m_documentTitle.empty()
-                                                 ? std::filesystem::path(TenderPath()).filename().string()
+                                                 ? TenderShortName(TenderPath())
                                                  : m_documentTitle);
   if (HasPendingChanges()) title += " *";
   if (title != m_title) {

@@ -68,8 +68,7 @@ void Tenders::Adopt(std::unique_ptr<TenderWindows> windows) {
 
 bool Tenders::Open(const std::string& path) {
   TPattarioF& current = Main();
-  std::error_code error;
-  if (std::filesystem::equivalent(path, current.TenderPath(), error)) return true;
+  if (SameTender(path, current.TenderPath())) return true;
   // The file is tried before anything of the open tender is touched.
   try {
     ArticleStore probe(path);
@@ -114,8 +113,9 @@ std::unique_ptr<Tenders> OpenFirstTender(std::string path) {
     } catch (const std::exception& e) {
       failure = e.what();
     }
+    // A server's database is never made here (pattario-cli init does it): only a file is missing.
     std::error_code error;
-    const bool missing = !std::filesystem::exists(path, error);
+    const bool missing = !IsServerUri(path) && !std::filesystem::exists(path, error);
     const std::size_t answer =
         missing ? AskAmong(nullptr, failure,
                            {"Crea un capitolato _vuoto", "Crea il capitolato d'_esempio",

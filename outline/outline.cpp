@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,8 @@
 #include "outline/search.h"
 #include "outline/walk.h"
 #include "platform/data/connection.h"
+#include "platform/data/statement.h"
+#include "platform/data/table.h"
 #include "platform/data/value.h"
 #include "platform/rtf/codepages.h"
 #include "platform/text/quoted.h"
@@ -188,6 +191,59 @@ void MarkEmptyText(OutlineBuilder& builder, bool empty) {
   if (empty) builder.MarkLast(ArticleMark::EmptyText);
 }
 
+// On a server every text's head would be a round trip of its own (10,000 articles: 10,000
+// trips): the heads of all rows come in one statement instead, by row id, with the bytes of
+// short texts only. Empty on a file, whose heads are read from its pages at no such cost.
+class ServerTextHeads {
+ public:
+  ServerTextHeads(Connection& connection, const std::string& table, const std::string& textColumn) {
+    if (!connection.OnServer()) return;
+    const std::string rowId = connection.RowIdFor(connection.ColumnNames(table));
+    if (rowId.empty()) return;
+    const std::string column = QuoteIdentifier(textColumn);
+    connection.Checked("Impossibile leggere il campo " + Quoted(textColumn) + " della tabella " + Quoted(table), [&] {
+      std::unique_ptr<Statement> query = connection.Prepare(
+          "SELECT " + rowId + ", octet_length(" + column + "), CASE WHEN octet_length(" + column +
+          ") < ? THEN " + column + " END FROM " + QuoteIdentifier(table));
+      const Value shortText = static_cast<std::int64_t>(kShortText);
+      query->Bind(1, shortText);
+      while (query->Step()) {
+        const Value id = query->Column(0);
+        const auto* key = std::get_if<std::int64_t>(&id);
+        if (!key) continue;
+        Table::TextHead head;
+        const Value size = query->Column(1);
+        if (const auto* bytes = std::get_if<std::int64_t>(&size)) {
+          head.size = static_cast<std::size_t>(*bytes);
+          const Value text = query->Column(2);
+          if (const auto* held = std::get_if<std::string>(&text)) head.bytes = *held;
+        } else {
+          head.null = true;
+        }
+        m_heads.emplace(*key, std::move(head));
+      }
+    });
+    m_read = true;
+  }
+
+  // The head of the row's text, or the record set's own reading when the row came after the
+  // statement (or on a file).
+  Table::TextHead At(std::int64_t rowId, const std::function<Table::TextHead(std::size_t)>& ownReading,
+                     std::size_t bytes) const {
+    if (m_read)
+      if (auto found = m_heads.find(rowId); found != m_heads.end()) {
+        Table::TextHead head = found->second;
+        if (head.bytes.size() > bytes) head.bytes.resize(bytes);
+        return head;
+      }
+    return ownReading(bytes);
+  }
+
+ private:
+  std::unordered_map<std::int64_t, Table::TextHead> m_heads;
+  bool m_read = false;
+};
+
 Outline ReadOutline(Connection& connection, Table& articles) {
   articles.ResolvePendingChanges();
   const int count = articles.RecordCount();
@@ -204,12 +260,15 @@ Outline ReadOutline(Connection& connection, Table& articles) {
     const Field& text = articles.FieldByName("testomemo");
     OutlineBuilder builder;
     const Table::TextsOnDemand headsOnly(articles);
+    const ServerTextHeads serverHeads(connection, articles.TableName(), text.FieldName());
     for (int recNo = 1; recNo <= count; ++recNo) {
-      builder.Add(recNo, articles.RowIdAt(recNo), articles.ValueAt(recNo, numArti),
-                  articles.ValueAt(recNo, desArti), articles.ValueAt(recNo, numCap),
-                  articles.ValueAt(recNo, desCap));
+      const std::int64_t rowId = articles.RowIdAt(recNo);
+      builder.Add(recNo, rowId, articles.ValueAt(recNo, numArti), articles.ValueAt(recNo, desArti),
+                  articles.ValueAt(recNo, numCap), articles.ValueAt(recNo, desCap));
       MarkEmptyText(builder, IsEmptyText([&](std::size_t bytes) {
-                      return articles.LongTextHeadAt(recNo, text, bytes);
+                      return serverHeads.At(
+                          rowId, [&](std::size_t wanted) { return articles.LongTextHeadAt(recNo, text, wanted); },
+                          bytes);
                     }));
     }
     return builder.Finish(articles.Version());
@@ -234,13 +293,17 @@ Outline ReadOutline(Connection& connection, Table& articles) {
     const Field& text = shortColumns.FieldByName("testomemo");
     OutlineBuilder builder;
     bool agrees = true;
+    const ServerTextHeads serverHeads(connection, shortColumns.TableName(), text.FieldName());
     for (int recNo = 1; recNo <= count; ++recNo) {
       if (recNo > 1) shortColumns.Next();
       const std::int64_t rowId = shortColumns.CurrentRowId();
       if (recNo == home) agrees = rowId == articles.CurrentRowId();
       builder.Add(recNo, rowId, numArti.AsValue(), desArti.AsValue(), numCap.AsValue(),
                   desCap.AsValue());
-      MarkEmptyText(builder, HasEmptyText(shortColumns, text));
+      MarkEmptyText(builder, IsEmptyText([&](std::size_t bytes) {
+                      return serverHeads.At(
+                          rowId, [&](std::size_t wanted) { return shortColumns.LongTextHead(text, wanted); }, bytes);
+                    }));
     }
     if (agrees) return builder.Finish(articles.Version());
   }

@@ -20,7 +20,8 @@
 // - The empty-text mark: each text's size is read from the file without the text
 //   (Table::LongTextHead); texts stored in fewer than kShortText bytes (an empty article's RTF
 //   is its frame alone, a few hundred bytes) are read and checked; a longer text counts as
-//   written until the search index, which reads every text, says otherwise (search.h).
+//   written until the search index, which reads every text, says otherwise (search.h). On a
+//   server the sizes and short texts of all rows come in one statement, not one per article.
 // - A value that cannot be read never stops the outline: a NumArti of "dieci" shows as
 //   "Art. dieci" and is marked; a title that is not UTF-8 shows through code page 1252.
 // - The window moves to an article by its RecNo; its rowid tells whether the record found

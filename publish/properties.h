@@ -19,6 +19,9 @@ struct DocumentProperties {
 // The table and its keys: "titolo", "oggetto", "autore", "parole_chiave".
 inline constexpr const char* kPropertiesTable = "proprieta_documento";
 
+// The table's CREATE TABLE IF NOT EXISTS statement, the same on a file and on a server.
+std::string PropertiesTableSql();
+
 // The stored properties; empty ones where the table or a row is missing. A failure of the file
 // propagates as a DatabaseError.
 DocumentProperties ReadDocumentProperties(Connection& connection);

@@ -15,8 +15,16 @@ namespace {
 // would read as empty) and neither has a WITHOUT ROWID table. A missing table is left to
 // Table::Open, which names it.
 void RequireTableWithRowIds(Connection& connection, const std::string& name) {
-  // On a server the key column idx identifies a row: Table::Open checks it.
-  if (connection.OnServer()) return;
+  // On a server the key column idx identifies a row: Table::Open checks it. A server database
+  // without the table is most often one just made by createdb: the way on is said.
+  if (connection.OnServer()) {
+    if (!connection.TableExists(name))
+      throw DatabaseError("Impossibile aprire il database " + Quoted(connection.Database()) + ": la tabella " +
+                          Quoted(name) + " non esiste sul server (le tabelle di un capitolato si creano con " +
+                          Quoted("pattario-cli init") + ", o vi si copia un capitolato con " +
+                          Quoted("pattario-cli copy") + ")");
+    return;
+  }
   struct Kind {
     std::string type;
     bool withoutRowId = false;

@@ -1,6 +1,7 @@
 #include "store/recenttenders.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,55 @@ std::string RecentTendersPath() {
     folder = std::string(home ? home : "") + "/.config";
   }
   return folder + "/pattario/recenti.txt";
+}
+
+namespace {
+
+// %XX escapes of a URI's part, as libpq reads them.
+std::string PercentDecoded(const std::string& part) {
+  std::string decoded;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == '%' && i + 2 < part.size() && std::isxdigit(static_cast<unsigned char>(part[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(part[i + 2]))) {
+      decoded += static_cast<char>(std::stoi(part.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += part[i];
+    }
+  }
+  return decoded;
+}
+
+}  // namespace
+
+std::string TenderShortName(const std::string& path) {
+  if (!IsServerUri(path)) return std::filesystem::path(path).filename().string();
+  const std::string shown = UriWithoutPassword(path);
+  const std::size_t authority = shown.find("://") + 3;
+  const std::size_t query = shown.find('?', authority);
+  const std::size_t slash = shown.find('/', authority);
+  if (slash != std::string::npos && (query == std::string::npos || slash < query)) {
+    const std::string name = PercentDecoded(shown.substr(slash + 1, query == std::string::npos ? std::string::npos
+                                                                                                : query - slash - 1));
+    if (!name.empty()) return name;
+  }
+  // dbname=... among the parameters
+  if (query != std::string::npos) {
+    const std::string parameters = "&" + shown.substr(query + 1);
+    const std::size_t at = parameters.find("&dbname=");
+    if (at != std::string::npos) {
+      const std::size_t from = at + 8;
+      const std::string name = PercentDecoded(parameters.substr(from, parameters.find('&', from) - from));
+      if (!name.empty()) return name;
+    }
+  }
+  return shown;
+}
+
+bool SameTender(const std::string& a, const std::string& b) {
+  if (IsServerUri(a) || IsServerUri(b)) return UriWithoutPassword(a) == UriWithoutPassword(b);
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error);
 }
 
 RecentTenders::RecentTenders(std::string listPath) : m_listPath(std::move(listPath)) {

@@ -10,6 +10,15 @@ namespace pattario {
 
 std::string RecentTendersPath();
 
+// The short name a tender goes by in the title bar and the recent-tenders menu: a file's name,
+// or for a server's URI the name of its database (postgresql://host/appalti?... -> "appalti";
+// the URI without its password when it names none).
+std::string TenderShortName(const std::string& path);
+
+// True when the two name the same tender: the same file (links followed), or the same server
+// URI once its password is left out.
+bool SameTender(const std::string& a, const std::string& b);
+
 class RecentTenders {
  public:
   static constexpr std::size_t kMost = 10;

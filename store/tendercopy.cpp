@@ -107,10 +107,8 @@ TenderCopy CopyTender(Connection& from, Connection& to) {
   result.articles = CopyRows(from, to, {"pattcga", articleColumns}, result.converted);
   if (from.TableExists("testo")) CopyRows(from, to, {"testo", {"testo"}}, result.converted);
   if (from.TableExists(kPropertiesTable)) {
-    to.Checked("Impossibile copiare le propriet\u00e0 del documento", [&] {
-      to.Execute(std::string("CREATE TABLE IF NOT EXISTS ") + kPropertiesTable +
-                 " (chiave TEXT PRIMARY KEY, valore TEXT)");
-    });
+    if (!to.TableExists(kPropertiesTable))
+      to.Checked("Impossibile copiare le propriet\u00e0 del documento", [&] { to.Execute(PropertiesTableSql()); });
     CopyRows(from, to, {kPropertiesTable, {"chiave", "valore"}, "chiave"}, result.converted);
   }
   // The rows came with their own idx: the sequence goes on after the largest.

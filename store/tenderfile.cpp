@@ -5,7 +5,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <stdlib.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,8 @@
 #include "platform/file/savefile.h"
 #include "platform/rtf/rtf.h"
 #include "platform/text/quoted.h"
+#include "publish/properties.h"
+#include "store/tendercopy.h"
 
 namespace pattario {
 
@@ -182,6 +187,9 @@ std::string Serialized(SQLite::Database& db) {
 int FillNewTender(Connection& connection, NewTenderContent content) {
   return connection.Checked("Impossibile creare il capitolato", [&] {
     connection.Execute(std::string(connection.OnServer() ? SchemaPgSql : SchemaSql));
+    // On a server the properties' table is made with the schema: the office's users may have
+    // no right to create tables later, when the properties are first saved.
+    if (connection.OnServer()) connection.Execute(PropertiesTableSql());
     if (content == NewTenderContent::Sample) InsertSample(connection);
     auto count = connection.Prepare("SELECT count(*) FROM pattcga");
     return count->Step() ? static_cast<int>(std::get<std::int64_t>(count->Column(0))) : 0;
@@ -197,7 +205,51 @@ std::string NewTenderImage(NewTenderContent content) {
   return Serialized(db);
 }
 
+namespace {
+
+// Removes a temporary folder and what it holds when it goes.
+struct TemporaryFolder {
+  std::string path;
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// A tender on a server as the bytes of a SQLite file: the copy code fills a new file in a
+// private temporary folder, whose bytes are read back before the folder goes. The server's
+// rows are read in one snapshot, the caller's transaction when one is open.
+std::string ServerTenderImage(Connection& server) {
+  const std::string what = "Impossibile copiare il capitolato " + Quoted(server.Database()) + " in un file";
+  std::error_code error;
+  std::string pattern = (std::filesystem::temp_directory_path(error) / "pattario-copia-XXXXXX").string();
+  if (error) pattern = "/tmp/pattario-copia-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw FileError(pattern, errno, FileOperation::CreateFolder);
+  const TemporaryFolder folder{pattern};
+  const std::string path = folder.path + "/capitolato.sdb";
+  SaveFile(path, std::string_view());  // an empty file is an empty database to SQLite
+  Connection copy(path);
+  const bool ownSnapshot = !server.InTransaction();
+  try {
+    if (ownSnapshot)
+      server.Checked(what, [&] { server.Execute("BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"); });
+    copy.Checked(what, [&] { copy.Execute("BEGIN"); });
+    FillNewTender(copy, NewTenderContent::Empty);
+    CopyTender(server, copy);
+    copy.Checked(what, [&] { copy.Execute("COMMIT"); });
+    if (ownSnapshot) server.Checked(what, [&] { server.Execute("COMMIT"); });
+  } catch (...) {
+    copy.EndLeftoverTransaction();
+    if (ownSnapshot) server.EndLeftoverTransaction();
+    throw;
+  }
+  return Serialized(copy.Handle());
+}
+
+}  // namespace
+
 std::string TenderImage(Connection& connection) {
+  if (connection.OnServer()) return ServerTenderImage(connection);
   SQLite::Database copy(":memory:", SQLite::OPEN_READWRITE);
   sqlite3_backup* backup = sqlite3_backup_init(copy.getHandle(), "main", connection.Handle().getHandle(), "main");
   if (!backup) throw connection.Error("Impossibile copiare il capitolato", SQLite::Exception(copy.getHandle()));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/data/connection.h"
 #include "platform/gtk/dialogs.h"
 #include "platform/gtk/question.h"
 
@@ -38,7 +39,9 @@ std::optional<std::string> GtkDialogs::ChooseTender(Gtk::Window* parent, TenderA
   everything.add_pattern("*");
   dialog.add_filter(everything);
   const std::string folder =
-      !LastFolder().empty() ? LastFolder() : std::filesystem::path(startFile).parent_path().string();
+      !LastFolder().empty() ? LastFolder()
+      : IsServerUri(startFile) ? std::string()  // a server's database lies in no folder
+                               : std::filesystem::path(startFile).parent_path().string();
   if (!folder.empty()) dialog.set_current_folder(folder);
   if (action == Gtk::FILE_CHOOSER_ACTION_SAVE) {
     dialog.set_do_overwrite_confirmation(true);

@@ -112,5 +112,32 @@ TEST(RecentTendersTest, NewestFirstOnceEachTenAtMostKeptBetweenRuns) {
   EXPECT_EQ(Text(list).substr(0, expected[0].size() + 1), expected[0] + "\n");
 }
 
+TEST(RecentTendersTest, AShortNameForTheTitleAFileNameOrTheServersDatabase) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/x/y/datigenerali.sdb", "datigenerali.sdb"},
+      {"postgresql://server/appalti", "appalti"},
+      {"postgres://mario:segreta@server:5432/appalti_2026?sslmode=require", "appalti_2026"},
+      {"postgresql:///appalti?host=/tmp/sock&user=pattario", "appalti"},
+      {"postgresql:///gara%20scuola", "gara scuola"},
+      {"postgresql://server?dbname=lavori&user=mario", "lavori"},
+      {"postgresql://mario:segreta@server", "postgresql://mario@server"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(TenderShortName(path), name) << path;
+}
+
+TEST(RecentTendersTest, ASameTenderIsTheSameFileOrTheSameUriWithoutItsPassword) {
+  TempDir dir("same");
+  const std::string file = dir.File("a.sdb");
+  CreateArticleDb(file);
+  std::filesystem::create_symlink(file, dir.File("link.sdb"));
+  EXPECT_TRUE(SameTender(file, dir.File("link.sdb")));
+  EXPECT_TRUE(SameTender(file, (dir.Path() / "." / "a.sdb").string()));
+  EXPECT_FALSE(SameTender(file, dir.File("b.sdb")));
+  EXPECT_TRUE(SameTender("postgresql://u:p@h/db?user=x", "postgresql://u@h/db?user=x"));
+  EXPECT_TRUE(SameTender("postgresql:///db?host=/s&password=p", "postgresql:///db?host=/s"));
+  EXPECT_FALSE(SameTender("postgresql:///db?host=/s", "postgresql:///altro?host=/s"));
+  EXPECT_FALSE(SameTender("postgresql:///db", file));
+}
+
 }  // namespace
 }  // namespace pattario::testing
