@@ -110,11 +110,12 @@ std::string MakeLargeDatabase(int chapters) {
 // Start-up on 100,000 articles in 40 and in 4,000 chapters until the toolkit has nothing left
 // to do (the outline read, its rows made and shown), then the navigator's refresh, a post of
 // one title and a delete, each of which reads the outline again: CPU seconds of the process,
-// and the start-up's wall time. Goals: the outline's rows linear in their number, the window
+// and the start-up's wall time; then another program saves a title and the navigator refreshes
+// (every row read again). Goals: the outline's rows linear in their number, the window
 // answering within 2 s, a rebuild under 0.5 s.
 void BM_StartUpWith100000Articles(benchmark::State& state) {
   const std::string path = MakeLargeDatabase(static_cast<int>(state.range(0)));
-  double startUp = 0, startUpWall = 0, refresh = 0, post = 0, removal = 0;
+  double startUp = 0, startUpWall = 0, refresh = 0, post = 0, removal = 0, refreshAfterOther = 0;
   testing::ScriptedDialogs dialogs;
   dialogs.confirmDelete = [](const std::string&) { return true; };
   for (auto _ : state) {
@@ -140,10 +141,19 @@ void BM_StartUpWith100000Articles(benchmark::State& state) {
     const double posted = CpuSeconds();
     window.DBNavigator1.Button(nbDelete).clicked();
     Settle();
+    const double removed = CpuSeconds();
+    {
+      SQLite::Database other(path, SQLite::OPEN_READWRITE);  // another program saves a title
+      other.exec("UPDATE pattcga SET DesArti = 'Altro programma' WHERE NumArti = 7");
+    }
+    const double written = CpuSeconds();
+    window.DBNavigator1.Button(nbRefresh).clicked();
+    Settle();
     startUp += shown - start;
     refresh += refreshed - shown;
     post += posted - moved;
-    removal += CpuSeconds() - posted;
+    removal += removed - posted;
+    refreshAfterOther += CpuSeconds() - written;
     if (window.ArticleOutline.ShownArticles().size() != 99999)
       state.SkipWithError("the outline is not whole");
     state.PauseTiming();
@@ -156,6 +166,7 @@ void BM_StartUpWith100000Articles(benchmark::State& state) {
   state.counters["refresh_cpu_s"] = perRun(refresh);
   state.counters["post_cpu_s"] = perRun(post);
   state.counters["delete_cpu_s"] = perRun(removal);
+  state.counters["refresh_after_other_cpu_s"] = perRun(refreshAfterOther);
 }
 BENCHMARK(BM_StartUpWith100000Articles)->Arg(40)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -173,6 +173,7 @@ void Table::Open() {
             "SELECT " + Column(field) + " FROM " + QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName + " = ?");
   });
   m_rowsFileVersion = m_connection.FileVersion();
+  m_rowsMayRollBack = false;
   m_rows = ReadRows();
   // A server's texts are UTF-8 always (the connection refuses other databases).
   m_utf8File = m_connection.OnServer() ||
@@ -291,7 +292,7 @@ Table::TextHead Table::LongTextHeadAt(int recNo, const Field& field, std::size_t
 }
 
 bool Table::RowsAsInFile() const {
-  return m_state == dsBrowse && m_connection.FileVersion() == m_rowsFileVersion;
+  return m_state == dsBrowse && !m_rowsMayRollBack && m_connection.FileVersion() == m_rowsFileVersion;
 }
 
 // Through SQLite's incremental reading, which finds a value's size in its row's header and
@@ -639,6 +640,7 @@ void Table::Post() {
     for (;;) {
       try {
         stored = WriteRow();
+        m_rowsMayRollBack = m_rowsMayRollBack || m_connection.InTransaction();
         break;
       } catch (const ConflictError& conflict) {
         const ConflictAnswer answer =
@@ -874,6 +876,7 @@ void Table::Delete() {
         statement->Execute();
       },
       [this] { m_connection.EndLeftoverTransaction(); });
+  m_rowsMayRollBack = m_rowsMayRollBack || m_connection.InTransaction();
   m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_current));
   m_buffer = {};
   m_modified = false;
@@ -887,8 +890,17 @@ void Table::Refresh() {
   ResolvePendingChanges();
   ++m_ownChanges;
   const std::int64_t fileVersion = m_connection.FileVersion();
+  // Rows read since no other connection wrote are the file's (this record set's own changes are
+  // in them): 100,000 rows are not read again for nothing, only the current record's texts.
+  if (RowsAsInFile() && !m_rows.empty()) {
+    LoadLongTexts(m_rows[m_current].rowId, true);
+    FixFlags();
+    NotifyRecordChanged();
+    return;
+  }
   std::vector<Row> rows = ReadRows();
   m_rowsFileVersion = fileVersion;
+  m_rowsMayRollBack = false;
   m_checkedRowId = 0;
   std::size_t current = 0;
   if (!m_rows.empty()) {

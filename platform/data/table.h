@@ -41,7 +41,10 @@
 //   table is an error; in edit state Delete deletes the stored row (pending changes dropped).
 //   After a delete the following record is current, the preceding one when the last went.
 // - DECIDED: after Refresh the same row (by rowid) is current when it still exists, else the
-//   record that now holds its place in the order (the following one, or the last).
+//   record that now holds its place in the order (the following one, or the last). When no
+//   other connection wrote since the rows were read (and no post or delete of this record set
+//   ran inside a transaction, which a rollback may undo), the rows held are the file's: only
+//   the current record's texts are read again.
 // - Every post or delete is one SQL statement with bound parameters, committed on its own
 //   (no explicit transaction). An update writes only the changed columns; an insert writes
 //   the changed columns (DEFAULT VALUES when none changed: an all-empty record is stored).
@@ -331,6 +334,7 @@ class Table {
   RecordLabel m_recordLabel;
   ConflictResolver m_conflictResolver;
   std::int64_t m_rowsFileVersion = 0;     // the file's version when the rows were read
+  bool m_rowsMayRollBack = false;          // a post or delete inside a transaction since
   std::int64_t m_checkedRowId = 0;        // the record CatchUpWithFile found current last,
   std::int64_t m_checkedFileVersion = 0;  // and the file's version it checked it at
   // The name through which SQL reaches the row id: "rowid", or one of its other spellings

@@ -460,6 +460,36 @@ TEST_P(TableTest, RefreshResolvesPendingChangesFirst) {
   EXPECT_EQ(Stored(ids[0], "DesArti"), "prima del refresh");
 }
 
+// Rows nobody else changed are kept by a refresh (this set's own changes are in them); rows
+// whose posts and deletes a rollback undid are read again, as are rows after a refresh that
+// read them once more.
+TEST_P(TableTest, RefreshReadsAgainWhatARollbackUndid) {
+  Fill({10, 20, 30});
+  Connection connection(Database());
+  auto table = OpenArticles(connection);
+  table->Edit();
+  table->FieldByName("DesArti").SetAsString("mio");
+  table->Post();
+  table->Refresh();
+  EXPECT_EQ(Title(*table), "mio");
+  EXPECT_EQ(Walk(*table), (Numbers{"10", "20", "30"}));
+
+  connection.Execute("BEGIN");
+  table->First();
+  table->Edit();
+  table->FieldByName("NumArti").SetAsInteger(40);
+  table->Post();
+  table->First();
+  table->Delete();
+  connection.Execute("ROLLBACK");
+  EXPECT_FALSE(table->RowsAsInFile());
+  table->Refresh();
+  EXPECT_TRUE(table->RowsAsInFile());
+  EXPECT_EQ(Walk(*table), (Numbers{"10", "20", "30"}));
+  table->First();
+  EXPECT_EQ(Title(*table), "mio");  // committed before the transaction
+}
+
 TEST_P(TableTest, CloseDropsPendingChangesAndOperationsNeedAnOpenTable) {
   auto ids = Fill({10});
   Connection connection(Database());
