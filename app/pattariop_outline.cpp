@@ -77,11 +77,13 @@ bool TPattarioF::OnOutlineIdle() {
 //
 // No one asked for this reading: when the file cannot be read (locked by another program, say,
 // which the command that met the lock has already told), the band keeps the outline it shows
-// and says under it that it may be out of date; the next change of record tries again.
+// and says under it that it may be out of date; the next change of record tries again. A lock
+// is not waited for (NoWait), so the window never stops for a look of its own.
 void TPattarioF::CheckOutline() {
   if (!ZTable1.Active()) return;
   const bool atRest = ZTable1.State() == dsBrowse && !ZTable1.ControlsDisabled();
   try {
+    Connection::NoWait noWait(ZConnection1);
     if (atRest && (!m_outlineRead || !(ZTable1.Version() == m_outline.Version)))
       RefreshOutline();
     else if (m_searchWaits && !ZTable1.ControlsDisabled())

@@ -892,7 +892,7 @@ void Table::Refresh() {
   const std::int64_t fileVersion = m_connection.FileVersion();
   // Rows read since no other connection wrote are the file's (this record set's own changes are
   // in them): 100,000 rows are not read again for nothing, only the current record's texts.
-  if (RowsAsInFile() && !m_rows.empty()) {
+  if (m_state == dsBrowse && !m_rowsMayRollBack && fileVersion == m_rowsFileVersion && !m_rows.empty()) {
     LoadLongTexts(m_rows[m_current].rowId, true);
     FixFlags();
     NotifyRecordChanged();

@@ -237,5 +237,18 @@ TEST_F(ServerTendersTest, PropertiesACopyAsAFileAndAReplacementWorkOnTheServer) 
   replace.hide();
 }
 
+// Two pattario processes on one server database, driven from outside by the two-programs
+// script: B's save over A's asks, no answer loses a text, and an idle B follows A's saves (the
+// server's notices).
+TEST(ServerScriptTest, TwoProgramsOnOneServerAskInsteadOfOverwriting) {
+  PgDatabase database;
+  ScopedEnvironment environment;
+  environment.Set("PATTARIO_TEST_SERVER_URI", database.Uri());
+  environment.Set("PATTARIO_BUILD_DIR", std::filesystem::path(PATTARIO_BIN).parent_path().string());
+  const CommandResult run = RunArgv({"bash", PATTARIO_SOURCE_DIR "/tests/scripts/conflict_two_programs.sh"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("two programs test passed"), std::string::npos) << run.output;
+}
+
 }  // namespace
 }  // namespace pattario::testing

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Two programs on one file, driven from outside under a window manager: two `pattario`
+# Two programs on one tender, driven from outside under a window manager: two `pattario`
 # processes, A and B, on the same database and the same (last) article.
 # 1. B types, A types and saves, B saves: B asks (the real question); "Confronta" shows both
 #    texts, "Sovrascrivi" stores B's text and puts A's into a recovery file.
@@ -9,9 +9,18 @@
 #    holds both and asks nothing.
 # Each window is found by its process and title, its fields reached by the Tab order, and every
 # step waits for what it checks.
+# With PATTARIO_TEST_SERVER_URI (an empty database on a PostgreSQL server, which the GUI tests'
+# ServerScriptTest starts) the sample goes there and both programs open it instead of the file.
 source "$(dirname "$0")/preamble.sh"
 fresh_sample_database
-last="$(sqlite3 "$db" "SELECT max(NumArti) FROM pattcga")"
+server="${PATTARIO_TEST_SERVER_URI:-}"
+if [ -n "$server" ]; then
+  "$build/pattario-cli" copy "$db" "$server" >/dev/null || fail "the sample did not go to the server"
+  query() { /usr/lib/postgresql/15/bin/psql "$server" -Atc "$1"; }
+else
+  query() { sqlite3 "$db" "$1"; }
+fi
+last="$(query "SELECT max(NumArti) FROM pattcga")"
 
 tmp="$(mktemp -d)"
 pid_a="" pid_b=""
@@ -24,12 +33,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-field() { sqlite3 "$db" "SELECT $1 FROM pattcga WHERE NumArti = $last"; }
+field() { query "SELECT $1 FROM pattcga WHERE NumArti = $last"; }
 both_hold() { field TestoArti | grep -q -- "$1" && field testomemo | grep -q -- "$1"; }
 shot() { import -window root "$shots/$1"; }
 
 start_program() {  # $1: its data folder; sets pid and win
-  XDG_DATA_HOME="$1" "$build/pattario" &
+  XDG_DATA_HOME="$1" "$build/pattario" ${server:+"$server"} &
   pid=$!
   win="$(timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name '^Pattario — ' | head -1)"
   [ -n "$win" ] || fail "a main window did not appear"
