@@ -461,7 +461,8 @@ bool Connection::TakeChangeNews() { return m_pg && m_pg->TakeNotices(); }
 // A lost session is not connected again for a mark: no one asked for it, and the locks went
 // with the session anyway.
 bool Connection::MarkEditing(const std::string& table, std::int64_t key) {
-  if (!m_pg || m_pg->Socket() < 0) return true;
+  // Inside a caller's transaction (a change of every article) a failed statement would spoil it.
+  if (!m_pg || m_pg->Socket() < 0 || m_pg->InTransaction()) return true;
   if (m_marksGeneration != m_pg->Generation()) {
     m_marks.clear();
     m_marksGeneration = m_pg->Generation();
@@ -476,7 +477,6 @@ bool Connection::MarkEditing(const std::string& table, std::int64_t key) {
     if (m_marksGeneration == m_pg->Generation()) m_marks.insert({table, key});
     return true;
   } catch (const PgFailure&) {
-    EndLeftoverTransaction();
     return true;
   } catch (const std::bad_variant_access&) {
     return true;
@@ -494,7 +494,7 @@ void Connection::UnmarkEditing(const std::string& table, std::int64_t key) {
     query->Bind(2, row);
     query->Step();
   } catch (const PgFailure&) {
-    EndLeftoverTransaction();  // the mark goes with the session at the latest
+    // The mark goes with the session at the latest; a transaction the caller holds is its own.
   }
 }
 

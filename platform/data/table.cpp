@@ -899,9 +899,6 @@ void Table::Refresh() {
     return;
   }
   std::vector<Row> rows = ReadRows();
-  m_rowsFileVersion = fileVersion;
-  m_rowsMayRollBack = false;
-  m_checkedRowId = 0;
   std::size_t current = 0;
   if (!m_rows.empty()) {
     Row anchor;
@@ -918,8 +915,13 @@ void Table::Refresh() {
     current = std::min(current, rows.size() - 1);
     LoadLongTexts(rows[current].rowId, true);
   }
+  // Only rows that took their place are the file's at that version (a read that failed keeps
+  // the old ones, which the next refresh must read again).
   m_rows = std::move(rows);
   m_current = current;
+  m_rowsFileVersion = fileVersion;
+  m_rowsMayRollBack = false;
+  m_checkedRowId = 0;
   FixFlags();
   NotifyRecordChanged();
 }
