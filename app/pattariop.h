@@ -289,7 +289,8 @@ class TPattarioF : public Gtk::Window {
   // On a server, news of other programs' writes come as notices on the session's socket.
   void WatchServer();
   bool OnServerNews(Glib::IOCondition condition);
-  // Another program wrote: the record being browsed and the outline follow.
+  // Another program wrote: the record being browsed and the outline follow, and a mark the
+  // other program held on the article edited here is asked for again.
   void FollowOtherPrograms();
   // On a server, the record with pending changes is marked as edited here; a mark held by
   // another program is shown in Panel2 (the edit goes on: the post's check protects it).

@@ -137,6 +137,10 @@ bool TPattarioF::OnServerNews(Glib::IOCondition) {
 void TPattarioF::FollowOtherPrograms() {
   FollowFile();
   ScheduleOutlineCheck();
+  // The other program may have saved its edit and let go of the article.
+  if (m_markedRow != 0 && EditingElsewhereStatus.get_visible() &&
+      ZConnection1.MarkEditing(ZTable1.TableName(), m_markedRow))
+    EditingElsewhereStatus.hide();
 }
 
 void TPattarioF::FollowEditingMark() {

@@ -302,6 +302,9 @@ TEST_P(ConflictWindowTest, AnArticleBeingEditedElsewhereIsToldAndStillEditable) 
 
   SaveIn(first);
   EXPECT_TRUE(Has(Stored("testomemo"), "memo tre di A"));
+  // The first let go of the article: the second hears of the save and takes the mark.
+  ASSERT_TRUE(RunUntil([&] { return !window->EditingElsewhereStatus.get_visible(); }));
+  EXPECT_EQ(Plain(window->RichMemo1), "memo tre di B");  // pending: not reloaded
   answers = {ConflictChoice::Reload};
   SaveByKey();
   ASSERT_EQ(asked.size(), 1u);
