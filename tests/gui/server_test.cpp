@@ -18,38 +18,17 @@
 #include "tests/support/pgserver.h"
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/tenders_fixture.h"
 
 namespace pattario::testing {
 namespace {
 
-class ServerTendersTest : public ::testing::Test {
+class ServerTendersTest : public TendersFixture {
  protected:
-  ServerTendersTest() {
-    environment.Set("XDG_CONFIG_HOME", (dir.Path() / "config").string());
+  ServerTendersTest() : TendersFixture("server-tenders") {
     environment.Set("XDG_DATA_HOME", (dir.Path() / "data").string());
-    dialogs.box = [this](BoxKind, const std::string& text) {
-      errors.push_back(text);
-      return ErrorAnswer::Ok;
-    };
-    dialogs.question = [this](const std::string& text) {
-      questions.push_back(text);
-      return Answer::Yes;
-    };
-    dialogs.tender = [this](const std::string&) -> std::optional<std::string> {
-      if (chosen.empty()) return std::nullopt;
-      std::string path = chosen.front();
-      chosen.erase(chosen.begin());
-      return path;
-    };
   }
-  ~ServerTendersTest() override {
-    tenders.reset();
-    RunPendingEvents();
-    dialogs.tender = nullptr;
-    dialogs.among = nullptr;
-    dialogs.question = nullptr;
-    dialogs.box = nullptr;
-  }
+  ~ServerTendersTest() override { tenders.reset(); }  // its session goes before its database
 
   // The rows put on the server database through pattario-cli copy, from a file made for it.
   void Fill(const std::vector<ArticleRow>& rows) {
@@ -59,23 +38,7 @@ class ServerTendersTest : public ::testing::Test {
     const CommandResult copied = RunArgv({PATTARIO_CLI, "copy", source, database.Uri()});
     ASSERT_EQ(copied.status, 0) << copied.output;
   }
-  void Start(const std::string& path) {
-    tenders = std::make_unique<Tenders>(path);
-    ShowAndSettle(tenders->Main());
-  }
-  void Activate(const std::vector<std::string>& path) {
-    Gtk::MenuItem* item = FindMenuItem(tenders->Main().MenuBar1, path);
-    ASSERT_NE(item, nullptr) << path.back();
-    item->activate();
-    RunPendingEvents();
-  }
-
-  ScriptedDialogs dialogs;  // declared first: it outlives the windows that ask it
-  TempDir dir{"server-tenders"};
-  ScopedEnvironment environment;
   PgDatabase database;
-  std::unique_ptr<Tenders> tenders;
-  std::vector<std::string> errors, questions, chosen;
 };
 
 TEST_F(ServerTendersTest, AServerThatCannotBeUsedAtStartIsNamedWithoutItsPasswordAndItsCause) {
@@ -152,16 +115,11 @@ TEST_F(ServerTendersTest, TheTitleAndTheRecentTendersNameTheDatabaseAndKeepTheUr
   EXPECT_EQ(tenders->Main().TenderPath(), file);
   EXPECT_EQ(RecentTenders().Paths(), (std::vector<std::string>{file, database.Uri()}));
 
-  Gtk::MenuItem* recent = FindMenuItem(tenders->Main().MenuBar1, {"Capitolato", "Recenti"});
-  ASSERT_NE(recent, nullptr);
-  recent->get_parent()->show();  // the list is read as the menu opens
   std::vector<std::string> shown;
-  for (Gtk::Widget* child : recent->get_submenu()->get_children()) {
-    auto& item = dynamic_cast<Gtk::MenuItem&>(*child);
-    shown.push_back(ItemText(item));
-    EXPECT_TRUE(item.is_sensitive()) << ItemText(item);
+  for (const RecentItem& item : RecentItems()) {
+    shown.push_back(item.text);
+    EXPECT_TRUE(item.sensitive) << item.text;
   }
-  recent->get_parent()->hide();
   EXPECT_EQ(shown, (std::vector<std::string>{"locale.sdb", database.Name()}));
 
   // Back to the server from the list.

@@ -16,6 +16,7 @@
 #include "tests/support/mainwindow_fixture.h"
 #include "tests/support/menus.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/tenders_fixture.h"
 
 namespace pattario::testing {
 namespace {
@@ -32,55 +33,15 @@ std::string Memo(const std::string& path, int numArti) {
   return query.executeStep() ? query.getColumn(0).getString() : std::string();
 }
 
-class TendersTest : public ::testing::Test {
+class TendersTest : public TendersFixture {
  protected:
-  TendersTest() {
-    environment.Set("XDG_CONFIG_HOME", (dir.Path() / "config").string());
+  TendersTest() : TendersFixture("tenders") {
     CreateArticleDb(first, ThreeArticles());
     CreateArticleDb(second, {{7, "Altro capitolato", Rtf("sette"), Rtf("memo sette"), 1, "Unico"}});
-    dialogs.box = [this](BoxKind, const std::string& text) {
-      errors.push_back(text);
-      return ErrorAnswer::Ok;
-    };
-    dialogs.question = [this](const std::string& text) {
-      questions.push_back(text);
-      return answer;
-    };
-    dialogs.tender = [this](const std::string& title) -> std::optional<std::string> {
-      chooserTitles.push_back(title);
-      if (chosen.empty()) return std::nullopt;
-      std::string path = chosen.front();
-      chosen.erase(chosen.begin());
-      return path;
-    };
-  }
-  ~TendersTest() override {
-    tenders.reset();
-    RunPendingEvents();
-    dialogs.tender = nullptr;
-    dialogs.among = nullptr;
-    dialogs.question = nullptr;
-    dialogs.box = nullptr;
-  }
-  void Start(const std::string& path) {
-    tenders = std::make_unique<Tenders>(path);
-    ShowAndSettle(tenders->Main());
-  }
-  void Activate(const std::vector<std::string>& path) {
-    Gtk::MenuItem* item = FindMenuItem(tenders->Main().MenuBar1, path);
-    ASSERT_NE(item, nullptr) << path.back();
-    item->activate();
-    RunPendingEvents();
   }
 
-  ScriptedDialogs dialogs;  // declared first: it outlives the windows that ask it
-  TempDir dir{"tenders"};
-  ScopedEnvironment environment;
   std::string first = dir.File("primo.sdb");
   std::string second = dir.File("secondo.sdb");
-  std::unique_ptr<Tenders> tenders;
-  std::vector<std::string> errors, questions, chooserTitles, chosen;
-  Answer answer = Answer::Yes;
 };
 
 TEST_F(TendersTest, OpeningAnotherFileAsksAboutTheEditAndStoresItInItsOwnFile) {
@@ -152,20 +113,15 @@ TEST_F(TendersTest, RecentFilesNewestFirstAMissingOneGreyedWithItsPath) {
   std::filesystem::remove(gone);
   EXPECT_EQ(RecentTenders().Paths(), (std::vector<std::string>{second, first, gone}));
 
-  Gtk::MenuItem* recent = FindMenuItem(tenders->Main().MenuBar1, {"Capitolato", "Recenti"});
-  ASSERT_NE(recent, nullptr);
-  recent->get_parent()->show();  // the list is read as the menu opens
   std::vector<std::string> shown;
-  for (Gtk::Widget* child : recent->get_submenu()->get_children()) {
-    auto& item = dynamic_cast<Gtk::MenuItem&>(*child);
-    shown.push_back(ItemText(item));
-    const bool isGone = ItemText(item) == "sparito.sdb";
-    EXPECT_EQ(item.is_sensitive(), !isGone);
+  for (const RecentItem& item : RecentItems()) {
+    shown.push_back(item.text);
+    const bool isGone = item.text == "sparito.sdb";
+    EXPECT_EQ(item.sensitive, !isGone);
     if (isGone) {
-      EXPECT_EQ(item.get_tooltip_text(), gone + " (il file non esiste)");
+      EXPECT_EQ(item.tooltip, gone + " (il file non esiste)");
     }
   }
-  recent->get_parent()->hide();
   EXPECT_EQ(shown, (std::vector<std::string>{"secondo.sdb", "primo.sdb", "sparito.sdb"}));
 
   // Back to the first file from the list: it comes first again.
