@@ -23,6 +23,13 @@ class ServerTest : public DataTest {
     return Database().substr(start, Database().find('?') - start);
   }
 
+  // The article's title changed and posted, as the window's title field does.
+  static void PostTitle(Table& table, const std::string& title) {
+    table.Edit();
+    table.FieldByName("DesArti").SetAsString(title);
+    table.Post();
+  }
+
   // Waits on the connection's socket as the window does, up to `limit`, for news of a write.
   static bool NewsWithin(Connection& connection, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -279,9 +286,7 @@ TEST_F(ServerTest, ALookNoOneAskedForNeverConnectsAgain) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   }
   EXPECT_FALSE(table->CatchUpWithFile());
-  table->Edit();
-  table->FieldByName("DesArti").SetAsString("dopo");
-  table->Post();
+  PostTitle(*table, "dopo");
   EXPECT_EQ(StoredCount("DesArti = 'dopo'"), 1);
 }
 
@@ -298,9 +303,7 @@ TEST_F(ServerTest, ATableAlteredWhileOpenIsReadAsItIsNow) {
   table->Refresh();
   EXPECT_EQ(table->FieldByName("DesCap").AsString(), "dopo la modifica");
   EXPECT_EQ(table->FieldByName("NumCap").AsInteger(), 4);
-  table->Edit();
-  table->FieldByName("DesArti").SetAsString("ancora");
-  table->Post();
+  PostTitle(*table, "ancora");
   EXPECT_EQ(Stored(id, "DesArti"), "ancora");
 }
 
@@ -342,9 +345,7 @@ TEST_F(ServerTest, TheFileVersionChangesWithOtherSessionsCommitsOnly) {
   auto table = OpenArticles(mine);
   const std::int64_t start = mine.FileVersion();
   EXPECT_EQ(mine.FileVersion(), start);
-  table->Edit();
-  table->FieldByName("DesArti").SetAsString("mio");
-  table->Post();
+  PostTitle(*table, "mio");
   table->Insert();
   table->Post();
   table->Delete();
@@ -373,9 +374,7 @@ TEST_F(ServerTest, OtherSessionsWritesArriveAsNotices) {
   auto table = OpenArticles(mine);
   ASSERT_TRUE(mine.ListenForChanges());
   EXPECT_FALSE(mine.TakeChangeNews());
-  table->Edit();
-  table->FieldByName("DesArti").SetAsString("mio");
-  table->Post();
+  PostTitle(*table, "mio");
   EXPECT_FALSE(NewsWithin(mine, std::chrono::milliseconds(300)));
   Exec("UPDATE pattcga SET DesCap = 'altro'");
   EXPECT_TRUE(NewsWithin(mine, std::chrono::seconds(5)));
