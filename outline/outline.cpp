@@ -244,6 +244,29 @@ class ServerTextHeads {
   bool m_read = false;
 };
 
+// The outline of the rows a record set holds, as it read them, without moving it.
+Outline OutlineOfRows(Connection& connection, Table& rows, const Table::ContentVersion& version) {
+  const Field& numArti = rows.FieldByName("NumArti");
+  const Field& desArti = rows.FieldByName("DesArti");
+  const Field& numCap = rows.FieldByName("NumCap");
+  const Field& desCap = rows.FieldByName("DesCap");
+  const Field& text = rows.FieldByName("testomemo");
+  OutlineBuilder builder;
+  const Table::TextsOnDemand headsOnly(rows);
+  const ServerTextHeads serverHeads(connection, rows.TableName(), text.FieldName());
+  const int count = rows.RecordCount();
+  for (int recNo = 1; recNo <= count; ++recNo) {
+    const std::int64_t rowId = rows.RowIdAt(recNo);
+    builder.Add(recNo, rowId, rows.ValueAt(recNo, numArti), rows.ValueAt(recNo, desArti),
+                rows.ValueAt(recNo, numCap), rows.ValueAt(recNo, desCap));
+    MarkEmptyText(builder, IsEmptyText([&](std::size_t bytes) {
+                    return serverHeads.At(
+                        rowId, [&](std::size_t wanted) { return rows.LongTextHeadAt(recNo, text, wanted); }, bytes);
+                  }));
+  }
+  return builder.Finish(version);
+}
+
 Outline ReadOutline(Connection& connection, Table& articles) {
   articles.ResolvePendingChanges();
   const int count = articles.RecordCount();
@@ -252,30 +275,10 @@ Outline ReadOutline(Connection& connection, Table& articles) {
   // No other program wrote since the record set read its rows: they are the file's, and a
   // second reading of 100,000 rows (each one's title and chapter behind its first text) would
   // only give them again.
-  if (articles.RowsAsInFile()) {
-    const Field& numArti = articles.FieldByName("NumArti");
-    const Field& desArti = articles.FieldByName("DesArti");
-    const Field& numCap = articles.FieldByName("NumCap");
-    const Field& desCap = articles.FieldByName("DesCap");
-    const Field& text = articles.FieldByName("testomemo");
-    OutlineBuilder builder;
-    const Table::TextsOnDemand headsOnly(articles);
-    const ServerTextHeads serverHeads(connection, articles.TableName(), text.FieldName());
-    for (int recNo = 1; recNo <= count; ++recNo) {
-      const std::int64_t rowId = articles.RowIdAt(recNo);
-      builder.Add(recNo, rowId, articles.ValueAt(recNo, numArti), articles.ValueAt(recNo, desArti),
-                  articles.ValueAt(recNo, numCap), articles.ValueAt(recNo, desCap));
-      MarkEmptyText(builder, IsEmptyText([&](std::size_t bytes) {
-                      return serverHeads.At(
-                          rowId, [&](std::size_t wanted) { return articles.LongTextHeadAt(recNo, text, wanted); },
-                          bytes);
-                    }));
-    }
-    return builder.Finish(articles.Version());
-  }
+  if (articles.RowsAsInFile()) return OutlineOfRows(connection, articles, articles.Version());
 
   // The short columns through a record set of their own, in the article record set's order,
-  // with the text whose heads the empty-text mark reads.
+  // with the heads of the text the empty-text mark reads.
   std::vector<FieldDef> shortFields;
   for (const char* name : {"NumArti", "DesArti", "NumCap", "DesCap", "testomemo"}) {
     const Field& field = articles.FieldByName(name);
@@ -283,30 +286,11 @@ Outline ReadOutline(Connection& connection, Table& articles) {
         {field.FieldName(), field.DataType(), field.Size(), field.DisplayWidth()});
   }
   Table shortColumns(connection, articles.TableName(), std::move(shortFields), "NumArti");
+  shortColumns.KeepTextHeadsWithRows(shortColumns.FieldByName("testomemo"), kShortText);
   shortColumns.Open();
-  const Table::TextsOnDemand headsOnly(shortColumns);
-  if (shortColumns.RecordCount() == count) {
-    const Field& numArti = shortColumns.FieldByName("NumArti");
-    const Field& desArti = shortColumns.FieldByName("DesArti");
-    const Field& numCap = shortColumns.FieldByName("NumCap");
-    const Field& desCap = shortColumns.FieldByName("DesCap");
-    const Field& text = shortColumns.FieldByName("testomemo");
-    OutlineBuilder builder;
-    bool agrees = true;
-    const ServerTextHeads serverHeads(connection, shortColumns.TableName(), text.FieldName());
-    for (int recNo = 1; recNo <= count; ++recNo) {
-      if (recNo > 1) shortColumns.Next();
-      const std::int64_t rowId = shortColumns.CurrentRowId();
-      if (recNo == home) agrees = rowId == articles.CurrentRowId();
-      builder.Add(recNo, rowId, numArti.AsValue(), desArti.AsValue(), numCap.AsValue(),
-                  desCap.AsValue());
-      MarkEmptyText(builder, IsEmptyText([&](std::size_t bytes) {
-                      return serverHeads.At(
-                          rowId, [&](std::size_t wanted) { return shortColumns.LongTextHead(text, wanted); }, bytes);
-                    }));
-    }
-    if (agrees) return builder.Finish(articles.Version());
-  }
+  if (shortColumns.RecordCount() == count &&
+      (home < 1 || home > count || shortColumns.RowIdAt(home) == articles.CurrentRowId()))
+    return OutlineOfRows(connection, shortColumns, articles.Version());
 
   Field& numArti = articles.FieldByName("NumArti");
   Field& desArti = articles.FieldByName("DesArti");

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "outline/outline.h"
 #include "platform/file/savefile.h"
 #include "platform/text/quoted.h"
 
@@ -82,6 +83,8 @@ ArticleStore::ArticleStore(const std::string& databasePath)
     return "Articolo alla riga " + row;
   });
   RequireTableWithRowIds(ZConnection1, ZTable1.TableName());
+  // The outline marks every article whose text is empty: the sizes come with the rows.
+  ZTable1.KeepTextHeadsWithRows(ZTable1.FieldByName("testomemo"), kShortText);
   ZTable1.Open();
   RequireTableWithRowIds(ZConnection1, ZTable2.TableName());
   ZTable2.Open();

@@ -227,7 +227,8 @@ SQLite::Database OpenExisting(const std::string& path, int busyTimeoutMs) {
     throw DatabaseError(what + ": \u00e8 una cartella, non un file");
   try {
     // No OPEN_CREATE: a file that vanished meanwhile is still not created.
-    return SQLite::Database(path, SQLite::OPEN_READWRITE, busyTimeoutMs);
+    // One thread uses a connection: SQLite's own lock around every call is not needed.
+    return SQLite::Database(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, busyTimeoutMs);
   } catch (const SQLite::Exception& e) {
     if (!std::filesystem::exists(path, ec))
       throw DatabaseError(what + ": il file non esiste", e.getExtendedErrorCode());

@@ -172,15 +172,15 @@ void Table::Open() {
         longTextQueries[field.Index()] = m_connection.Prepare(
             "SELECT " + Column(field) + " FROM " + QuoteIdentifier(m_tableName) + " WHERE " + m_rowIdName + " = ?");
   });
-  m_rowsFileVersion = m_connection.FileVersion();
-  m_rowsMayRollBack = false;
-  m_rows = ReadRows();
   // A server's texts are UTF-8 always (the connection refuses other databases).
   m_utf8File = m_connection.OnServer() ||
                m_connection.Checked("Impossibile aprire la tabella " + Quoted(m_tableName), [&] {
                  SQLite::Statement encoding(m_connection.Handle(), "PRAGMA encoding");
                  return encoding.executeStep() && encoding.getColumn(0).getString() == "UTF-8";
                });
+  m_rowsFileVersion = m_connection.FileVersion();
+  m_rowsMayRollBack = false;
+  m_rows = ReadRows();
   m_checkedRowId = 0;
   m_readOnly = m_connection.ReadOnly();
   ++m_ownChanges;
@@ -213,14 +213,28 @@ void Table::Close() {
   NotifyStateChanged();
 }
 
+void Table::KeepTextHeadsWithRows(const Field& field, std::size_t bytes) {
+  if (!IsLongText(field.DataType()) || &field != &m_fields[field.Index()])
+    throw std::invalid_argument("Table: text heads are kept for a long-text field of its own");
+  m_keptHeadField = field.Index();
+  m_keptHeadBytes = bytes;
+}
+
 std::vector<Table::Row> Table::ReadRows() {
+  // typeof() reads no text: a null or a number is known without a handle on its value.
+  const bool keepHeads = m_keptHeadField >= 0 && !m_connection.OnServer() && m_utf8File;
   std::string sql = "SELECT " + m_rowIdName;
   for (const Field& field : m_fields)
     if (!IsLongText(field.DataType())) sql += ", " + Column(field);
+  if (keepHeads) sql += ", typeof(" + m_columnSql[m_keptHeadField] + ")";
   sql += " FROM " + QuoteIdentifier(m_tableName);
   std::vector<Row> rows;
+  rows.reserve(m_rows.size());
   m_connection.Checked("Impossibile leggere la tabella " + Quoted(m_tableName), [&] {
     auto query = m_connection.Prepare(sql);
+    // The heads' handle goes from row to row just behind the scan, whose page SQLite still holds;
+    // it is closed with the scan (an open handle keeps the file's read lock).
+    std::unique_ptr<sqlite3_blob, BlobCloser> heads;
     while (query->Step()) {
       Row row;
       row.rowId = RowIdOf(query->Column(0));
@@ -230,6 +244,7 @@ std::vector<Table::Row> Table::ReadRows() {
         if (!IsLongText(field.DataType())) row.values[field.Index()] = query->Column(column++);
       }
       row.key = KeyOf(row.values);
+      if (keepHeads) row.head = HeadAlongsideScan(heads, row.rowId, query->Column(column));
       rows.push_back(std::move(row));
     }
   });
@@ -288,7 +303,53 @@ const Value& Table::ValueAt(int recNo, const Field& field) const {
 Table::TextHead Table::LongTextHeadAt(int recNo, const Field& field, std::size_t bytes) {
   if (recNo == RecNo()) return LongTextHead(field, bytes);
   if (!IsLongText(field.DataType())) return HeadOf(ValueAt(recNo, field), bytes);
+  if (auto kept = KeptHead(m_rows.at(static_cast<std::size_t>(recNo - 1)), field.Index(), bytes)) return *kept;
   return ReadLongTextHead(RowIdAt(recNo), field.Index(), bytes);
+}
+
+// A kept head answers when it holds what is asked: the size, or the whole of a short text.
+std::optional<Table::TextHead> Table::KeptHead(const Row& row, int index, std::size_t bytes) const {
+  if (index != m_keptHeadField || !row.head) return std::nullopt;
+  const TextHead& kept = *row.head;
+  if (!kept.null && bytes > kept.bytes.size() && kept.bytes.size() < kept.size) return std::nullopt;
+  TextHead head = kept;
+  if (head.bytes.size() > bytes) head.bytes.resize(bytes);
+  return head;
+}
+
+// The kept field's head in the row the scan has just read, by `typeof`'s answer. A text or blob
+// is measured through the handle; anything else but null (a number, a handle that fails) is
+// left to the reading on demand.
+std::optional<Table::TextHead> Table::HeadAlongsideScan(std::unique_ptr<sqlite3_blob, BlobCloser>& handle,
+                                                        std::int64_t rowId, const Value& type) {
+  const auto* name = std::get_if<std::string>(&type);
+  if (!name) return std::nullopt;
+  if (*name == "null") {
+    TextHead head;
+    head.null = true;
+    return head;
+  }
+  if (*name != "text" && *name != "blob") return std::nullopt;
+  int opened = SQLITE_ERROR;
+  if (handle) {
+    opened = sqlite3_blob_reopen(handle.get(), rowId);
+    if (opened != SQLITE_OK) handle.reset();  // a failed move leaves the handle spent
+  }
+  if (!handle) {
+    sqlite3_blob* blob = nullptr;
+    opened = sqlite3_blob_open(m_connection.Handle().getHandle(), "main", m_tableName.c_str(),
+                               m_fields[m_keptHeadField].FieldName().c_str(), rowId, 0, &blob);
+    handle.reset(blob);
+    if (opened != SQLITE_OK) handle.reset();
+  }
+  if (opened != SQLITE_OK) return std::nullopt;
+  TextHead head;
+  head.size = static_cast<std::size_t>(sqlite3_blob_bytes(handle.get()));
+  if (head.size > m_keptHeadBytes) return head;
+  head.bytes.resize(head.size);
+  if (sqlite3_blob_read(handle.get(), head.bytes.data(), static_cast<int>(head.bytes.size()), 0) != SQLITE_OK)
+    return std::nullopt;
+  return head;
 }
 
 bool Table::RowsAsInFile() const {

@@ -182,6 +182,11 @@ class Table {
   std::int64_t RowIdAt(int recNo) const;
   const Value& ValueAt(int recNo, const Field& field) const;
   TextHead LongTextHeadAt(int recNo, const Field& field, std::size_t bytes);
+  // On a file, every reading of the rows also takes the size of each row's text in `field`,
+  // and the whole text when it has at most `bytes` bytes, while the row's page is at hand:
+  // LongTextHeadAt then answers from them (as ValueAt answers the rows as read), and a walk
+  // asking every row's head reads no page again. Rows written since are read on demand.
+  void KeepTextHeadsWithRows(const Field& field, std::size_t bytes);
   // In browse state, when no other connection has committed to the file since the rows were
   // read: the short fields held are what the file holds (this record set's own posts and
   // deletes are in them).
@@ -241,6 +246,7 @@ class Table {
     std::int64_t rowId = 0;     // 0: not in the file yet
     std::vector<Value> values;  // long-text fields stay null here: see LongTexts
     SortKey key;
+    std::optional<TextHead> head;  // the kept field's, when read with the row
   };
   // The long texts of one row, the one last read: read from the file on demand, so that
   // opening reads only the short columns and a walk over all texts keeps one row in memory.
@@ -260,6 +266,12 @@ class Table {
   void CheckActive() const;
   void CheckModifiable() const;
   std::vector<Row> ReadRows();
+  std::optional<TextHead> KeptHead(const Row& row, int index, std::size_t bytes) const;
+  struct BlobCloser {
+    void operator()(sqlite3_blob* blob) const;
+  };
+  std::optional<TextHead> HeadAlongsideScan(std::unique_ptr<sqlite3_blob, BlobCloser>& handle, std::int64_t rowId,
+                                            const Value& type);
   const Value& LongText(std::int64_t rowId, int index);
   Value ReadLongText(std::int64_t rowId, int index);
   TextHead ReadLongTextHead(std::int64_t rowId, int index, std::size_t bytes);
@@ -324,11 +336,10 @@ class Table {
   int m_textsOnDemand = 0;
   // Within a hold of TextsOnDemand, heads are read through one handle moved from row to row
   // (opening one per row cost a walk of 10,000 articles 0.3 s); it ends with the hold.
-  struct BlobCloser {
-    void operator()(sqlite3_blob* blob) const;
-  };
   std::unique_ptr<sqlite3_blob, BlobCloser> m_headReader;
   int m_headReaderField = -1;
+  int m_keptHeadField = -1;  // KeepTextHeadsWithRows
+  std::size_t m_keptHeadBytes = 0;
   bool m_utf8File = true;  // text reads as UTF-8 bytes straight from the file
   bool m_newsHeld = false;  // news arrived while the controls were held
   RecordLabel m_recordLabel;

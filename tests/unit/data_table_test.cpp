@@ -552,14 +552,16 @@ TEST_P(TableTest, TableWithoutSortFieldKeepsRowidOrder) {
 // The head of a text: its size and first bytes, as RawText gives them, whatever the column
 // holds; a text being edited is taken from the edit buffer. A server's text column holds text
 // only; a SQLite file may hold blobs and numbers there too.
-TEST_P(TableTest, LongTextHeadGivesTheSizeAndTheFirstBytes) {
-  struct Case {
-    std::string sqlite;  // SQL expression
-    std::string server;  // empty: a value a server's text column cannot hold
-    std::string head;
-    std::size_t size;
-    bool null;
-  };
+struct TextHeadCase {
+  std::string sqlite;  // SQL expression
+  std::string server;  // empty: a value a server's text column cannot hold
+  std::string head;    // of 600 bytes
+  std::size_t size;
+  bool null;
+};
+
+std::vector<TextHeadCase> TextHeadCases(bool onServer) {
+  using Case = TextHeadCase;
   const std::string cut = std::string(599, 'x') + "\xC3";  // cut inside a character
   std::vector<Case> cases = {
       {"'breve'", "'breve'", "breve", 5, false},
@@ -572,9 +574,14 @@ TEST_P(TableTest, LongTextHeadGivesTheSizeAndTheFirstBytes) {
       {"2.5", "", "2.5", 3, false},
   };
   for (int i = 0; i < 300; ++i) cases[3].head += "\u00e8";  // 600 bytes of 800
-  std::erase_if(cases, [&](const Case& c) { return OnServer() && c.server.empty(); });
+  std::erase_if(cases, [&](const Case& c) { return onServer && c.server.empty(); });
+  return cases;
+}
+
+TEST_P(TableTest, LongTextHeadGivesTheSizeAndTheFirstBytes) {
+  const std::vector<TextHeadCase> cases = TextHeadCases(OnServer());
   CreateDb();
-  for (const Case& c : cases) {
+  for (const TextHeadCase& c : cases) {
     const auto id = AddArticle(1, "A");
     Exec("UPDATE pattcga SET TestoArti = " + (OnServer() ? c.server : c.sqlite) + " WHERE idx = " +
          std::to_string(id));
@@ -583,7 +590,7 @@ TEST_P(TableTest, LongTextHeadGivesTheSizeAndTheFirstBytes) {
   auto table = OpenArticles(connection);
   const Field& text = table->FieldByName("TestoArti");
   const Table::TextsOnDemand onDemand(*table);
-  for (const Case& c : cases) {
+  for (const TextHeadCase& c : cases) {
     SCOPED_TRACE(c.sqlite);
     const Table::TextHead head = table->LongTextHead(text, 600);
     EXPECT_EQ(head.bytes, c.head);
@@ -596,6 +603,61 @@ TEST_P(TableTest, LongTextHeadGivesTheSizeAndTheFirstBytes) {
   table->FieldByName("TestoArti").SetAsString("nuovo testo");
   EXPECT_EQ(table->LongTextHead(text, 5).bytes, "nuovo");
   EXPECT_EQ(table->LongTextHead(text, 5).size, 11u);
+}
+
+// Heads kept with the rows answer as the file does, for every kind of value, and follow the
+// record set's own posts and a refresh after another program's write.
+TEST_P(TableTest, HeadsKeptWithTheRowsAnswerAsTheFileDoes) {
+  const std::vector<TextHeadCase> cases = TextHeadCases(OnServer());
+  CreateDb();
+  for (const TextHeadCase& c : cases) {
+    const auto id = AddArticle(static_cast<int>(&c - cases.data()) + 1, "A");
+    Exec("UPDATE pattcga SET TestoArti = " + (OnServer() ? c.server : c.sqlite) + " WHERE idx = " +
+         std::to_string(id));
+  }
+  Connection connection(Database());
+  Table table(connection, "pattcga", ArticleFieldDefs(), "NumArti");
+  Field& text = table.FieldByName("TestoArti");
+  table.KeepTextHeadsWithRows(text, 1024);
+  table.Open();
+  table.Last();  // the current record's texts are held: the others come from the kept heads
+  const auto expectHeads = [&](const std::vector<TextHeadCase>& expected) {
+    const Table::TextsOnDemand onDemand(table);
+    for (int recNo = 1; recNo <= static_cast<int>(expected.size()); ++recNo) {
+      const TextHeadCase& c = expected[static_cast<std::size_t>(recNo - 1)];
+      SCOPED_TRACE(c.sqlite);
+      const Table::TextHead head = table.LongTextHeadAt(recNo, text, 600);
+      EXPECT_EQ(head.bytes, c.head);
+      EXPECT_EQ(head.size, c.size);
+      EXPECT_EQ(head.null, c.null);
+      const Table::TextHead size = table.LongTextHeadAt(recNo, text, 0);
+      EXPECT_EQ(size.bytes, "");
+      EXPECT_EQ(size.size, c.size);
+      EXPECT_EQ(table.LongTextHeadAt(recNo, text, 5000).bytes.size(), std::min<std::size_t>(c.size, 5000));
+    }
+  };
+  expectHeads(cases);
+  if (!OnServer()) {  // read with the rows: no read of the file is needed for them
+    SQLite::Database other(Database(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    EXPECT_EQ(table.LongTextHeadAt(1, text, 600).bytes, "breve");
+    EXPECT_EQ(table.LongTextHeadAt(2, text, 0).size, 5004u);
+    other.exec("ROLLBACK");
+  }
+
+  std::vector<TextHeadCase> changed = cases;
+  table.First();
+  table.Edit();
+  text.SetAsString("scritto qui");
+  table.Post();
+  changed[0] = {"scritto qui", "", "scritto qui", 11, false};
+  table.Last();
+  expectHeads(changed);
+
+  Exec("UPDATE pattcga SET TestoArti = NULL WHERE NumArti = 2");  // another program
+  table.Refresh();
+  changed[1] = {"NULL", "", "", 0, true};
+  expectHeads(changed);
 }
 
 // While texts are read on demand a move reads none: another program's lock stops only the
