@@ -1,4 +1,5 @@
 #include "platform/data/connection.h"
+#include "platform/data/readahead.h"
 #include "platform/file/fileerror.h"
 #include "platform/file/filesystem.h"
 #include "platform/text/quoted.h"
@@ -228,7 +229,8 @@ SQLite::Database OpenExisting(const std::string& path, int busyTimeoutMs) {
   try {
     // No OPEN_CREATE: a file that vanished meanwhile is still not created.
     // One thread uses a connection: SQLite's own lock around every call is not needed.
-    return SQLite::Database(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, busyTimeoutMs);
+    return SQLite::Database(path.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, busyTimeoutMs,
+                            ReadAheadVfsName());
   } catch (const SQLite::Exception& e) {
     if (!std::filesystem::exists(path, ec))
       throw DatabaseError(what + ": il file non esiste", e.getExtendedErrorCode());
