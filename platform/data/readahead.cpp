@@ -11,6 +11,9 @@ namespace pattario {
 namespace {
 
 constexpr int kReadAhead = 128 * 1024;  // measured best of 64, 128 and 256 KB on a scan
+// A look-up of one row reads a handful of scattered pages, a scan one after the other: only
+// a run of forward reads is read ahead.
+constexpr int kForwardReadsBeforeReadingAhead = 3;
 
 sqlite3_vfs* g_system = nullptr;  // the VFS underneath, SQLite's default
 
@@ -22,11 +25,15 @@ struct ReadAheadFile {
   sqlite3_int64 aheadOffset;
   int aheadBytes;  // 0: nothing held
   sqlite3_int64 lastReadEnd;
+  int forwardReads;  // near forward reads in a row, none of them served from what is held
 };
 
 ReadAheadFile* Of(sqlite3_file* file) { return reinterpret_cast<ReadAheadFile*>(file); }
 sqlite3_file* System(sqlite3_file* file) { return Of(file)->system; }
-void Forget(sqlite3_file* file) { Of(file)->aheadBytes = 0; }
+void Forget(sqlite3_file* file) {
+  Of(file)->aheadBytes = 0;
+  Of(file)->forwardReads = 0;
+}
 
 int Close(sqlite3_file* file) {
   ReadAheadFile* own = Of(file);
@@ -47,8 +54,9 @@ int Read(sqlite3_file* file, void* buffer, int bytes, sqlite3_int64 offset) {
     return SQLITE_OK;
   }
   const bool forward = offset >= own->lastReadEnd && offset - own->lastReadEnd <= kReadAhead;
+  own->forwardReads = forward ? own->forwardReads + 1 : 0;
   own->lastReadEnd = offset + bytes;
-  if (own->ahead && forward && bytes <= kReadAhead / 2) {
+  if (own->ahead && own->forwardReads >= kForwardReadsBeforeReadingAhead && bytes <= kReadAhead / 2) {
     own->aheadBytes = 0;
     // A read that reaches the end of the file is done again as asked: SQLite must see the
     // short read (and its zeros) of its own request, not of ours.
@@ -140,6 +148,7 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
   own->aheadOffset = 0;
   own->aheadBytes = 0;
   own->lastReadEnd = 0;
+  own->forwardReads = 0;
   const int rc = g_system->xOpen(g_system, name, own->system, flags, outFlags);
   if (rc != SQLITE_OK) {
     // SQLite calls xClose only when pMethods is set; the system's own half-open file may

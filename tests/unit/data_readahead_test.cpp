@@ -133,9 +133,9 @@ std::string FillerText(sqlite3* db, int id) {
   return text;
 }
 
-// Rows looked up at the start and at the end of the file (the pages read ahead are then
-// those after the file's first page and after a row's own), another program changes them in
-// the file, and the next look-ups read them again rather than the pages held from before.
+// Rows looked up at the start and at the end of the file after a scan (which leaves the end of
+// the file read ahead), another program changes them in the file, and the next look-ups read
+// them again rather than the pages held from before.
 TEST_P(ReadAheadTest, ALookUpAfterAnotherProgramsWriteSeesIt) {
   TempDir folder("readahead");
   const std::string path = (folder.Path() / "rows.sdb").string();
@@ -147,10 +147,15 @@ TEST_P(ReadAheadTest, ALookUpAfterAnotherProgramsWriteSeesIt) {
        "INSERT INTO filler SELECT printf('%.*c', 3000, 'f') FROM k;"
        "CREATE TABLE rows (id INTEGER PRIMARY KEY, text TEXT, n INTEGER, title TEXT);"
        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2000) "
-       "INSERT INTO rows SELECT i, printf('%.*c', 2100, 'x'), i, 'titolo ' || i FROM k");
+       "INSERT INTO rows SELECT i, printf('%.*c', 2100, 'x'), i, 'titolo ' || i FROM k;"
+       "CREATE TABLE tail (text TEXT);"  // so that the rows' last pages are not the file's
+       "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 100) "
+       "INSERT INTO tail SELECT printf('%.*c', 3000, 't') FROM k;"
+       "PRAGMA wal_checkpoint(TRUNCATE)");  // all of it in the file itself
   Db reader = OpenDb(path, ReadAheadVfsName());
   ASSERT_EQ(Title(reader.get(), 1995), "titolo 1995");
   ASSERT_EQ(FillerText(reader.get(), 3), "fffff");
+  Rows(reader.get());  // a scan: what it read ahead last is the end of the file
   Exec(other.get(), "UPDATE rows SET title = 'dopo' WHERE id > 1980; UPDATE filler SET text = 'nuovo' WHERE rowid < 6");
   if (std::string(GetParam()) == "wal") Exec(other.get(), "PRAGMA wal_checkpoint(TRUNCATE)");
   EXPECT_EQ(FillerText(reader.get(), 3), "nuovo");
