@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
 
 namespace pattario {
 namespace {
@@ -25,7 +24,7 @@ struct ReadAheadFile {
   sqlite3_int64 aheadOffset;
   int aheadBytes;  // 0: nothing held
   sqlite3_int64 lastReadEnd;
-  int forwardReads;  // near forward reads in a row, none of them served from what is held
+  int forwardReads;  // near forward reads in a row that found nothing held
 };
 
 ReadAheadFile* Of(sqlite3_file* file) { return reinterpret_cast<ReadAheadFile*>(file); }

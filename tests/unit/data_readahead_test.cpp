@@ -111,26 +111,21 @@ TEST_P(ReadAheadTest, ReadsAfterAnotherProgramsWritesSeeThem) {
   sqlite3_finalize(check);
 }
 
-std::string Title(sqlite3* db, int id) {
+// The text the query (with one parameter, the row) finds.
+std::string Lookup(sqlite3* db, const char* sql, int id) {
   sqlite3_stmt* statement = nullptr;
-  sqlite3_prepare_v2(db, "SELECT title FROM rows WHERE id = ?", -1, &statement, nullptr);
-  sqlite3_bind_int(statement, 1, id);
-  std::string title = sqlite3_step(statement) == SQLITE_ROW
-                          ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
-                          : "(nessuna riga)";
-  sqlite3_finalize(statement);
-  return title;
-}
-
-std::string FillerText(sqlite3* db, int id) {
-  sqlite3_stmt* statement = nullptr;
-  sqlite3_prepare_v2(db, "SELECT substr(text, 1, 5) FROM filler WHERE rowid = ?", -1, &statement, nullptr);
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
   sqlite3_bind_int(statement, 1, id);
   std::string text = sqlite3_step(statement) == SQLITE_ROW
                          ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
                          : "(nessuna riga)";
   sqlite3_finalize(statement);
   return text;
+}
+
+std::string Title(sqlite3* db, int id) { return Lookup(db, "SELECT title FROM rows WHERE id = ?", id); }
+std::string FillerText(sqlite3* db, int id) {
+  return Lookup(db, "SELECT substr(text, 1, 5) FROM filler WHERE rowid = ?", id);
 }
 
 // Rows looked up at the start and at the end of the file after a scan (which leaves the end of
