@@ -58,22 +58,43 @@ std::string Rows(sqlite3* db) {
   return all;
 }
 
-class ReadAheadTest : public ::testing::TestWithParam<const char*> {};
+// `count` rows whose short columns lie after a 2 KB text; a table of 100 rows of 3 KB.
+std::string RowsSql(int count) {
+  return "CREATE TABLE rows (id INTEGER PRIMARY KEY, text TEXT, n INTEGER, title TEXT);"
+         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+         std::to_string(count) + ") INSERT INTO rows SELECT i, printf('%.*c', 2100, 'x'), i, 'titolo ' || i FROM k;";
+}
+std::string FillerSql(const std::string& table) {
+  return "CREATE TABLE " + table + " (text TEXT);"
+         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 100) "
+         "INSERT INTO " + table + " SELECT printf('%.*c', 3000, 'f') FROM k;";
+}
+
+class ReadAheadFile : public ::testing::Test {
+ protected:
+  // Another program makes the file in journal mode `mode` with `sql`; the reader opens it
+  // through the read-ahead.
+  void MakeFile(const std::string& mode, const std::string& sql) {
+    other = OpenDb(path, nullptr);
+    Exec(other.get(), "PRAGMA journal_mode = " + mode);
+    Exec(other.get(), sql);
+    reader = OpenDb(path, ReadAheadVfsName());
+  }
+
+  TempDir folder{"readahead"};
+  const std::string path = (folder.Path() / "rows.sdb").string();
+  Db other;
+  Db reader;
+};
+
+class ReadAheadTest : public ReadAheadFile, public ::testing::WithParamInterface<const char*> {};
 
 // Rounds of another program's changes (updates, deletes, inserts, texts grown and shrunk, a
 // checkpoint now and then) and of the reader's own, each followed by a full read through the
 // read-ahead: it always equals the writer's.
 TEST_P(ReadAheadTest, ReadsAfterAnotherProgramsWritesSeeThem) {
   ASSERT_NE(ReadAheadVfsName(), nullptr);
-  TempDir folder("readahead");
-  const std::string path = (folder.Path() / "rows.sdb").string();
-  Db other = OpenDb(path, nullptr);
-  Exec(other.get(), std::string("PRAGMA journal_mode = ") + GetParam());
-  Exec(other.get(),
-       "CREATE TABLE rows (id INTEGER PRIMARY KEY, text TEXT, n INTEGER, title TEXT);"
-       "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2000) "
-       "INSERT INTO rows SELECT i, printf('%.*c', 2100, 'x'), i, 'titolo ' || i FROM k");
-  Db reader = OpenDb(path, ReadAheadVfsName());
+  MakeFile(GetParam(), RowsSql(2000));
   ASSERT_EQ(Rows(reader.get()), Rows(other.get()));
 
   std::mt19937 random(20261218);
@@ -132,22 +153,8 @@ std::string FillerText(sqlite3* db, int id) {
 // the file read ahead), another program changes them in the file, and the next look-ups read
 // them again rather than the pages held from before.
 TEST_P(ReadAheadTest, ALookUpAfterAnotherProgramsWriteSeesIt) {
-  TempDir folder("readahead");
-  const std::string path = (folder.Path() / "rows.sdb").string();
-  Db other = OpenDb(path, nullptr);
-  Exec(other.get(), std::string("PRAGMA journal_mode = ") + GetParam());
-  Exec(other.get(),
-       "CREATE TABLE filler (text TEXT);"
-       "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 100) "
-       "INSERT INTO filler SELECT printf('%.*c', 3000, 'f') FROM k;"
-       "CREATE TABLE rows (id INTEGER PRIMARY KEY, text TEXT, n INTEGER, title TEXT);"
-       "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2000) "
-       "INSERT INTO rows SELECT i, printf('%.*c', 2100, 'x'), i, 'titolo ' || i FROM k;"
-       "CREATE TABLE tail (text TEXT);"  // so that the rows' last pages are not the file's
-       "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 100) "
-       "INSERT INTO tail SELECT printf('%.*c', 3000, 't') FROM k;"
-       "PRAGMA wal_checkpoint(TRUNCATE)");  // all of it in the file itself
-  Db reader = OpenDb(path, ReadAheadVfsName());
+  // The tail makes the rows' last pages not the file's; all of it goes into the file itself.
+  MakeFile(GetParam(), FillerSql("filler") + RowsSql(2000) + FillerSql("tail") + "PRAGMA wal_checkpoint(TRUNCATE)");
   ASSERT_EQ(Title(reader.get(), 1995), "titolo 1995");
   ASSERT_EQ(FillerText(reader.get(), 3), "fffff");
   Rows(reader.get());  // a scan: what it read ahead last is the end of the file
@@ -160,16 +167,8 @@ TEST_P(ReadAheadTest, ALookUpAfterAnotherProgramsWriteSeesIt) {
 
 // Within one read transaction the reader keeps the rows it began with while another program
 // commits (WAL lets it), and sees the new ones once it ends.
-TEST(ReadAheadWalTest, ATransactionKeepsWhatItBeganWith) {
-  TempDir folder("readahead");
-  const std::string path = (folder.Path() / "rows.sdb").string();
-  Db other = OpenDb(path, nullptr);
-  Exec(other.get(),
-       "PRAGMA journal_mode = wal;"
-       "CREATE TABLE rows (id INTEGER PRIMARY KEY, text TEXT, n INTEGER, title TEXT);"
-       "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 500) "
-       "INSERT INTO rows SELECT i, printf('%.*c', 2100, 'x'), i, 'titolo ' || i FROM k");
-  Db reader = OpenDb(path, ReadAheadVfsName());
+TEST_F(ReadAheadFile, AWalTransactionKeepsWhatItBeganWith) {
+  MakeFile("wal", RowsSql(500));
   Exec(reader.get(), "BEGIN");
   const std::string before = Rows(reader.get());
   Exec(other.get(), "UPDATE rows SET title = 'dopo' WHERE id % 7 = 0; PRAGMA wal_checkpoint(PASSIVE)");
@@ -180,7 +179,7 @@ TEST(ReadAheadWalTest, ATransactionKeepsWhatItBeganWith) {
 }
 
 INSTANTIATE_TEST_SUITE_P(JournalModes, ReadAheadTest, ::testing::Values("wal", "delete"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& mode) { return std::string(mode.param); });
 
 }  // namespace
 }  // namespace pattario::testing
