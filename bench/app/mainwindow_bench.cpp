@@ -29,6 +29,7 @@
 #include "reports/repp.h"
 #include "tests/support/articledb.h"
 #include "tests/support/benchdocs.h"
+#include "tests/support/benchgtk.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/tempdir.h"
 
@@ -58,10 +59,6 @@ std::string MakeDatabase(int articles, std::size_t textBytes, std::size_t lastBy
   return path.string();
 }
 
-void Settle() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
-
 // Start-up on 1,000 articles of 2 KB; the second case's last article (where the window opens)
 // is of 400 KB.
 void BM_StartUpToShownWindow(benchmark::State& state) {
@@ -70,7 +67,7 @@ void BM_StartUpToShownWindow(benchmark::State& state) {
     TPattarioF window(path);
     PattarioF = &window;
     window.show();
-    Settle();
+    testing::BenchSettle();
     benchmark::DoNotOptimize(window.RichMemo1.CharCount());
     state.PauseTiming();
     PattarioF = nullptr;
@@ -124,23 +121,23 @@ void BM_StartUpWith100000Articles(benchmark::State& state) {
     TPattarioF window(path);
     PattarioF = &window;
     window.show();
-    Settle();
+    testing::BenchSettle();
     startUpWall +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
     const double shown = CpuSeconds();
     window.DBNavigator1.Button(nbRefresh).clicked();
-    Settle();
+    testing::BenchSettle();
     const double refreshed = CpuSeconds();
     window.ArticleOutline.Tree.set_cursor(window.ArticleOutline.PathOf(49999));  // a click
-    Settle();
+    testing::BenchSettle();
     const double moved = CpuSeconds();
     window.DBNavigator1.Button(nbEdit).clicked();
     window.DBEdit2.set_text("Scavi e rinterri");
     window.DBNavigator1.Button(nbPost).clicked();
-    Settle();
+    testing::BenchSettle();
     const double posted = CpuSeconds();
     window.DBNavigator1.Button(nbDelete).clicked();
-    Settle();
+    testing::BenchSettle();
     const double removed = CpuSeconds();
     {
       SQLite::Database other(path, SQLite::OPEN_READWRITE);  // another program saves a title
@@ -148,7 +145,7 @@ void BM_StartUpWith100000Articles(benchmark::State& state) {
     }
     const double written = CpuSeconds();
     window.DBNavigator1.Button(nbRefresh).clicked();
-    Settle();
+    testing::BenchSettle();
     startUp += shown - start;
     refresh += refreshed - shown;
     post += posted - moved;
@@ -180,16 +177,16 @@ void BM_NextPriorWithEditorReload(benchmark::State& state) {
   TPattarioF window(path);
   PattarioF = &window;
   window.show();
-  Settle();
+  testing::BenchSettle();
   window.DBNavigator1.BtnClick(nbFirst);
   bool forward = true;
   for (auto _ : state) {
     if (window.ZTable1.Eof()) forward = false;
     if (window.ZTable1.Bof()) forward = true;
     window.DBNavigator1.BtnClick(forward ? nbNext : nbPrior);
-    if (settle) Settle();
+    if (settle) testing::BenchSettle();
   }
-  Settle();
+  testing::BenchSettle();
   PattarioF = nullptr;
 }
 BENCHMARK(BM_NextPriorWithEditorReload)
@@ -207,18 +204,18 @@ void BM_MoveOntoLargeArticle(benchmark::State& state) {
   TPattarioF window(path);
   PattarioF = &window;
   window.show();
-  Settle();
+  testing::BenchSettle();
   for (auto _ : state) {
     state.PauseTiming();
     window.DBNavigator1.BtnClick(nbFirst);
-    Settle();
+    testing::BenchSettle();
     state.ResumeTiming();
     window.DBNavigator1.BtnClick(nbNext);
-    Settle();
+    testing::BenchSettle();
   }
   state.counters["editor_chars"] = window.RichMemo1.CharCount();
   window.DBNavigator1.BtnClick(nbFirst);
-  Settle();
+  testing::BenchSettle();
   PattarioF = nullptr;
 }
 BENCHMARK(BM_MoveOntoLargeArticle)
@@ -251,7 +248,7 @@ void BM_StartUpBesideA200MbArticle(benchmark::State& state) {
     TPattarioF window(path);
     PattarioF = &window;
     window.show();
-    Settle();
+    testing::BenchSettle();
     benchmark::DoNotOptimize(window.RichMemo1.CharCount());
     state.PauseTiming();
     PattarioF = nullptr;
@@ -290,14 +287,14 @@ void BM_MoveOntoCostlyArticle(benchmark::State& state) {
   TPattarioF window(path);
   PattarioF = &window;
   window.show();
-  Settle();
+  testing::BenchSettle();
   for (auto _ : state) {
     state.PauseTiming();
     window.DBNavigator1.BtnClick(nbFirst);
-    Settle();
+    testing::BenchSettle();
     state.ResumeTiming();
     window.DBNavigator1.BtnClick(nbNext);
-    Settle();
+    testing::BenchSettle();
   }
   state.counters["refusals"] = refusals;
   state.counters["rtf_mb"] = static_cast<double>(costly.size()) / 1048576.0;
@@ -312,17 +309,17 @@ void BM_PreviewAssembly(benchmark::State& state) {
   TPattarioF window(path);
   PattarioF = &window;
   window.show();
-  Settle();
+  testing::BenchSettle();
   Tstampa preview(window.Datasource1, window.ArticleWalker());
   stampa = &preview;
   preview.show();
-  Settle();
+  testing::BenchSettle();
   double handlerMs = 0, layoutMs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     preview.Button2.clicked();
     const auto assembled = std::chrono::steady_clock::now();
-    Settle();
+    testing::BenchSettle();
     handlerMs += std::chrono::duration<double, std::milli>(assembled - start).count();
     layoutMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - assembled).count();
   }
@@ -349,12 +346,12 @@ void BM_OutlineSearch(benchmark::State& state) {
   TPattarioF window(path);
   PattarioF = &window;
   window.show();
-  Settle();
+  testing::BenchSettle();
   OutlineView& outline = window.ArticleOutline;
   const auto searchNow = [&](const std::string& text) {
     outline.SearchEntry.set_text(text);
     outline.SearchNow();
-    Settle();
+    testing::BenchSettle();
   };
   const auto start = std::chrono::steady_clock::now();
   searchNow("zzz");
@@ -369,7 +366,7 @@ void BM_OutlineSearch(benchmark::State& state) {
     outline.SearchEntry.set_text(query);
     outline.SearchNow();
     const auto shown = std::chrono::steady_clock::now();
-    Settle();
+    testing::BenchSettle();
     handlerMs += std::chrono::duration<double, std::milli>(shown - typed).count();
     layoutMs +=
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shown).count();
@@ -390,12 +387,12 @@ void BM_OutlineClickFarArticle(benchmark::State& state) {
   TPattarioF window(path);
   PattarioF = &window;
   window.show();
-  Settle();
+  testing::BenchSettle();
   OutlineView& outline = window.ArticleOutline;
   bool first = true;
   for (auto _ : state) {
     outline.Tree.set_cursor(outline.PathOf(first ? 0 : 9999));
-    Settle();
+    testing::BenchSettle();
     first = !first;
   }
   if (window.ZTable1.RecNo() != (first ? 10000 : 1)) state.SkipWithError("the click did not move");
@@ -412,13 +409,13 @@ void BM_RepoPreviewFromTheWindow(benchmark::State& state) {
   TRepF reports(window.ReportArticles);
   RepF = &reports;
   window.show();
-  Settle();
+  testing::BenchSettle();
   for (auto _ : state) {
     window.BitBtn1.clicked();
-    Settle();
+    testing::BenchSettle();
     state.PauseTiming();
     ReportPreview::CloseAll();
-    Settle();
+    testing::BenchSettle();
     state.ResumeTiming();
   }
   RepF = nullptr;
@@ -449,7 +446,7 @@ void BM_RepoPreviewOfManyArticles(benchmark::State& state) {
   TRepF reports(window.ReportArticles);
   RepF = &reports;
   window.show();
-  Settle();
+  testing::BenchSettle();
   const double before = ResidentMegabytes().first;
   using Clock = std::chrono::steady_clock;
   struct FirstShown {
@@ -473,7 +470,7 @@ void BM_RepoPreviewOfManyArticles(benchmark::State& state) {
     first.seen = false;
     const auto start = Clock::now();
     window.BitBtn1.clicked();
-    Settle();
+    testing::BenchSettle();
     const auto end = Clock::now();
     state.counters["first_page_s"] =
         first.seen ? std::chrono::duration<double>(first.at - start).count() : -1;
@@ -485,7 +482,7 @@ void BM_RepoPreviewOfManyArticles(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
     state.counters["grown_MB"] = now - before;
     ReportPreview::CloseAll();
-    Settle();
+    testing::BenchSettle();
   }
   g_signal_remove_emission_hook(map, hook);
   RepF = nullptr;
@@ -502,18 +499,18 @@ void BM_TypingIntoALongMemo(benchmark::State& state) {
   TPattarioF window(path);
   PattarioF = &window;
   window.show();
-  Settle();
+  testing::BenchSettle();
   window.DBMemo1.View().grab_focus();
-  Settle();
+  testing::BenchSettle();
   auto buffer = window.DBMemo1.View().get_buffer();
   buffer->place_cursor(buffer->get_iter_at_offset(buffer->get_char_count() / 2));
   for (auto _ : state) {
     buffer->insert_interactive_at_cursor("x", true);
-    Settle();
+    testing::BenchSettle();
   }
   state.counters["field_bytes"] = static_cast<double>(window.DBMemo1.Text().size());
   window.DBNavigator1.BtnClick(nbCancel);
-  Settle();
+  testing::BenchSettle();
   PattarioF = nullptr;
 }
 BENCHMARK(BM_TypingIntoALongMemo)->Arg(20000)->Arg(326 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();

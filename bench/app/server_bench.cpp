@@ -34,6 +34,7 @@
 #include "store/tenderfile.h"
 #include "tests/support/articledb.h"
 #include "tests/support/benchdocs.h"
+#include "tests/support/benchgtk.h"
 #include "tests/support/pgserver.h"
 #include "tests/support/tempdir.h"
 
@@ -84,10 +85,6 @@ const std::string& ServerTender() {
 const std::string& TenderOn(int backend) { return backend == 0 ? FileTender() : ServerTender(); }
 const char* BackendName(int backend) { return backend == 0 ? "SQLite" : "PostgreSQL"; }
 
-void Settle() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
-
 void BM_StartUp10000Articles(benchmark::State& state) {
   const std::string& tender = TenderOn(static_cast<int>(state.range(0)));
   state.SetLabel(BackendName(static_cast<int>(state.range(0))));
@@ -95,7 +92,7 @@ void BM_StartUp10000Articles(benchmark::State& state) {
     TPattarioF window(tender);
     PattarioF = &window;
     window.show();
-    Settle();
+    testing::BenchSettle();
     benchmark::DoNotOptimize(window.RichMemo1.CharCount());
     if (window.ArticleOutline.ShownArticles().size() != kArticles) state.SkipWithError("the outline is not whole");
     state.PauseTiming();
@@ -111,14 +108,14 @@ void BM_NextPrior10000Articles(benchmark::State& state) {
   TPattarioF window(tender);
   PattarioF = &window;
   window.show();
-  Settle();
+  testing::BenchSettle();
   window.DBNavigator1.BtnClick(nbFirst);
-  Settle();
+  testing::BenchSettle();
   int moves = 0;
   for (auto _ : state) {
     // Back and forth over the first hundred articles.
     window.DBNavigator1.BtnClick((moves++ / 100) % 2 == 0 ? nbNext : nbPrior);
-    Settle();
+    testing::BenchSettle();
   }
   PattarioF = nullptr;
 }
@@ -180,16 +177,16 @@ void ListServerStatements() {
     TPattarioF window(tender);
     PattarioF = &window;
     window.show();
-    Settle();
+    testing::BenchSettle();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::cerr << "Server statements of one start-up on " << kArticles << " articles:\n" << StatementsSince(mark);
     window.DBNavigator1.BtnClick(nbFirst);  // the window opens on the last article
-    Settle();
+    testing::BenchSettle();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     mark = LogSize();
     for (int i = 0; i < 10; ++i) {
       window.DBNavigator1.BtnClick(nbNext);
-      Settle();
+      testing::BenchSettle();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::cerr << "Server statements of ten moves (next):\n" << StatementsSince(mark);

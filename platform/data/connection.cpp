@@ -461,6 +461,15 @@ int Connection::ChangesSocket() const { return m_pg ? m_pg->Socket() : -1; }
 
 bool Connection::TakeChangeNews() { return m_pg && m_pg->TakeNotices(); }
 
+// `SELECT function(hashtext(table), key)`: the first column of its row, null when none.
+Value Connection::AdvisoryLockCall(const char* function, const std::string& table, std::int64_t key) {
+  auto query = Prepare(std::string("SELECT ") + function + "(hashtext(?), ?)");
+  const Value name = table, row = key;  // bound values are read when the statement runs
+  query->Bind(1, name);
+  query->Bind(2, row);
+  return query->Step() ? query->Column(0) : Value();
+}
+
 // A lost session is not connected again for a mark: no one asked for it, and the locks went
 // with the session anyway.
 bool Connection::MarkEditing(const std::string& table, std::int64_t key) {
@@ -472,16 +481,14 @@ bool Connection::MarkEditing(const std::string& table, std::int64_t key) {
   }
   if (m_marks.count({table, key})) return true;
   try {
-    auto query = Prepare("SELECT pg_try_advisory_lock(hashtext(?), ?)");
-    const Value name = table, row = key;  // bound values are read when the statement runs
-    query->Bind(1, name);
-    query->Bind(2, row);
-    if (!query->Step() || std::get<std::int64_t>(query->Column(0)) != 1) return false;
+    const Value taken = AdvisoryLockCall("pg_try_advisory_lock", table, key);
+    if (std::holds_alternative<std::monostate>(taken)) return false;
+    const auto* answer = std::get_if<std::int64_t>(&taken);
+    if (!answer) return true;
+    if (*answer != 1) return false;
     if (m_marksGeneration == m_pg->Generation()) m_marks.insert({table, key});
     return true;
   } catch (const PgFailure&) {
-    return true;
-  } catch (const std::bad_variant_access&) {
     return true;
   }
 }
@@ -491,11 +498,7 @@ void Connection::UnmarkEditing(const std::string& table, std::int64_t key) {
   if (!m_pg || m_marksGeneration != m_pg->Generation() || !m_marks.erase({table, key})) return;
   if (m_pg->Socket() < 0) return;
   try {
-    auto query = Prepare("SELECT pg_advisory_unlock(hashtext(?), ?)");
-    const Value name = table, row = key;  // bound values are read when the statement runs
-    query->Bind(1, name);
-    query->Bind(2, row);
-    query->Step();
+    AdvisoryLockCall("pg_advisory_unlock", table, key);
   } catch (const PgFailure&) {
     // The mark goes with the session at the latest; a transaction the caller holds is its own.
   }

@@ -159,6 +159,7 @@ class Connection {
 
  private:
   void KeepRollbackJournalOnNetwork(const std::string& path);
+  Value AdvisoryLockCall(const char* function, const std::string& table, std::int64_t key);
   std::string m_name;  // the path, or the URI without its password
   int m_busyTimeoutMs;
   std::unique_ptr<SQLite::Database> m_db;  // a file

@@ -295,9 +295,10 @@ TEST_P(ConflictWindowTest, AnArticleBeingEditedElsewhereIsToldAndStillEditable) 
   TypeAtEnd(window->RichMemo1, " di B");
   EXPECT_FALSE(first.EditingElsewhereStatus.get_visible());
   ASSERT_EQ(window->EditingElsewhereStatus.get_visible(), onServer);
-  if (onServer)
+  if (onServer) {
     EXPECT_EQ(window->EditingElsewhereStatus.get_text(),
               "L'articolo 3 \u00e8 in modifica su un altro posto di lavoro");
+  }
   EXPECT_EQ(Plain(window->RichMemo1), "memo tre di B");
 
   SaveIn(first);
